@@ -1,0 +1,76 @@
+#include "board/attacks.h"
+
+namespace board {
+
+namespace {
+
+// Adds the attacks of one slider of side Us on s to `attacks`, records it as a
+// checker of the enemy king, or records the lone piece between it and the king.
+template <int LineSet>
+inline void addSlider(int s, int enemyKing, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+    using namespace tables;
+    Bitboard a = LineSet == 1 ? bishopAttacks(s) : rookAttacks(s);
+    attacks |= a;
+    if (a & bit(enemyKing)) {
+        checkers |= bit(s);
+    } else if ((LineSet == 1 ? bishopReach[s] : rookReach[s]) & bit(enemyKing)) {
+        Bitboard k = LineSet == 1 ? bishopAttacks(enemyKing) : rookAttacks(enemyKing);
+        Bitboard x = k & a;
+        blockers |= x;
+        if (x) pinnerOf[lowestSquare(x)] = u8(s);
+    }
+}
+
+template <Colour Us>
+void pieceAttacks(Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+    using namespace tables;
+    constexpr int base = occupancyIndex(Us);
+    const int enemyKing = kingSquare<opposite(Us)>();
+    const Bitboard kingBit = bit(enemyKing);
+    for (Bitboard b = pieceBB[base + Knight]; b;) {
+        int s = popLowest(b);
+        attacks |= knightAttacks[s];
+        if (knightAttacks[s] & kingBit) checkers |= bit(s);
+    }
+    for (Bitboard b = pieceBB[base + LightBishop] | pieceBB[base + DarkBishop]; b;)
+        addSlider<1>(popLowest(b), enemyKing, attacks, checkers, blockers);
+    for (Bitboard b = pieceBB[base + Rook]; b;) addSlider<2>(popLowest(b), enemyKing, attacks, checkers, blockers);
+    for (Bitboard b = pieceBB[base + Queen]; b;) {
+        int s = popLowest(b);
+        Bitboard rook = rookAttacks(s), bishop = bishopAttacks(s);
+        Bitboard a = rook | bishop;
+        attacks |= a;
+        if (a & kingBit) {
+            checkers |= bit(s);
+        } else if (bishopReach[s] & kingBit) {
+            Bitboard x = bishopAttacks(enemyKing) & bishop;
+            blockers |= x;
+            if (x) pinnerOf[lowestSquare(x)] = u8(s);
+        } else if (rookReach[s] & kingBit) {
+            Bitboard x = rookAttacks(enemyKing) & rook;
+            blockers |= x;
+            if (x) pinnerOf[lowestSquare(x)] = u8(s);
+        }
+    }
+}
+
+}  // namespace
+
+void computeAttackFacts() {
+    using namespace tables;
+    PlyState& p = *curPly;
+    p.blackKingBlockers = p.whiteKingBlockers = 0;
+    p.whiteAttacks = kingAttacks[whiteKingSq];
+    p.blackKingCheckers = (p.whiteAttacks & bit(blackKingSq)) ? bit(whiteKingSq) : 0;
+    p.blackAttacks = kingAttacks[blackKingSq];
+    p.whiteKingCheckers = (p.blackAttacks & bit(whiteKingSq)) ? bit(blackKingSq) : 0;
+    pieceAttacks<White>(p.whiteAttacks, p.blackKingCheckers, p.blackKingBlockers);
+    pieceAttacks<Black>(p.blackAttacks, p.whiteKingCheckers, p.whiteKingBlockers);
+    Bitboard wp = pieceBB[WhitePawn], bp = pieceBB[BlackPawn];
+    p.whiteAttacks |= ((wp & ~FileA) << 7) | ((wp & ~FileH) << 9);
+    p.blackKingCheckers |= pawnAttacksBlack[blackKingSq] & wp;
+    p.blackAttacks |= ((bp & ~FileA) >> 9) | ((bp & ~FileH) >> 7);
+    p.whiteKingCheckers |= pawnAttacksWhite[whiteKingSq] & bp;
+}
+
+}  // namespace board

@@ -1,0 +1,249 @@
+// Making and unmaking moves and null moves on the global board. Make copies
+// the position prefix into the next record and updates keys, material word,
+// piece-square sum, castling rights, en-passant square and half-move clock
+// incrementally; unmake restores only the piece placement and steps back.
+#pragma once
+
+#include <cstring>
+
+#include "board/board.h"
+#include "board/tables.h"
+#include "eval/pst.h"
+
+namespace protocol {
+// Polls the clock and the input during a search; a no-op outside one.
+void timeCheck(int n);
+}  // namespace protocol
+
+namespace board {
+
+namespace detail {
+
+inline void liftPiece(int s, int code, int own) {
+    pieceAt[s] = 0;
+    pieceBB[own] &= tables::clearMask[s];
+    pieceBB[code] &= tables::clearMask[s];
+    tables::clearOccupied(s);
+}
+
+// Moves the castling rook of side Us for a king that castled to kingTo.
+template <Colour Us> inline void castleRook(int kingTo, bool updateRecord) {
+    constexpr int rook = pieceOf(Us, Rook), own = occupancyIndex(Us);
+    constexpr int kingSide = relativeSquare(Us, G1), queenSide = relativeSquare(Us, C1);
+    int from, to;
+    if (kingTo == kingSide) {
+        from = relativeSquare(Us, H1);
+        to = relativeSquare(Us, F1);
+    } else if (kingTo == queenSide) {
+        from = relativeSquare(Us, A1);
+        to = relativeSquare(Us, D1);
+    } else {
+        return;
+    }
+    Bitboard both = tables::setMask[from] | tables::setMask[to];
+    pieceBB[own] ^= both;
+    pieceBB[rook] ^= both;
+    tables::toggleOccupied(from);
+    tables::toggleOccupied(to);
+    if (updateRecord) {
+        curPly->pst += eval::pst[rook][to] - eval::pst[rook][from];
+        curPly->key ^= tables::pieceSquareKey[rook][from] ^ tables::pieceSquareKey[rook][to];
+        pieceAt[from] = 0;
+        pieceAt[to] = u8(rook);
+    } else {
+        pieceAt[to] = 0;
+        pieceAt[from] = u8(rook);
+    }
+}
+
+}  // namespace detail
+
+// Makes a move of side Us (who must be to move) and pushes a record.
+template <Colour Us> inline void make(Move move) {
+    using namespace tables;
+    constexpr Colour Them = opposite(Us);
+    constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
+    constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King), enemyPawn = pieceOf(Them, Pawn);
+
+    if constexpr (Us == White) {
+        if ((++whiteNodes & 0xfff) == 0) protocol::timeCheck(0);
+    } else {
+        ++blackNodes;
+    }
+    const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
+    const int P = pieceAt[from], V = pieceAt[to];
+    PlyState* parent = curPly;
+    PlyState* child = parent + 1;
+    std::memcpy(static_cast<void*>(child), parent, PrefixBytes);
+    // The clock saturates instead of wrapping, so a long reversible stretch
+    // can never look like a fresh one.
+    child->rule50 += child->rule50 != 255;
+    child->move = u16(move);
+    u8 rights = child->castle & castleMask[from] & castleMask[to];
+    child->key ^= castleKey[child->castle ^ rights];
+    child->pawnKey ^= castleKey[child->castle ^ rights];
+    child->castle = rights;
+    curPly = child;
+    if (child->ep) {
+        child->key ^= epFileKey[child->ep & 7];
+        child->ep = 0;
+    }
+    detail::liftPiece(from, P, own);
+    child->pst += eval::pst[P][to] - eval::pst[P][from];
+    u64 k = pieceSquareKey[P][from] ^ pieceSquareKey[P][to];
+    child->key ^= k ^ sideKey;
+    child->captured = u8(V);
+    whiteToMove = Us == White ? 0 : 1;
+    if (P == pawn) child->pawnKey ^= k;
+    if (P == king) {
+        child->pawnKey ^= k;
+        (Us == White ? whiteKingSq : blackKingSq) = u8(to);
+    }
+    if (V) {
+        pieceBB[enemy] &= clearMask[to];
+        pieceBB[V] &= clearMask[to];
+        child->material -= materialDelta[V];
+        child->pst -= eval::pst[V][to];
+        if (V == enemyPawn) child->pawnKey ^= pieceSquareKey[enemyPawn][to];
+        child->key ^= pieceSquareKey[V][to];
+        child->rule50 = 0;
+    } else {
+        setOccupied(to);
+        if (kind == Castling) {
+            child->rule50 = 0;
+            detail::castleRook<Us>(to, true);
+        }
+    }
+    pieceAt[to] = u8(P);
+    pieceBB[own] |= setMask[to];
+    pieceBB[P] |= setMask[to];
+    if (P == pawn) {
+        child->rule50 = 0;
+        if (kind == EnPassant) {
+            const int victim = to - forward(Us);
+            pieceBB[enemy] &= clearMask[victim];
+            pieceBB[enemyPawn] &= clearMask[victim];
+            clearOccupied(victim);
+            child->material -= materialDelta[enemyPawn];
+            child->pst -= eval::pst[enemyPawn][victim];
+            child->key ^= pieceSquareKey[enemyPawn][victim];
+            child->pawnKey ^= pieceSquareKey[enemyPawn][victim];
+            pieceAt[victim] = 0;
+        } else if (isPromotion(move)) {
+            int q = kind == PromoKnight ? Knight : kind == PromoRook ? Rook : kind == PromoQueen ? Queen
+                    : (DarkSquares & bit(to)) ? DarkBishop : LightBishop;
+            q = pieceOf(Us, q);
+            pieceAt[to] = u8(q);
+            if (pieceBB[q]) child->material |= 0x80000000u;
+            pieceBB[pawn] &= clearMask[to];
+            pieceBB[q] |= setMask[to];
+            child->material += materialDelta[q] - materialDelta[pawn];
+            child->pst += eval::pst[q][to] - eval::pst[pawn][to];
+            child->key ^= pieceSquareKey[q][to] ^ pieceSquareKey[pawn][to];
+            child->pawnKey ^= pieceSquareKey[pawn][to];
+        } else if (to - from == 2 * forward(Us)) {
+            // Record the en-passant square only when an enemy pawn can take.
+            Bitboard beside = ((bit(to) & ~FileA) >> 1) | ((bit(to) & ~FileH) << 1);
+            if (beside & pieceBB[enemyPawn]) {
+                child->ep = u8((from + to) / 2);
+                child->key ^= epFileKey[to & 7];
+            }
+        }
+    }
+    repKeys[++repTop] = child->key;
+}
+
+// Takes back the move side Us just made.
+template <Colour Us> inline void unmake(Move move) {
+    using namespace tables;
+    constexpr Colour Them = opposite(Us);
+    constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
+    constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King), enemyPawn = pieceOf(Them, Pawn);
+    const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
+    int P = pieceAt[to];
+    whiteToMove = Us == White ? 1 : 0;
+    if (isPromotion(move)) {
+        pieceBB[P] &= clearMask[to];
+        P = pawn;
+    }
+    const int V = curPly->captured;
+    pieceAt[from] = u8(P);
+    pieceAt[to] = u8(V);
+    if (P == king) (Us == White ? whiteKingSq : blackKingSq) = u8(from);
+    pieceBB[own] |= setMask[from];
+    pieceBB[P] |= setMask[from];
+    setOccupied(from);
+    pieceBB[own] &= clearMask[to];
+    pieceBB[P] &= clearMask[to];
+    if (V) {
+        pieceBB[enemy] |= setMask[to];
+        pieceBB[V] |= setMask[to];
+    } else {
+        clearOccupied(to);
+        if (kind == Castling) {
+            detail::castleRook<Us>(to, false);
+        } else if (kind == EnPassant) {
+            const int victim = to - forward(Us);
+            pieceAt[victim] = u8(enemyPawn);
+            pieceBB[enemy] |= setMask[victim];
+            pieceBB[enemyPawn] |= setMask[victim];
+            setOccupied(victim);
+        }
+    }
+    --curPly;
+    --repTop;
+}
+
+inline void makeWhite(Move m) { make<White>(m); }
+inline void makeBlack(Move m) { make<Black>(m); }
+inline void unmakeWhite(Move m) { unmake<White>(m); }
+inline void unmakeBlack(Move m) { unmake<Black>(m); }
+
+// Passes the move to the other side and pushes a record.
+inline void makeNull() {
+    PlyState* parent = curPly;
+    PlyState* child = parent + 1;
+    parent->savedFlags = parent->flags;
+    ++nullNodes;
+    std::memcpy(static_cast<void*>(child), parent, NullCopyBytes);
+    child->key ^= tables::sideKey;
+    whiteToMove ^= 1;
+    child->rule50 += child->rule50 != 255;
+    curPly = child;
+    if (child->ep) {
+        child->key ^= tables::epFileKey[child->ep & 7];
+        child->ep = 0;
+    }
+    child->flags = u8(parent->flags & ~3);
+    child->move = 0;
+    child->eval = -parent->eval - 5;
+    child->evalPositional = parent->evalPositional;
+    child->lazyDepth = parent->lazyDepth;
+    repKeys[++repTop] = child->key;
+}
+
+inline void unmakeNull() {
+    u8 saved = (curPly - 1)->savedFlags;
+    --repTop;
+    whiteToMove ^= 1;
+    --curPly;
+    curPly->flags = saved;
+}
+
+// Makes a move for the side to move without counting a node.
+inline void makeMove(Move m) {
+    if (whiteToMove) {
+        if (whiteNodes & 0xfff) --whiteNodes;
+        make<White>(m);
+    } else {
+        --blackNodes;
+        make<Black>(m);
+    }
+}
+
+inline void unmakeMove(Move m) {
+    if (whiteToMove) unmake<Black>(m);
+    else unmake<White>(m);
+}
+
+}  // namespace board

@@ -1,0 +1,6 @@
+#include "protocol/uci.h"
+
+int main() {
+    protocol::startUp();
+    return protocol::mainLoop();
+}

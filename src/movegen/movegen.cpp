@@ -1,0 +1,321 @@
+#include "movegen/movegen.h"
+
+#include "board/tables.h"
+
+namespace movegen {
+
+using namespace board;
+using namespace tables;
+
+u32 captureScore[16][16];
+
+void initCaptureScore() {
+    // Exchange class by colour-free piece kind: pawn, minor, rook, queen, king.
+    static const int cls[8] = {0, 0, 1, 4, 1, 1, 2, 3};
+    static const int victimBase[8] = {0, 168, 176, 0, 184, 184, 192, 200};
+    static const int moverBonus[8] = {0, 8, 7, 3, 6, 6, 5, 4};
+    static const u32 emptyColumn[8] = {0, 0x06008000, 0x05008000, 0x07000000, 0x04008000, 0x04008000, 0x03008000, 0x02008000};
+    for (int m = 1; m <= 7; ++m) {
+        for (int v = 0; v <= 7; ++v) {
+            u32 word;
+            if (v == 0) word = emptyColumn[m];
+            else if (v == King) word = 0;
+            else {
+                word = u32(victimBase[v] + moverBonus[m]) << 24;
+                if (cls[v] > cls[m]) word |= 0x200000;
+                else if (cls[v] == cls[m]) word |= 0x100000;
+            }
+            // White mover takes Black victims and the reverse; the empty
+            // column is shared.
+            captureScore[m][v == 0 ? 0 : v + 8] = word;
+            captureScore[m + 8][v] = word;
+        }
+    }
+}
+
+namespace {
+
+inline Move* addMove(Move* out, int from, int to, u32 extra) {
+    *out = Move(to) | (Move(from) << 6) | extra;
+    return out + 1;
+}
+
+// One move per destination in `targets` for a piece of code `code` on `from`.
+inline Move* addCaptures(Move* out, int from, int code, Bitboard targets) {
+    while (targets) {
+        int to = popLowest(targets);
+        out = addMove(out, from, to, captureScore[code][pieceAt[to]]);
+    }
+    return out;
+}
+
+template <Colour Us> inline Bitboard bishopsOf() {
+    return pieceBB[pieceOf(Us, LightBishop)] | pieceBB[pieceOf(Us, DarkBishop)];
+}
+
+}  // namespace
+
+template <Colour Us> Move* generateCaptures(Move* out, Bitboard target) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int pawn = pieceOf(Us, Pawn), enemyPawn = pieceOf(Them, Pawn);
+    constexpr int L = captureLeft(Us), R = captureRight(Us);
+    const PlyState& p = *curPly;
+    const Bitboard pawns = pieceBB[pawn];
+    const Bitboard seventh = relativeRankMask(Us, 6);
+
+    // En passant: first the pawn that captures towards file a, then the other.
+    if (p.ep) {
+        const int ep = p.ep;
+        if (fileOf(ep) != 7 && (pawns & bit(ep - L))) out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+        if (fileOf(ep) != 0 && (pawns & bit(ep - R))) out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+    }
+    if (target & attacksOf<Us>(p)) {
+        for (Bitboard b = shiftBy(pawns & ~FileA & ~seventh, L) & target; b;) {
+            int to = popLowest(b);
+            out = addMove(out, to - L, to, captureScore[pawn][pieceAt[to]]);
+        }
+        for (Bitboard b = shiftBy(pawns & ~FileH & ~seventh, R) & target; b;) {
+            int to = popLowest(b);
+            out = addMove(out, to - R, to, captureScore[pawn][pieceAt[to]]);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & target);
+        }
+        for (Bitboard b = bishopsOf<Us>(); b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & target);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & target);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & target);
+        }
+        const int k = kingSquare<Us>();
+        out = addCaptures(out, k, pieceOf(Us, King), kingAttacks[k] & target);
+    }
+    // Queen promotions, and knight promotions that give check.
+    const Bitboard enemyKing = pieceBB[pieceOf(Them, King)];
+    for (Bitboard b = pawns & seventh; b;) {
+        const int s = popLowest(b), ahead = s + forward(Us);
+        if (!pieceAt[ahead]) {
+            out = addMove(out, s, ahead, (PromoQueen << 12) | 0xD8000000u);
+            if (knightAttacks[ahead] & enemyKing) out = addMove(out, s, ahead, (PromoKnight << 12) | 0xC2000000u);
+        }
+        if (fileOf(s) != 0 && (target & bit(s + L))) {
+            u32 score = captureScore[pawn][pieceAt[s + L]];
+            out = addMove(out, s, s + L, (PromoQueen << 12) | (score + 0x28000000u));
+            if (knightAttacks[s + L] & enemyKing) out = addMove(out, s, s + L, (PromoKnight << 12) | (score + 0x1A000000u));
+        }
+        if (fileOf(s) != 7 && (target & bit(s + R))) {
+            u32 score = captureScore[pawn][pieceAt[s + R]];
+            out = addMove(out, s, s + R, (PromoQueen << 12) | (score + 0x28000000u));
+            if (knightAttacks[s + R] & enemyKing) out = addMove(out, s, s + R, (PromoKnight << 12) | (score + 0x1A000000u));
+        }
+    }
+    *out = 0;
+    return out;
+}
+
+namespace {
+
+// Quiet moves of one piece to the squares in `targets`, flagged when the
+// destination is in `checks`.
+inline Move* addQuiets(Move* out, int from, int code, Bitboard targets, Bitboard checks) {
+    while (targets) {
+        int to = popLowest(targets);
+        u32 extra = (u32(history[code][to]) << 16) | ((checks & bit(to)) ? MoveFlag : 0);
+        out = addMove(out, from, to, extra);
+    }
+    return out;
+}
+
+// Under-promotions of a pawn from `from` to `to`: knight (unless it checks,
+// which the capture generator covers), rook, bishop.
+inline Move* addUnderPromotions(Move* out, int from, int to, int pawn, Bitboard enemyKing) {
+    u32 score = u32(history[pawn][to]) << 16;
+    if (!(knightAttacks[to] & enemyKing)) out = addMove(out, from, to, (PromoKnight << 12) | score);
+    out = addMove(out, from, to, (PromoRook << 12) | score);
+    return addMove(out, from, to, (PromoBishop << 12) | score);
+}
+
+}  // namespace
+
+template <Colour Us> Move* generateQuiets(Move* out) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King);
+    constexpr int L = captureLeft(Us), R = captureRight(Us), up = forward(Us);
+    const PlyState& p = *curPly;
+    const Bitboard enemyAttacks = attacksOf<Them>(p);
+    const Bitboard empty = ~occupied;
+    const int kingSq = kingSquare<Us>();
+
+    constexpr u8 kingSideRight = Us == White ? 1 : 4, queenSideRight = Us == White ? 2 : 8;
+    constexpr int F1sq = relativeSquare(Us, F1), G1sq = relativeSquare(Us, G1), D1sq = relativeSquare(Us, D1),
+                  C1sq = relativeSquare(Us, C1), B1sq = relativeSquare(Us, B1), E1sq = relativeSquare(Us, E1);
+    if ((p.castle & kingSideRight) && !((occupied | enemyAttacks) & (bit(F1sq) | bit(G1sq))))
+        out = addMove(out, E1sq, G1sq, (Castling << 12) | (u32(history[king][G1sq]) << 16));
+    if ((p.castle & queenSideRight) && !(occupied & (bit(B1sq) | bit(C1sq) | bit(D1sq))) &&
+        !(enemyAttacks & (bit(C1sq) | bit(D1sq))))
+        out = addMove(out, E1sq, C1sq, (Castling << 12) | (u32(history[king][C1sq]) << 16));
+
+    const int enemyKingSq = kingSquare<Them>();
+    const Bitboard enemyKing = bit(enemyKingSq);
+    const Bitboard pawnChecks = pawnAttacks<Them>(enemyKingSq);
+    const Bitboard rooks = pieceBB[pieceOf(Us, Rook)], queens = pieceBB[pieceOf(Us, Queen)];
+    const Bitboard bishops = bishopsOf<Us>();
+    const Bitboard rookChecks = (rooks | queens) ? rookAttacks(enemyKingSq) : 0;
+    const Bitboard bishopChecks = (bishops | queens) ? bishopAttacks(enemyKingSq) : 0;
+    const Bitboard knightChecks = knightAttacks[enemyKingSq];
+
+    const Bitboard pawns = pieceBB[pawn];
+    const Bitboard third = relativeRankMask(Us, 2);
+    for (Bitboard b = pushUp(Us, pawns & ~relativeRankMask(Us, 6)) & empty; b;) {
+        const int to = popLowest(b);
+        if ((bit(to) & third) && pieceAt[to + up] == 0) {
+            const int two = to + up;
+            out = addMove(out, to - up, two, (u32(history[pawn][two]) << 16) | ((pawnChecks & bit(two)) ? MoveFlag : 0));
+        }
+        out = addMove(out, to - up, to, (u32(history[pawn][to]) << 16) | ((pawnChecks & bit(to)) ? MoveFlag : 0));
+    }
+    for (Bitboard b = queens; b;) {
+        int s = popLowest(b);
+        out = addQuiets(out, s, pieceAt[s], queenAttacks(s) & empty, rookChecks | bishopChecks);
+    }
+    for (Bitboard b = rooks; b;) {
+        int s = popLowest(b);
+        out = addQuiets(out, s, pieceAt[s], rookAttacks(s) & empty, rookChecks);
+    }
+    for (Bitboard b = bishops; b;) {
+        int s = popLowest(b);
+        out = addQuiets(out, s, pieceAt[s], bishopAttacks(s) & empty, bishopChecks);
+    }
+    out = addQuiets(out, kingSq, king, kingAttacks[kingSq] & empty & ~enemyAttacks, 0);
+    for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+        int s = popLowest(b);
+        out = addQuiets(out, s, pieceAt[s], knightAttacks[s] & empty, knightChecks);
+    }
+    const Bitboard enemies = occupancyOf<Them>();
+    for (Bitboard b = pawns & relativeRankMask(Us, 6); b;) {
+        const int s = popLowest(b);
+        if (!pieceAt[s + up]) out = addUnderPromotions(out, s, s + up, pawn, enemyKing);
+        if (fileOf(s) != 0 && (enemies & bit(s + L))) out = addUnderPromotions(out, s, s + L, pawn, enemyKing);
+        if (fileOf(s) != 7 && (enemies & bit(s + R))) out = addUnderPromotions(out, s, s + R, pawn, enemyKing);
+    }
+    *out = 0;
+    return out;
+}
+
+namespace {
+
+// A pawn move onto the last rank as four promotions: queen with `word`'s
+// score, then knight, rook and bishop unscored.
+inline Move* addPromotionSet(Move* out, int from, int to, u32 queenScore) {
+    out = addMove(out, from, to, (PromoQueen << 12) | queenScore);
+    out = addMove(out, from, to, PromoKnight << 12);
+    out = addMove(out, from, to, PromoRook << 12);
+    return addMove(out, from, to, PromoBishop << 12);
+}
+
+}  // namespace
+
+template <Colour Us> Move* generateEvasions(Move* out, Bitboard target) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King), enemyPawn = pieceOf(Them, Pawn);
+    constexpr int L = captureLeft(Us), R = captureRight(Us), up = forward(Us);
+    const PlyState& p = *curPly;
+    const int k = kingSquare<Us>();
+    Bitboard checkers = checkersOf<Us>(p);
+    const int c = popLowest(checkers);
+
+    Bitboard m = pieceAt[c] == enemyPawn ? kingAttacks[k] : kingEvasion[k][c];
+    m &= ~attacksOf<Them>(p) & ~occupancyOf<Us>() & target;
+    if (checkers) {
+        const int c2 = lowestSquare(checkers);
+        if (pieceAt[c2] != enemyPawn) m &= kingEvasion[k][c2];
+        out = addCaptures(out, k, king, m);
+        *out = 0;
+        return out;
+    }
+    const Bitboard t = checkBlock[k][c] & target;
+    out = addCaptures(out, k, king, m);
+    if (t) {
+        const Bitboard pawns = pieceBB[pawn];
+        const Bitboard lastRank = relativeRankMask(Us, 7);
+        // Pawn captures of the checker: towards file h first, then towards a.
+        if (t & bit(c)) {
+            const u32 score = captureScore[pawn][pieceAt[c]];
+            if (fileOf(c) != 0 && (pawns & bit(c - R))) {
+                if (bit(c) & lastRank) out = addPromotionSet(out, c - R, c, score + 0x20000000u);
+                else out = addMove(out, c - R, c, score);
+            }
+            if (fileOf(c) != 7 && (pawns & bit(c - L))) {
+                if (bit(c) & lastRank) out = addPromotionSet(out, c - L, c, score + 0x20000000u);
+                else out = addMove(out, c - L, c, score);
+            }
+        }
+        if (p.ep && (t & bit(p.ep - up))) {
+            const int ep = p.ep;
+            if (fileOf(ep) != 0 && (pawns & bit(ep - R))) out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+            if (fileOf(ep) != 7 && (pawns & bit(ep - L))) out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+        }
+        const Bitboard blocks = t & ~occupancyOf<Them>();
+        const u32 pushScore = captureScore[pawn][0];
+        for (Bitboard b = pushUp(Them, blocks) & pawns; b;) {
+            const int s = popLowest(b);
+            if (bit(s + up) & lastRank) out = addPromotionSet(out, s, s + up, pushScore);
+            else out = addMove(out, s, s + up, pushScore);
+        }
+        const Bitboard doubles = pawns & relativeRankMask(Us, 1) & pushUp(Them, ~occupied) & pushUp(Them, pushUp(Them, blocks));
+        for (Bitboard b = doubles; b;) {
+            const int s = popLowest(b);
+            out = addMove(out, s, s + 2 * up, pushScore);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & t);
+        }
+        for (Bitboard b = bishopsOf<Us>(); b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & t);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & t);
+        }
+        for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
+            int s = popLowest(b);
+            out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & t);
+        }
+    }
+    *out = 0;
+    return out;
+}
+
+template Move* generateCaptures<White>(Move*, Bitboard);
+template Move* generateCaptures<Black>(Move*, Bitboard);
+template Move* generateQuiets<White>(Move*);
+template Move* generateQuiets<Black>(Move*);
+template Move* generateEvasions<White>(Move*, Bitboard);
+template Move* generateEvasions<Black>(Move*, Bitboard);
+
+Move* capturesForSideToMove(Move* out, Bitboard mask) {
+    return whiteToMove ? generateCaptures<White>(out, mask & blackOccupied()) : generateCaptures<Black>(out, mask & whiteOccupied());
+}
+
+Move* quietsForSideToMove(Move* out) { return whiteToMove ? generateQuiets<White>(out) : generateQuiets<Black>(out); }
+
+Move* evasionsForSideToMove(Move* out) {
+    return whiteToMove ? generateEvasions<White>(out, ~Bitboard{0}) : generateEvasions<Black>(out, ~Bitboard{0});
+}
+
+Move* generateAll(Move* out) {
+    const bool inCheck = whiteToMove ? curPly->whiteKingCheckers != 0 : curPly->blackKingCheckers != 0;
+    if (inCheck) return evasionsForSideToMove(out);
+    return quietsForSideToMove(capturesForSideToMove(out, ~Bitboard{0}));
+}
+
+}  // namespace movegen

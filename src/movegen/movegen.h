@@ -1,0 +1,43 @@
+// Move generators. Each writes Move words (with an ordering score in bits
+// 16-31) from `out` on and returns a pointer to the 0 word that ends the
+// list, so lists can be appended. All of them are pseudo-legal: a move that
+// leaves the mover's king attacked is rejected by the caller after making it.
+#pragma once
+
+#include "board/board.h"
+#include "board/types.h"
+
+namespace movegen {
+
+// Room for the longest list any accepted position can produce, terminator
+// included. A side has at most 15 pieces besides its king (the position check
+// allows 16 in all); none has more than 27 moves (a queen in the open; a pawn
+// has at most 12 with its promotions), and the king adds 8 steps and 2
+// castlings: 15 x 27 + 10 = 415 moves.
+constexpr int MaxMoves = 512;
+
+// Ordering words by [mover code][victim code]; the empty-victim column is
+// used for evasions to empty squares.
+extern u32 captureScore[16][16];
+void initCaptureScore();
+
+// Captures of pieces on `target`, en-passant captures and the tactical
+// promotions (queen, and knight when it checks). Side Us to move, not in check.
+template <Colour Us> Move* generateCaptures(Move* out, Bitboard target);
+// Every other move: castling, pushes, quiet piece moves, under-promotions.
+// Bit 15 marks a move that gives direct check.
+template <Colour Us> Move* generateQuiets(Move* out);
+// Answers to a check, every destination restricted to `target`.
+template <Colour Us> Move* generateEvasions(Move* out, Bitboard target);
+
+// Side-to-move entry points used by position setup.
+Move* capturesForSideToMove(Move* out, Bitboard mask);
+Move* quietsForSideToMove(Move* out);
+Move* evasionsForSideToMove(Move* out);
+
+// All pseudo-legal moves of the side to move: evasions in check, otherwise
+// captures of every enemy piece followed by the quiet moves. The attack facts
+// of the current record must be current.
+Move* generateAll(Move* out);
+
+}  // namespace movegen

@@ -1,0 +1,125 @@
+#include "protocol/io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace io {
+
+namespace {
+
+int inputFd = 0;
+// Pending input: bytes [begin, end) of `buffer`. It holds at least one full
+// line of the largest accepted length plus room for the next read.
+constexpr std::size_t BufferSize = 4 * (MaxLineLength + 1);
+char buffer[BufferSize];
+std::size_t begin = 0, end = 0;
+bool inputEnded = false;
+// Set while the rest of an overlong line is being thrown away.
+bool skipping = false;
+// Set once an overlong line has been thrown away completely.
+bool skippedLine = false;
+
+// Reads what is available into the buffer; blocks only when `wait` is set.
+void fill(bool wait) {
+    if (inputEnded) return;
+    if (!wait) {
+        pollfd p{inputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+    }
+    if (begin > 0) {
+        std::memmove(buffer, buffer + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    for (;;) {
+        ssize_t n = read(inputFd, buffer + end, BufferSize - end);
+        if (n > 0) {
+            end += std::size_t(n);
+            return;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        inputEnded = true;  // end of file, or an error that ends input alike
+        return;
+    }
+}
+
+// Drops the parts of an overlong line that are buffered. Returns the position
+// of the next newline in the buffer, or nullptr.
+char* scan() {
+    for (;;) {
+        char* nl = static_cast<char*>(std::memchr(buffer + begin, '\n', end - begin));
+        if (skipping) {
+            if (!nl) {
+                begin = end = 0;
+                return nullptr;
+            }
+            begin = std::size_t(nl - buffer) + 1;
+            skipping = false;
+            skippedLine = true;
+            continue;
+        }
+        if (!nl && end - begin > MaxLineLength) {
+            begin = end = 0;
+            skipping = true;
+            return nullptr;
+        }
+        if (nl && std::size_t(nl - (buffer + begin)) > MaxLineLength) {
+            begin = std::size_t(nl - buffer) + 1;
+            skippedLine = true;
+            continue;
+        }
+        return nl;
+    }
+}
+
+}  // namespace
+
+void setInputDescriptor(int fd) {
+    inputFd = fd;
+    begin = end = 0;
+    inputEnded = skipping = skippedLine = false;
+}
+
+bool lineWaiting() {
+    char* nl = scan();
+    if (!nl && !skippedLine && !inputEnded) {
+        fill(false);
+        nl = scan();
+    }
+    return nl || skippedLine || inputEnded;
+}
+
+ReadResult readLine(char* line) {
+    for (;;) {
+        char* nl = scan();
+        if (skippedLine) {
+            skippedLine = false;
+            return ReadResult::TooLong;
+        }
+        if (nl || (inputEnded && end > begin && !skipping)) {
+            std::size_t len = nl ? std::size_t(nl - (buffer + begin)) : end - begin;
+            std::memcpy(line, buffer + begin, len);
+            begin += len + (nl ? 1 : 0);
+            if (len > 0 && line[len - 1] == '\r') --len;
+            line[len] = 0;
+            return ReadResult::Line;
+        }
+        if (inputEnded) return ReadResult::EndOfInput;
+        fill(true);
+    }
+}
+
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+}  // namespace io

@@ -1,0 +1,344 @@
+#include "protocol/position.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/pst.h"
+#include "movegen/movegen.h"
+#include "protocol/engine.h"
+
+namespace protocol {
+
+using namespace board;
+using namespace tables;
+
+void nyet(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+namespace {
+
+constexpr std::size_t TokenSize = 1024;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Moves n characters on, but never past the end of the text.
+const char* advance(const char* p, std::size_t n) {
+    while (n-- && *p) ++p;
+    return p;
+}
+
+// Reads the next blank-delimited word into `token` and returns the text
+// advanced by the word's length plus one: fields are separated by exactly one
+// blank. An empty token means the text has no further word.
+const char* nextToken(const char* p, char* token) {
+    const char* q = p;
+    while (isBlank(*q)) ++q;
+    std::size_t len = 0;
+    while (q[len] && !isBlank(q[len])) ++len;
+    if (len >= TokenSize) nyet("NYET: token longer than %zu characters\n", TokenSize - 1);
+    std::memcpy(token, q, len);
+    token[len] = 0;
+    return advance(p, len + 1);
+}
+
+struct CastleField {
+    const char* text;
+    u8 rights;
+};
+constexpr CastleField castleFields[16] = {
+    {"KQkq", 15}, {"KQq", 11}, {"KQk", 7}, {"KQ", 3}, {"Qkq", 14}, {"Qq", 10}, {"Qk", 6}, {"Q", 2},
+    {"Kkq", 13},  {"Kq", 9},   {"Kk", 5},  {"K", 1},  {"kq", 12},  {"q", 8},   {"k", 4},  {"-", 0}};
+
+// Keeps the game inside its share of the ply stack: once it is full, only the
+// positions since the last irreversible move (the only ones a repetition can
+// reach) are kept.
+void compactGame() {
+    int index = plyIndex();
+    if (index < GameRecordsMax - 1) return;
+    int keep = curPly->rule50 < index ? curPly->rule50 : index;
+    std::memmove(static_cast<void*>(plyStack), plyStack + index - keep, sizeof(PlyState) * std::size_t(keep + 1));
+    curPly = plyStack + keep;
+    repTop = -1;
+}
+
+}  // namespace
+
+void readPlacement(const char* field) {
+    std::memset(pieceAt, 0, sizeof pieceAt);
+    int file = 0, rank = 7;
+    for (const char* c = field; *c; ++c) {
+        const int code = static_cast<unsigned char>(*c);
+        if (file == 8 && *c != '/') nyet("NYET FEN: %s ver:%d gor:%d sht:%d\n", field, 8, rank, code);
+        const int sq = rank * 8 + file;
+        const bool dark = (DarkSquares & bit(sq)) != 0;
+        int piece = -1;
+        switch (*c) {
+            case '/': --rank; file = 0; break;
+            case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': file += *c - '0'; break;
+            case 'P': piece = WhitePawn; break;
+            case 'N': piece = WhiteKnight; break;
+            case 'K': piece = WhiteKing; break;
+            case 'R': piece = WhiteRook; break;
+            case 'Q': piece = WhiteQueen; break;
+            case 'B': piece = dark ? WhiteDarkBishop : WhiteLightBishop; break;
+            case 'p': piece = BlackPawn; break;
+            case 'n': piece = BlackKnight; break;
+            case 'k': piece = BlackKing; break;
+            case 'r': piece = BlackRook; break;
+            case 'q': piece = BlackQueen; break;
+            case 'b': piece = dark ? BlackDarkBishop : BlackLightBishop; break;
+            default: nyet("NYET FEN %s ver:%d gor:%d sht:%d\n", field, file, rank, code);
+        }
+        if (piece >= 0) {
+            pieceAt[sq] = u8(piece);
+            ++file;
+        }
+        if (rank != 0) {
+            if (rank < 0 || file > 8) nyet("NYET FEN: %s ver:%d gor:%d\n", field, file, rank);
+        } else if (file >= 8) {
+            break;
+        }
+    }
+}
+
+void checkPosition() {
+    PlyState& p = *curPly;
+    std::memset(pieceBB, 0, sizeof pieceBB);
+    positionValid = 0;
+    p.key = p.pawnKey = 0;
+    p.material = 0;
+    p.pst = 0;
+    for (int s = 0; s < 64; ++s) {
+        const int piece = pieceAt[s];
+        if (!piece) continue;
+        p.pst += eval::pst[piece][s];
+        p.key ^= pieceSquareKey[piece][s];
+        if (piece == WhitePawn || piece == BlackPawn) p.pawnKey ^= pieceSquareKey[piece][s];
+        p.material += materialDelta[piece];
+        pieceBB[piece] |= bit(s);
+    }
+    for (int c = 1; c <= 7; ++c) {
+        pieceBB[0] |= pieceBB[c];
+        pieceBB[8] |= pieceBB[c + 8];
+    }
+    occupied = pieceBB[0] | pieceBB[8];
+    occupiedL90 = occupiedA8H1 = occupiedA1H8 = 0;
+
+    auto count = [](int code) { return popCount(pieceBB[code]); };
+    bool inIndex = true;
+    for (int side = 0; side <= 8; side += 8)
+        inIndex = inIndex && count(side + Queen) <= 1 && count(side + Rook) <= 2 && count(side + LightBishop) <= 1 &&
+                  count(side + DarkBishop) <= 1 && count(side + Knight) <= 2;
+    if (!inIndex) p.material |= 0x80000000u;
+
+    if (count(WhiteKing) != 1) nyet("NYET: BELkor\n");
+    if (count(BlackKing) != 1) nyet("NYET: CHEkor\n");
+    if (count(WhiteQueen) > 9) nyet("NYET: BELferz\n");
+    if (count(BlackQueen) > 9) nyet("NYET: CHEferz\n");
+    if (count(WhiteRook) > 10) nyet("NYET: BELlad\n");
+    if (count(BlackRook) > 10) nyet("NYET: CHElad\n");
+    if (count(WhiteLightBishop) > 9) nyet("NYET: BELsvet\n");
+    if (count(BlackLightBishop) > 9) nyet("NYET: CHEsvet\n");
+    if (count(WhiteDarkBishop) > 9) nyet("NYET: BELtem\n");
+    if (count(BlackDarkBishop) > 9) nyet("NYET: CHEtem\n");
+    if (count(WhiteKnight) > 10) nyet("NYET: BELkon\n");
+    if (count(BlackKnight) > 10) nyet("NYET: CHEkon\n");
+    if (count(WhitePawn) > 8) nyet("NYET: BELpesh\n");
+    if (count(BlackPawn) > 8) nyet("NYET: CHEpesh\n");
+    if (popCount(pieceBB[0]) > 16) nyet("NYET: BEL\n");
+    if (popCount(pieceBB[8]) > 16) nyet("NYET: CHE\n");
+    if ((pieceBB[WhitePawn] | pieceBB[BlackPawn]) & (rankMask[0] | rankMask[7])) nyet("NYET: PESH\n");
+
+    for (Bitboard b = occupied; b;) {
+        const int s = popLowest(b);
+        occupiedL90 |= setMaskL90[s];
+        occupiedA8H1 |= setMaskA8H1[s];
+        occupiedA1H8 |= setMaskA1H8[s];
+    }
+    whiteKingSq = u8(lowestSquare(pieceBB[WhiteKing]));
+    blackKingSq = u8(lowestSquare(pieceBB[BlackKing]));
+
+    const bool whiteHome = whiteKingSq == E1, blackHome = blackKingSq == E8;
+    if (((p.castle & 1) && !(whiteHome && pieceAt[H1] == WhiteRook)) ||
+        ((p.castle & 2) && !(whiteHome && pieceAt[A1] == WhiteRook)) ||
+        ((p.castle & 4) && !(blackHome && pieceAt[H8] == BlackRook)) ||
+        ((p.castle & 8) && !(blackHome && pieceAt[A8] == BlackRook)))
+        nyet("NYET: rok\n");
+
+    p.key ^= castleKey[p.castle];
+    if (p.ep) p.key ^= epFileKey[p.ep & 7];
+    p.pawnKey ^= pieceSquareKey[WhiteKing][whiteKingSq] ^ pieceSquareKey[BlackKing][blackKingSq] ^ castleKey[p.castle] ^
+                 0x74d3c012a8bf965eULL;
+    if (whiteToMove) p.key ^= sideKey;
+
+    evaluatePosition();
+
+    if (whiteToMove ? p.blackKingCheckers : p.whiteKingCheckers) nyet("NYET: SHAH\n");
+    positionValid = 1;
+}
+
+const char* readFen(const char* text) {
+    char token[TokenSize];
+    text = nextToken(text, token);
+    readPlacement(token);
+    std::memset(static_cast<void*>(plyStack), 0, sizeof(PlyState) * 256);
+    curPly = plyStack;
+    repTop = -1;
+    PlyState& p = *curPly;
+
+    text = nextToken(text, token);
+    if (token[0] == 'w') whiteToMove = 1;
+    else if (token[0] == 'b') whiteToMove = 0;
+    else nyet("NYET bel/che %s\n", token);
+
+    text = nextToken(text, token);
+    bool known = false;
+    for (const CastleField& f : castleFields)
+        if (std::strcmp(token, f.text) == 0) {
+            p.castle = f.rights;
+            known = true;
+        }
+    if (!known) nyet("NYET rok %s\n", token);
+
+    text = nextToken(text, token);
+    p.ep = 0;
+    if (std::strcmp(token, "-") != 0) {
+        const int file = token[0] - 'a', rank = token[0] ? token[1] - '1' : -1;
+        if (file < 0 || file > 7 || rank < 0 || rank > 7) nyet("NYET ep %s\n", token);
+        const int sq = file + 8 * rank;
+        // Only a square the last double step can have passed over counts:
+        // empty, on the capturing side's sixth rank, with the enemy pawn in
+        // front of it. Anything else would let the en-passant capture remove
+        // a piece that is not there.
+        const Colour us = whiteToMove ? White : Black;
+        const int up = whiteToMove ? 8 : -8;
+        const int ownPawn = whiteToMove ? WhitePawn : BlackPawn, enemyPawn = whiteToMove ? BlackPawn : WhitePawn;
+        const bool plausible = sq != 0 && relativeRank(us, rank) == 5 && pieceAt[sq] == 0 && pieceAt[sq + up] == 0 &&
+                               pieceAt[sq - up] == enemyPawn;
+        if (plausible) {
+            const bool fromLeft = file != 0 && pieceAt[sq - up - 1] == ownPawn;
+            const bool fromRight = file != 7 && pieceAt[sq - up + 1] == ownPawn;
+            if (fromLeft || fromRight) p.ep = u8(sq);
+        }
+    }
+
+    // The two clock fields may be missing; they then count as 0, also when
+    // "moves" follows directly.
+    const char* rest = nextToken(text, token);
+    if (token[0] && std::strcmp(token, "moves") != 0) {
+        p.rule50 = u8(std::strtoull(token, nullptr, 10));
+        text = rest;
+        rest = nextToken(text, token);
+        if (token[0] && std::strcmp(token, "moves") != 0) text = rest;
+    } else {
+        p.rule50 = 0;
+    }
+    checkPosition();
+    return text;
+}
+
+Move moveFromText(const char* text) {
+    auto inRange = [](char c, char lo) { return c >= lo && c < lo + 8; };
+    if (!inRange(text[0], 'a') || !inRange(text[1], '1') || !inRange(text[2], 'a') || !inRange(text[3], '1')) return 0;
+    const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+    const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+    Move m = Move(from * 64 + to);
+    const int piece = pieceAt[from];
+    if ((piece == WhiteKing || piece == BlackKing) && (from - to == 2 || to - from == 2)) m |= Castling << 12;
+    if (to != 0 && to == curPly->ep && (piece == WhitePawn || piece == BlackPawn)) m |= EnPassant << 12;
+    return m;
+}
+
+void applyMoves(const char* text) {
+    char token[TokenSize];
+    Move list[movegen::MaxMoves];
+    while (*text) {
+        std::size_t len = 0;
+        while (text[len] && !isBlank(text[len])) ++len;
+        if (len >= TokenSize) nyet("NYET: token longer than %zu characters\n", TokenSize - 1);
+        std::memcpy(token, text, len);
+        token[len] = 0;
+
+        computeAttackFacts();
+        Move* end = movegen::generateAll(list);
+        Move m = len >= 4 ? moveFromText(token) : 0;
+        if (len == 5) {
+            switch (token[4]) {
+                case 'n': m |= PromoKnight << 12; break;
+                case 'b': m |= PromoBishop << 12; break;
+                case 'r': m |= PromoRook << 12; break;
+                case 'q': m |= PromoQueen << 12; break;
+                default: break;
+            }
+        }
+        Move found = 0;
+        for (Move* g = list; g != end; ++g)
+            if (m && (*g & 0x7fff) == m) found = *g;
+        if (!found) nyet("NYET: %s\n", token);
+        compactGame();
+        makeMove(found);
+        // A move that leaves the mover's king attacked is no legal move.
+        const bool illegal = whiteToMove ? kingAttacked<Black>() : kingAttacked<White>();
+        if (illegal) nyet("NYET: %s\n", token);
+
+        text += len;
+        while (*text == ' ' || *text == '\t') ++text;
+    }
+}
+
+void positionCommand(const char* text) {
+    char token[TokenSize];
+    whiteNodes = blackNodes = nullNodes = 0;
+    nextToken(text, token);
+    if (std::strcmp(token, "startpos") == 0) {
+        readFen(StartFen);
+        text = advance(text, 9);
+    } else if (std::strcmp(token, "fen") == 0) {
+        text = readFen(advance(text, 4));
+    }
+    if (*text) {
+        nextToken(text, token);
+        if (std::strcmp(token, "moves") == 0) applyMoves(advance(text, 6));
+    }
+    if (newGamePending) clearGainTable();
+}
+
+void newGame() {
+    std::memset(pieceAt, 0, sizeof pieceAt);
+    std::memset(static_cast<void*>(plyStack), 0, sizeof(PlyState) * 256);
+    static const u8 backRank[8] = {WhiteRook, WhiteKnight, WhiteDarkBishop, WhiteQueen, WhiteKing, WhiteLightBishop, WhiteKnight, WhiteRook};
+    for (int f = 0; f < 8; ++f) {
+        pieceAt[f] = backRank[f];
+        pieceAt[8 + f] = WhitePawn;
+        pieceAt[48 + f] = BlackPawn;
+    }
+    static const u8 blackBack[8] = {BlackRook, BlackKnight, BlackLightBishop, BlackQueen, BlackKing, BlackDarkBishop, BlackKnight, BlackRook};
+    for (int f = 0; f < 8; ++f) pieceAt[56 + f] = blackBack[f];
+    curPly = plyStack;
+    repTop = -1;
+    whiteToMove = 1;
+    curPly->castle = 15;
+    curPly->ep = 0;
+    curPly->rule50 = 0;
+    resetSearchState();
+    newGamePending = 1;
+    checkPosition();
+    clearSearchTables();
+    for (auto& row : history)
+        for (u16& h : row) h = 2048;
+    clearGainTable();
+}
+
+}  // namespace protocol

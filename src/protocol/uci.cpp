@@ -1,0 +1,93 @@
+#include "protocol/uci.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/tables.h"
+#include "eval/pst.h"
+#include "movegen/movegen.h"
+#include "protocol/go.h"
+#include "protocol/io.h"
+#include "protocol/position.h"
+
+namespace protocol {
+
+namespace {
+
+char lineBuffer[io::MaxLineLength + 1];
+
+void setOption(const char* line) {
+    const char* name = std::strstr(line, "name ");
+    const char* value = std::strstr(line, "value ");
+    if (!name || !value || name > value) return;
+    // The name runs up to "value "; compare its first four characters.
+    const std::size_t nameLength = std::size_t(value - (name + 5));
+    if (nameLength < 4 || std::strncmp(name + 5, "Hash", 4) != 0) return;
+    char* end = nullptr;
+    const long n = std::strtol(value + 6, &end, 10);
+    if (end == value + 6 || n < 4 || n > 2048) return;
+    hashMegabytes = i32(n);
+}
+
+void identify() {
+    io::say("id name %s\n", EngineName);
+    io::say("id author Bruvenka\n");
+    io::say("id version 0.080v\n");
+    io::say("id protocol UCI\n");
+    io::say("option name Hash type spin default 64 min 4 max 2048\n");
+    io::say("uciok\n");
+}
+
+}  // namespace
+
+void startUp() {
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    io::say("%s\n", EngineName);
+    tables::randomState = 1;
+    for (auto& row : board::history)
+        for (u16& h : row) h = 2048;
+    movegen::initCaptureScore();
+    tables::initTables();
+    eval::buildPst();
+    newGame();
+}
+
+void dispatch(const char* line) {
+    if (!std::strcmp(line, "quit")) {
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    if (!std::strcmp(line, "stop")) stopSearch();
+    if (!std::strcmp(line, "isready")) io::say("readyok\n");
+    if (!std::strcmp(line, "ucinewgame")) {
+        stopSearch();
+        newGame();
+    }
+    if (!std::strncmp(line, "setoption", 9)) {
+        stopSearch();
+        setOption(line);
+    }
+    if (searching) return;
+    if (!std::strncmp(line, "go", 2)) {
+        parseGo(line);
+        if (positionValid) goCommand();
+    }
+    if (!std::strncmp(line, "position", 8)) positionCommand(line[8] ? line + 9 : line + 8);
+    if (!std::strcmp(line, "uci")) identify();
+}
+
+int mainLoop() {
+    for (;;) {
+        switch (io::readLine(lineBuffer)) {
+            case io::ReadResult::Line: dispatch(lineBuffer); break;
+            case io::ReadResult::TooLong:
+                io::say("info string ignored a line longer than %zu characters\n", io::MaxLineLength);
+                break;
+            case io::ReadResult::EndOfInput: return 0;
+        }
+    }
+}
+
+}  // namespace protocol

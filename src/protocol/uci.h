@@ -1,0 +1,21 @@
+// Start-up, the command loop and the dispatcher of protocol lines.
+#pragma once
+
+#include "board/types.h"
+
+namespace protocol {
+
+inline constexpr const char* EngineName = "TROSKAV 0.080v w32";
+
+// The Hash option in megabytes.
+inline i32 hashMegabytes = 64;
+
+// Builds every table and sets up the initial position; prints the banner.
+void startUp();
+// Reads and dispatches lines until "quit" or the end of input; returns the
+// program's exit status.
+int mainLoop();
+// Handles one protocol line (also called from inside a running search).
+void dispatch(const char* line);
+
+}  // namespace protocol

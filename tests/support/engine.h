@@ -1,0 +1,32 @@
+// Helpers shared by the tests: in-process engine set-up and runs of the real
+// binary as a child process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/types.h"
+
+namespace test {
+
+// Builds the tables and the initial position once per test program.
+void startEngine();
+// Sets up a position through the position command ("startpos ..." or "fen ...").
+void setPosition(const std::string& text);
+// Writes `occ` into the plain and rotated occupancies.
+void setOccupancy(Bitboard occ);
+// FEN of the current position (placement, side, castling, en passant, clocks).
+std::string currentFen();
+
+struct RunResult {
+    std::string output;
+    int status = -1;  // exit status, or -1 when killed by a signal
+};
+// Runs the engine binary with `input` on standard input and returns what it
+// printed and how it ended.
+RunResult runEngine(const std::string& input, const std::vector<std::string>& args = {});
+
+// Lines of a text.
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace test

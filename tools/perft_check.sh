@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs "go perft" on every position of an EPD file up to a depth and compares
+# with the counts there; prints nodes, seconds and nodes per second.
+# Usage: tools/perft_check.sh [engine] [epd] [max-depth]
+set -u
+engine=${1:-build/troskav}
+epd=${2:-tests/data/perft.epd}
+max=${3:-5}
+status=0
+while IFS= read -r line; do
+  case "$line" in \#*|"") continue ;; esac
+  fen=${line%% ;*}
+  fields=$(echo "${line#* ;}" | tr ';' '\n' | awk 'NF == 2 { sub(/^D/, "", $1); print $1 ":" $2 }')
+  for field in $fields; do
+    depth=${field%%:*}
+    expected=${field#*:}
+    [ "$depth" -le "$max" ] || continue
+    start=$(date +%s.%N)
+    got=$(printf 'position fen %s\ngo perft %s\nquit\n' "$fen" "$depth" | "$engine" | sed -n 's/^Nodes searched: //p')
+    end=$(date +%s.%N)
+    secs=$(echo "$end - $start" | bc -l)
+    nps=$(echo "$got / $secs" | bc)
+    mark=ok; [ "$got" = "$expected" ] || { mark=MISMATCH; status=1; }
+    printf '%-8s depth %d nodes %12s (expected %12s) %7.2fs %10s nps  %s\n' "$mark" "$depth" "$got" "$expected" "$secs" "$nps" "$fen"
+  done
+done < "$epd"
+exit $status
