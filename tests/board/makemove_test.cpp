@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "protocol/position.h"
+#include "support/engine.h"
+
+using namespace board;
+
+namespace {
+
+struct Placement {
+    u8 pieces[64];
+    Bitboard bb[16];
+    Bitboard occ, l90, a8h1, a1h8;
+    u8 wk, bk, side;
+    bool operator==(const Placement& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+Placement snapshot() {
+    Placement p;
+    std::memset(&p, 0, sizeof p);
+    std::memcpy(p.pieces, pieceAt, 64);
+    std::memcpy(p.bb, pieceBB, sizeof p.bb);
+    p.occ = occupied;
+    p.l90 = occupiedL90;
+    p.a8h1 = occupiedA8H1;
+    p.a1h8 = occupiedA1H8;
+    p.wk = whiteKingSq;
+    p.bk = blackKingSq;
+    p.side = whiteToMove;
+    return p;
+}
+
+// The incremental fields of curPly must equal what the position check derives
+// from the placement alone. Bit 31 of the material word is only ever set by
+// make, never cleared, so it may be set where the scratch derivation clears it.
+void expectIncrementalStateMatchesScratch() {
+    PlyState incremental = *curPly;
+    protocol::checkPosition();
+    EXPECT_EQ(incremental.key, curPly->key);
+    EXPECT_EQ(incremental.pawnKey, curPly->pawnKey);
+    EXPECT_EQ(incremental.material & 0x7fffffff, curPly->material & 0x7fffffff);
+    if (curPly->material & 0x80000000u) EXPECT_TRUE(incremental.material & 0x80000000u);
+    EXPECT_EQ(incremental.pst, curPly->pst);
+    curPly->material = incremental.material;
+}
+
+class MakeMove : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::startEngine(); }
+};
+
+const char* const playoutStarts[] = {
+    "startpos",
+    "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "fen 4k3/1P4P1/8/3pP3/8/8/1p4p1/4K3 w - d6 0 1",
+};
+
+}  // namespace
+
+// Random games: every make keeps the incremental state equal to the scratch
+// derivation, and every unmake (and null move) restores the placement exactly.
+TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
+    std::mt19937 rng(2026);
+    for (const char* start : playoutStarts) {
+        for (int game = 0; game < 8; ++game) {
+            test::setPosition(start);
+            for (int ply = 0; ply < 120; ++ply) {
+                Move moves[movegen::MaxMoves];
+                int n = movegen::legalMoves(moves);
+                if (n == 0 || plyIndex() > 600) break;
+                for (int i = 0; i < n; ++i) {
+                    Placement before = snapshot();
+                    PlyState parent = *curPly;
+                    int top = repTop;
+                    makeMove(moves[i]);
+                    ASSERT_EQ(repKeys[repTop], curPly->key);
+                    EXPECT_EQ(curPly->move, u16(moves[i]));
+                    unmakeMove(moves[i]);
+                    ASSERT_TRUE(snapshot() == before) << start << " " << moves[i];
+                    ASSERT_EQ(repTop, top);
+                    ASSERT_EQ(std::memcmp(&parent, curPly, PrefixBytes), 0);
+                }
+                Placement before = snapshot();
+                makeNull();
+                EXPECT_EQ(curPly->key ^ (curPly - 1)->key,
+                          tables::sideKey ^ ((curPly - 1)->ep ? tables::epFileKey[(curPly - 1)->ep & 7] : 0));
+                unmakeNull();
+                ASSERT_TRUE(snapshot() == before);
+                makeMove(moves[rng() % n]);
+                expectIncrementalStateMatchesScratch();
+            }
+        }
+    }
+}
+
+TEST_F(MakeMove, SpecialMoves) {
+    struct Case {
+        const char* position;
+        const char* description;
+        void (*check)();
+    };
+    const Case cases[] = {
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 1 moves e1g1", "castling resets the clock and moves the rook",
+         [] {
+             EXPECT_EQ(curPly->rule50, 0);
+             EXPECT_EQ(pieceAt[F1], WhiteRook);
+             EXPECT_EQ(pieceAt[H1], Empty);
+             EXPECT_EQ(curPly->castle, 12);
+         }},
+        {"startpos moves e2e4", "a double step with no enemy pawn beside records no square",
+         [] { EXPECT_EQ(curPly->ep, 0); }},
+        {"fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4", "a double step beside an enemy pawn records the square",
+         [] { EXPECT_EQ(curPly->ep, E3); }},
+        {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "en passant removes the pawn behind and records nothing captured",
+         [] {
+             EXPECT_EQ(curPly->captured, 0);
+             EXPECT_EQ(pieceAt[D5], Empty);
+             EXPECT_EQ(pieceAt[D6], WhitePawn);
+         }},
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves a1a8", "taking a rook in its corner removes that right",
+         [] { EXPECT_EQ(curPly->castle, 1 | 4); }},
+        {"fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8b", "a bishop promoted on a dark square",
+         [] { EXPECT_EQ(pieceAt[B8], WhiteDarkBishop); }},
+        {"fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8b", "a bishop promoted on a light square",
+         [] { EXPECT_EQ(pieceAt[A8], WhiteLightBishop); }},
+        {"fen 4k3/8/8/8/8/8/6p1/4K3 b - - 0 1 moves g2g1b", "a Black bishop promoted on a dark square",
+         [] { EXPECT_EQ(pieceAt[G1], BlackDarkBishop); }},
+        {"fen 3qk3/1P6/8/8/8/8/8/3QK3 w - - 0 1 moves b7b8q", "a second queen sets the overflow bit",
+         [] { EXPECT_TRUE(curPly->material & 0x80000000u); }},
+        {"fen 2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7c8q", "a capturing promotion replaces the victim",
+         [] {
+             EXPECT_EQ(pieceAt[C8], WhiteQueen);
+             EXPECT_EQ(curPly->captured, BlackRook);
+             EXPECT_EQ(pieceBB[BlackRook], 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        test::setPosition(c.position);
+        c.check();
+        expectIncrementalStateMatchesScratch();
+    }
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/engine.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct ProtocolCase {
+    const char* input;
+    const char* expected;  // a line the output must contain; "" for none
+    const char* absent;    // text the output must not contain; "" for none
+    int status;
+};
+
+}  // namespace
+
+// How the dispatcher matches lines: exact words, prefixes, and what ends the
+// program with which status.
+TEST(Dispatch, MatchingRulesAndExitStatus) {
+    const ProtocolCase cases[] = {
+        {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
+        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\nuciok\n", "", 0},
+        {"isready\n", "readyok\n", "", 0},
+        {"isready\r\n", "readyok\n", "", 0},
+        {"uci \n", "", "uciok", 0},                      // exact word only
+        {"isready now\n", "", "readyok", 0},
+        {"quit now\nisready\n", "readyok\n", "", 0},     // not a quit
+        {"quit\nisready\n", "", "readyok", 0},           // nothing after quit is read
+        {"", "TROSKAV 0.080v w32\n", "", 0},             // end of input is a normal end
+        {"position startpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
+        {"gofoo perft 1\n", "Nodes searched: 20\n", "", 0},  // "go" is a prefix
+        {"positionXstartpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
+        {"position\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
+        {"position nonsense moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},  // keeps the position
+        {"go perft\nisready\n", "readyok\n", "Nodes searched", 0},  // a keyword without its value is absent
+        {"setoption name Hash value 3000\nsetoption name Hashes value 16\nsetoption value 8 name Hash\nisready\n",
+         "readyok\n", "", 0},
+        {"ucinewgame\nposition startpos moves e2e4 e7e5\ngo perft 2\n", "Nodes searched: 835\n", "", 0},
+    };
+    for (const ProtocolCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::RunResult r = test::runEngine(c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.output.rfind("TROSKAV 0.080v w32\n", 0) == 0) << r.output;
+        if (*c.expected) EXPECT_TRUE(contains(r.output, c.expected)) << r.output;
+        if (*c.absent) EXPECT_FALSE(contains(r.output, c.absent)) << r.output;
+    }
+}
+
+// Every rejection prints its message (one line) and ends with status 1.
+TEST(Dispatch, RejectionsEndTheProgram) {
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"position fen " + start + " x KQkq - 0 1", "NYET bel/che x\n"},
+        {"position fen " + start + " w kqKQ - 0 1", "NYET rok kqKQ\n"},
+        {"position fen " + start + " w KQkqx - 0 1", "NYET rok KQkqx\n"},
+        {"position fen " + start + " w KQkq z9 0 1", "NYET ep z9\n"},
+        {"position fen " + start + " w KQkq", "NYET ep \n"},
+        {"position fen " + start + " w", "NYET rok \n"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",
+         "NYET FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX ver:7 gor:0 sht:88\n"},
+        {"position fen rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "NYET FEN: rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ver:8 gor:6 sht:112\n"},
+        {"position fen 8/8/8/8/8/8/8/7/8 w - - 0 1", "NYET FEN: 8/8/8/8/8/8/8/7/8 ver:0 gor:-1\n"},
+        {"position fen 9/8/8/8/8/8/8/8 w - - 0 1", "NYET FEN 9/8/8/8/8/8/8/8 ver:0 gor:7 sht:57\n"},
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "NYET: BELkor\n"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2k w - - 0 1", "NYET: CHEkor\n"},
+        {"position fen QQQQk3/QQQQ4/QQ6/8/8/8/8/4K3 w - - 0 1", "NYET: BELferz\n"},
+        {"position fen 4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "NYET: BELpesh\n"},
+        {"position fen 4k3/pppppppp/pppppppp/8/8/8/8/4K3 w - - 0 1", "NYET: CHEpesh\n"},
+        {"position fen nnnnknnn/pppppppp/n7/8/8/8/8/4K3 w - - 0 1", "NYET: CHE\n"},
+        {"position fen 4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "NYET: PESH\n"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w K - 0 1", "NYET: rok\n"},
+        {"position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "NYET: SHAH\n"},
+        {"position startpos moves e2e5", "NYET: e2e5\n"},
+        {"position startpos moves e2", "NYET: e2\n"},
+        {"position startpos moves e7e8q", "NYET: e7e8q\n"},
+        {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3", "NYET: e2d3\n"},  // leaves the king in check
+        {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8", "NYET: b7b8\n"},  // a promotion needs its letter
+        {"go depth 3 frobnicate", "NYET: frobnicate\n"},
+        {"position startpos moves " + std::string(1100, 'a'), "NYET: token longer than 1023 characters\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 120));
+        test::RunResult r = test::runEngine(c.command + "\nisready\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "TROSKAV 0.080v w32\n" + c.message);
+    }
+}
+
+// Accepted oddities of the position command.
+TEST(Dispatch, PositionsThatAreAccepted) {
+    const struct {
+        std::string command;
+        std::string result;  // perft 1 count, which shows the position taken
+    } cases[] = {
+        // Missing clock fields count as 0, also with moves after them.
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "20"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - moves e2e4", "20"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 5 moves e2e4", "20"},
+        // The side to move may be in check; the en-passant square needs a pawn that can take.
+        {"position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "3"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "5"},
+        // Castling as the king's two-square move; several blanks between moves.
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4   g8f6 e1g1", "29"},
+        {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        test::RunResult r = test::runEngine(c.command + "\ngo perft 1\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(contains(r.output, "Nodes searched: " + c.result + "\n")) << r.output;
+    }
+}
+
+TEST(Dispatch, OverlongLinesAreDropped) {
+    std::string input = "position startpos moves e2e4\n" + std::string(70000, 'x') + "\ngo perft 1\nisready\n";
+    test::RunResult r = test::runEngine(input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.output, "info string ignored a line longer than 65535 characters\n"));
+    EXPECT_TRUE(contains(r.output, "Nodes searched: 20\nreadyok\n")) << r.output;
+}
