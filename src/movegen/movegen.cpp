@@ -246,13 +246,15 @@ template <Colour Us> Move* generateEvasions(Move* out, Bitboard target) {
         const Bitboard pawns = pieceBB[pawn];
         const Bitboard lastRank = relativeRankMask(Us, 7);
         // Pawn captures of the checker: towards file h first, then towards a.
+        // The checker may stand where a capturing pawn could not, so the
+        // origin sets are shifted rather than indexed.
         if (t & bit(c)) {
             const u32 score = captureScore[pawn][pieceAt[c]];
-            if (fileOf(c) != 0 && (pawns & bit(c - R))) {
+            if (fileOf(c) != 0 && (pawns & shiftBy(bit(c), -R))) {
                 if (bit(c) & lastRank) out = addPromotionSet(out, c - R, c, score + 0x20000000u);
                 else out = addMove(out, c - R, c, score);
             }
-            if (fileOf(c) != 7 && (pawns & bit(c - L))) {
+            if (fileOf(c) != 7 && (pawns & shiftBy(bit(c), -L))) {
                 if (bit(c) & lastRank) out = addPromotionSet(out, c - L, c, score + 0x20000000u);
                 else out = addMove(out, c - L, c, score);
             }

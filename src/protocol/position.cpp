@@ -81,8 +81,8 @@ void readPlacement(const char* field) {
     for (const char* c = field; *c; ++c) {
         const int code = static_cast<unsigned char>(*c);
         if (file == 8 && *c != '/') nyet("NYET FEN: %s ver:%d gor:%d sht:%d\n", field, 8, rank, code);
-        const int sq = rank * 8 + file;
-        const bool dark = (DarkSquares & bit(sq)) != 0;
+        const int sq = rank * 8 + file;  // a square whenever a piece letter is read
+        const bool dark = ((rank + file) & 1) == 0;
         int piece = -1;
         switch (*c) {
             case '/': --rank; file = 0; break;
