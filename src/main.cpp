@@ -1,6 +1,45 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "protocol/bench.h"
 #include "protocol/uci.h"
 
-int main() {
+namespace {
+
+const char* const usage =
+    "usage: troskav            speak UCI on standard input and output\n"
+    "       troskav bench [N]  search the built-in positions to N plies and print the speed\n"
+    "       troskav --help     print this text\n"
+    "       troskav --version  print the version\n";
+
+bool isNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (!std::strcmp(argv[1], "--help") && argc == 2) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[1], "--version") && argc == 2) {
+            std::printf("%s\n", protocol::EngineName);
+            return 0;
+        }
+        if (!std::strcmp(argv[1], "bench") && (argc == 2 || (argc == 3 && isNumber(argv[2])))) {
+            protocol::startUp();
+            protocol::runBench(argc == 3 ? std::atoi(argv[2]) : 0);
+            return 0;
+        }
+        std::fputs(usage, stderr);
+        return 2;
+    }
     protocol::startUp();
     return protocol::mainLoop();
 }

@@ -1,15 +1,20 @@
 #include "protocol/engine.h"
 
-#include "board/attacks.h"
+#include "eval/evaluate.h"
 #include "eval/gain.h"
+#include "search/root.h"
+#include "search/tt.h"
 
 namespace protocol {
 
-void evaluatePosition() { board::computeAttackFacts(); }
+void evaluatePosition() { eval::evaluate(eval::WidestLow, eval::WidestHigh, 0); }
 
-void resetSearchState() {}
+void resetSearchState() { search::resetRootState(); }
 
-void clearSearchTables() {}
+void clearSearchTables() {
+    search::clearHash();
+    eval::clearEvalCache();
+}
 
 void clearGainTable() { eval::clearGain(); }
 

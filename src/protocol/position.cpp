@@ -24,6 +24,7 @@ void nyet(const char* format, ...) {
     std::vfprintf(stdout, format, args);
     va_end(args);
     std::fflush(stdout);
+    if (!exitOnRejection) throw Rejected{};
     std::exit(1);
 }
 

@@ -33,7 +33,13 @@ Move moveFromText(const char* text);
 void newGame();
 
 // Prints a rejection (it begins with "NYET") and ends the program with
-// status 1.
+// status 1, or throws Rejected when the engine runs embedded in a harness.
 [[noreturn]] void nyet(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// When false, rejections throw Rejected and "quit" throws QuitRequested
+// instead of ending the process (for in-process harnesses such as the fuzzer).
+inline bool exitOnRejection = true;
+struct Rejected {};
+struct QuitRequested {};
 
 }  // namespace protocol

@@ -6,17 +6,35 @@
 
 #include "board/board.h"
 #include "board/tables.h"
+#include "eval/evalbench.h"
+#include "eval/kpk.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval/pst.h"
 #include "movegen/movegen.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
+#include "protocol/bench.h"
+#include "protocol/engine.h"
 #include "protocol/position.h"
+#include "search/tt.h"
 
 namespace protocol {
 
 namespace {
 
 char lineBuffer[io::MaxLineLength + 1];
+
+// A "ucinewgame" or "setoption" that stops a running search is carried out
+// once the search has reported, so that it is not lost.
+char pendingLines[2][io::MaxLineLength + 1];
+int pendingCount = 0;
+
+void deferUntilSearchEnds(const char* line) {
+    if (!searching) return;
+    if (pendingCount < 2) std::strcpy(pendingLines[pendingCount++], line);
+    stopSearch();
+}
 
 void setOption(const char* line) {
     const char* name = std::strstr(line, "name ");
@@ -29,6 +47,7 @@ void setOption(const char* line) {
     const long n = std::strtol(value + 6, &end, 10);
     if (end == value + 6 || n < 4 || n > 2048) return;
     hashMegabytes = i32(n);
+    search::allocateHash();
 }
 
 void identify() {
@@ -45,30 +64,40 @@ void identify() {
 void startUp() {
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     io::say("%s\n", EngineName);
+    initEngine();
+}
+
+void initEngine() {
     tables::randomState = 1;
+    eval::allocatePawnHash();
+    search::allocateHash();
     for (auto& row : board::history)
         for (u16& h : row) h = 2048;
     movegen::initCaptureScore();
     tables::initTables();
+    eval::buildMaterialTable();
     eval::buildPst();
+    eval::buildKpkTables();
     newGame();
 }
 
 void dispatch(const char* line) {
     if (!std::strcmp(line, "quit")) {
         std::fflush(stdout);
+        if (!exitOnRejection) throw QuitRequested{};
         std::exit(0);
     }
     if (!std::strcmp(line, "stop")) stopSearch();
     if (!std::strcmp(line, "isready")) io::say("readyok\n");
     if (!std::strcmp(line, "ucinewgame")) {
-        stopSearch();
+        deferUntilSearchEnds(line);
         newGame();
     }
     if (!std::strncmp(line, "setoption", 9)) {
-        stopSearch();
+        deferUntilSearchEnds(line);
         setOption(line);
     }
+    if (!std::strcmp(line, "ponderhit")) ponderHit();
     if (searching) return;
     if (!std::strncmp(line, "go", 2)) {
         parseGo(line);
@@ -76,6 +105,19 @@ void dispatch(const char* line) {
     }
     if (!std::strncmp(line, "position", 8)) positionCommand(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) identify();
+    if (!std::strcmp(line, "eval")) {
+        evaluatePosition();
+        const int score = board::curPly->eval;
+        io::say("info string eval %d\n", board::whiteToMove ? score : -score);
+    }
+    if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) runBench(line[5] ? std::atoi(line + 6) : 0);
+    if (!std::strcmp(line, "evalbench")) eval::runEvalBench();
+}
+
+void runPendingCommands() {
+    const int n = pendingCount;
+    pendingCount = 0;
+    for (int i = 0; i < n; ++i) dispatch(pendingLines[i]);
 }
 
 int mainLoop() {

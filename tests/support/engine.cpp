@@ -112,3 +112,103 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 }  // namespace test
+
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+
+namespace test {
+
+EngineProcess::EngineProcess(const std::vector<std::string>& args) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TROSKAV_BINARY));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TROSKAV_BINARY, argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+    signal(SIGPIPE, SIG_IGN);
+}
+
+EngineProcess::~EngineProcess() {
+    closeInput();
+    if (pid_ > 0) wait(2000);
+    if (out_ >= 0) close(out_);
+}
+
+void EngineProcess::send(const std::string& line) {
+    std::string text = line + "\n";
+    if (in_ >= 0 && write(in_, text.data(), text.size()) != ssize_t(text.size())) {
+    }
+}
+
+std::string EngineProcess::readLine(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::size_t nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return line;
+        }
+        if (eof_) return "<eof>";
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return "<timeout>";
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0) continue;
+        char buf[65536];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) eof_ = true;
+        else buffer_.append(buf, std::size_t(n));
+    }
+}
+
+std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::string line = readLine(left > 0 ? int(left) : 0);
+        if (line == "<timeout>" || line == "<eof>") return line;
+        if (seen) seen->push_back(line);
+        if (line.rfind(prefix, 0) == 0) return line;
+    }
+}
+
+void EngineProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+}
+
+int EngineProcess::wait(int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
+        }
+        usleep(2000);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace test

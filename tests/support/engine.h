@@ -30,3 +30,35 @@ RunResult runEngine(const std::string& input, const std::vector<std::string>& ar
 std::vector<std::string> lines(const std::string& text);
 
 }  // namespace test
+
+namespace test {
+
+// The engine binary as a child process with pipes, driven line by line as a
+// front end drives it.
+class EngineProcess {
+public:
+    explicit EngineProcess(const std::vector<std::string>& args = {});
+    ~EngineProcess();
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    void send(const std::string& line);
+    // Next line of output, or "<timeout>" / "<eof>".
+    std::string readLine(int timeoutMs);
+    // Reads lines until one starts with `prefix`; returns it (or "<timeout>"
+    // / "<eof>"). Every line read is appended to `seen` when given.
+    std::string waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen = nullptr);
+    void closeInput();
+    // Exit status after the process ended (waits up to timeoutMs; -1 when
+    // killed by a signal or still running, then it is killed).
+    int wait(int timeoutMs);
+
+private:
+    int pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+    bool eof_ = false;
+};
+
+}  // namespace test

@@ -1,0 +1,12 @@
+// Evaluation benchmark: full evaluations per second over a fixed set of
+// varied positions.
+#pragma once
+
+namespace eval {
+
+// Evaluates the built-in positions in a loop for about a second (the
+// evaluation cache is bypassed, so every call is a full evaluation) and
+// prints the rate. Leaves the initial position set up.
+void runEvalBench();
+
+}  // namespace eval

@@ -1,0 +1,82 @@
+#include "eval/kingsafety.h"
+
+namespace eval {
+
+namespace {
+
+using namespace tables;
+using board::pieceBB;
+
+// Squares where an own rook is shut in by a king that stepped aside without
+// castling, by king square.
+struct RookTrap {
+    Bitboard squares[64];
+};
+constexpr RookTrap makeRookTrap() {
+    RookTrap t{};
+    t.squares[B1] = bit(A1) | bit(A2);
+    t.squares[C1] = bit(A1) | bit(B1) | bit(A2) | bit(B2);
+    t.squares[F1] = bit(G1) | bit(H1) | bit(G2) | bit(H2);
+    t.squares[G1] = bit(H1) | bit(H2);
+    for (int s = A1; s <= H1; ++s) {
+        for (Bitboard b = t.squares[s]; b; b &= b - 1) t.squares[s ^ 56] |= bit(__builtin_ctzll(b) ^ 56);
+    }
+    return t;
+}
+constexpr RookTrap rookTrap = makeRookTrap();
+
+// Steps that look at side Us's king: a loose enemy pawn beside it, a rook it
+// shuts in, and the danger of the enemy's attack with the shelter penalty.
+template <Colour Us> PackedScore ownKingTerms(const EvalState& st) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
+    const PlyState& p = *board::curPly;
+    const int king = board::kingSquare<Us>();
+    PackedScore s = 0;  // Us's point of view
+
+    if (kingAttacks[king] & pieceBB[enemy + Pawn] & ~board::attacksOf<Them>(p)) s += 5;
+
+    if (const Bitboard rooks = rookTrap.squares[king] & pieceBB[own + Rook]) {
+        const int rook = backmostSquare<Us>(rooks);
+        if (const Bitboard pawns = frontSpan<Us>(rook) & pieceBB[own + Pawn]) {
+            const int pawn = backmostSquare<Us>(pawns);
+            s += pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6);
+        }
+    }
+
+    if (pieceBB[enemy + Queen]) {
+        const u32 counter = st.kingAttack[Them];
+        const u32 count = kingAttackCount(counter) < 15 ? kingAttackCount(counter) : 15;
+        const int danger = int(kingAttackWeight(counter) * u32(kingDanger[count]) / 8);
+        s -= pack(danger, 0) + (Us == White ? st.pawns->whiteShelter : st.pawns->blackShelter);
+    }
+    return forSide<Us>(s);
+}
+
+// Side Us's rook or queen on the file next to the enemy king on the edge.
+template <Colour Us> PackedScore edgeFileTerm() {
+    constexpr int own = occupancyIndex(Us);
+    const Bitboard file = edgeNeighbourFile[fileOf(board::kingSquare<opposite(Us)>())];
+    if (!(file & (pieceBB[own + Rook] | pieceBB[own + Queen]))) return 0;
+    const PackedScore s = (file & (pieceBB[WhitePawn] | pieceBB[BlackPawn])) ? 5 : pack(5, 20);
+    return forSide<Us>(s);
+}
+
+}  // namespace
+
+void evaluateKingSafety(EvalState& st) {
+    PlyState& p = *board::curPly;
+    const int wk = board::whiteKingSq, bk = board::blackKingSq;
+    p.whiteAttacks |= kingAttacks[wk];
+    p.blackAttacks |= kingAttacks[bk];
+    if (kingAttacks[wk] & bit(bk)) {
+        p.whiteKingCheckers |= bit(bk);
+        p.blackKingCheckers |= bit(wk);
+    }
+    st.acc += ownKingTerms<White>(st) + ownKingTerms<Black>(st);
+    if (st.threats[White] >= 2) st.acc += pack(15, 25);
+    if (st.threats[Black] >= 2) st.acc -= pack(15, 25);
+    st.acc += edgeFileTerm<White>() + edgeFileTerm<Black>();
+}
+
+}  // namespace eval

@@ -1,0 +1,124 @@
+#include "eval/pawnending.h"
+
+#include <algorithm>
+
+#include "board/board.h"
+#include "board/tables.h"
+#include "eval/kpk.h"
+
+namespace eval {
+
+namespace {
+
+using namespace tables;
+
+template <Colour C> inline Bitboard frontSpan(int s) { return C == White ? frontSpanWhite[s] : frontSpanBlack[s]; }
+template <Colour C> inline Bitboard escortZone(int s) { return C == White ? escortZoneWhite[s] : escortZoneBlack[s]; }
+// Squares from which the enemy king cannot catch a pawn of side C on s, when
+// side C moves first (near) or the enemy king does (far).
+template <Colour C> inline Bitboard outOfSquare(int s, bool pawnSideToMove) {
+    if (C == White) return pawnSideToMove ? outOfSquareWhite[s] : outOfSquareWhiteFar[s];
+    return pawnSideToMove ? outOfSquareBlack[s] : outOfSquareBlackFar[s];
+}
+// The pawn of side C nearest to promotion among a set on one file.
+template <Colour C> inline int mostAdvanced(Bitboard b) { return C == White ? 63 - __builtin_clzll(b) : lowestSquare(b); }
+// Ranks the pawns of side C have reached at least `rank` (from C's side).
+template <Colour C> inline Bitboard ranksFrom(int rank) {
+    return C == White ? notRanksBelow[rank] : notRanksAbove[7 - rank];
+}
+
+template <Colour C> inline int passedFilesOf(const PawnEntry& e) {
+    return C == White ? e.whitePassedFiles : e.blackPassedFiles;
+}
+
+constexpr int RaceTempo = 50;
+constexpr int KpkWinBase = 250, KpkWinPerRank = 75;
+
+// Highest rank (from side C's view) of a passed pawn of C that the enemy king
+// cannot stop: escorted by its own king, or free in front and out of the
+// enemy king's square; 0 when there is none.
+template <Colour C> int runawayRank(int passedFiles, bool toMove) {
+    constexpr Colour Them = opposite(C);
+    const Bitboard pawns = board::pieceBB[pieceOf(C, Pawn)];
+    const Bitboard own = board::occupancyOf<C>();
+    const Bitboard enemyKing = bit(board::kingSquare<Them>());
+    int best = 0;
+    for (int files = passedFiles; files; files &= files - 1) {
+        const int s = mostAdvanced<C>(pawns & fileMask[__builtin_ctz(unsigned(files))]);
+        const bool escorted = escortZone<C>(s) & bit(board::kingSquare<C>());
+        const bool unstoppable = !(frontSpan<C>(s) & own) && (outOfSquare<C>(s, toMove) & enemyKing);
+        if (escorted || unstoppable) best = std::max(best, relativeRank(C, rankOf(s)));
+    }
+    return best;
+}
+
+// The drawing rules for side C ahead (y favours C): a rook pawn with the
+// defending king in its corner, and the exact table for a single pawn.
+template <Colour C> int drawingRules(int y, int endgamePst) {
+    constexpr Colour Them = opposite(C);
+    const Bitboard pawns = board::pieceBB[pieceOf(C, Pawn)];
+    const Bitboard defender = kingAttacks[board::kingSquare<Them>()] | bit(board::kingSquare<Them>());
+    if (!(pawns & ~FileH) && (defender & bit(relativeSquare(C, H8)))) y = 0;
+    if (!(pawns & ~FileA) && (defender & bit(relativeSquare(C, A8)))) y = 0;
+    if (popCount(pawns | board::pieceBB[pieceOf(Them, Pawn)]) == 1) {
+        // A Black pawn is looked up on the board turned half a turn.
+        const auto turn = [](int s) { return C == White ? s : 63 - s; };
+        const int p = lowestSquare(pawns);
+        const bool pawnSideToMove = (board::whiteToMove != 0) == (C == White);
+        const u8* table = pawnSideToMove ? kpkPawnToMove : kpkDefenderToMove;
+        if (!kpkWin(table, turn(board::kingSquare<C>()), turn(board::kingSquare<Them>()), turn(p)))
+            return 0;
+        const int win = KpkWinBase + KpkWinPerRank * relativeRank(C, rankOf(p));
+        return (C == White ? win : -win) + endgamePst;
+    }
+    return y;
+}
+
+}  // namespace
+
+template <Colour Us> void evaluatePawnEnding(int value, int scale, PawnEntry& entry) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int sign = Us == White ? 1 : -1;
+    PlyState& ply = *board::curPly;
+    if (entry.key != ply.pawnKey) evaluatePawns(entry);
+    ply.whiteKingBlockers = ply.blackKingBlockers = 0;
+
+    const int endgamePst = endgameOf(ply.pst);
+    int y = scale * (value + endgameOf(ply.pst + entry.score)) / 128;
+
+    // Race between runaway passers; the side to move is a tempo ahead.
+    const int mover = runawayRank<Us>(passedFilesOf<Us>(entry), true);
+    const int other = runawayRank<Them>(passedFilesOf<Them>(entry), false);
+    if (other < mover && !(board::pieceBB[pieceOf(Them, Pawn)] & ranksFrom<Them>(mover))) y += sign * RaceTempo * (mover + 3);
+    if (mover + 1 < other && !(board::pieceBB[pieceOf(Us, Pawn)] & ranksFrom<Us>(other - 1)))
+        y -= sign * RaceTempo * (other + 3);
+
+    // Attack facts: pawns and kings only.
+    const Bitboard whitePawns = board::pieceBB[WhitePawn], blackPawns = board::pieceBB[BlackPawn];
+    const int wk = board::whiteKingSq, bk = board::blackKingSq;
+    ply.whiteAttacks = ((whitePawns & ~FileA) << 7) | ((whitePawns & ~FileH) << 9) | kingAttacks[wk];
+    ply.blackAttacks = ((blackPawns & ~FileA) >> 9) | ((blackPawns & ~FileH) >> 7) | kingAttacks[bk];
+    ply.blackKingCheckers = pawnAttacksBlack[bk] & whitePawns;
+    ply.whiteKingCheckers = pawnAttacksWhite[wk] & blackPawns;
+    if (kingAttacks[wk] & bit(bk)) {
+        ply.whiteKingCheckers |= bit(bk);
+        ply.blackKingCheckers |= bit(wk);
+    }
+
+    if (y > 0 && !whitePawns) y = 0;
+    if (y < 0 && !blackPawns) y = 0;
+    if (y > 0) y = drawingRules<White>(y, endgamePst);
+    if (y < 0) y = drawingRules<Black>(y, endgamePst);
+    ply.eval = sign * y;
+}
+template void evaluatePawnEnding<White>(int, int, PawnEntry&);
+template void evaluatePawnEnding<Black>(int, int, PawnEntry&);
+
+void evaluatePawnEnding(int value, int scale, PawnEntry& entry) {
+    if (board::whiteToMove)
+        evaluatePawnEnding<White>(value, scale, entry);
+    else
+        evaluatePawnEnding<Black>(value, scale, entry);
+}
+
+}  // namespace eval

@@ -1,0 +1,228 @@
+#include "eval/pawns.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/board.h"
+#include "board/tables.h"
+
+namespace eval {
+
+namespace {
+
+using namespace tables;
+
+constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
+
+// Weight of a pawn's square in the light/dark counts read by the bishop terms.
+constexpr u8 pawnSquareWeight[64] = {
+    0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 2, 2, 2, 2, 1, 1,
+    1, 2, 3, 3, 3, 3, 2, 1,
+    1, 2, 3, 5, 5, 3, 2, 1,
+    1, 2, 3, 5, 5, 3, 2, 1,
+    1, 2, 3, 3, 3, 3, 2, 1,
+    1, 1, 2, 2, 2, 2, 1, 1,
+    0, 0, 0, 0, 0, 0, 0, 0};
+
+// Passed-pawn terms by rank from the pawn's own side.
+constexpr PackedScore passedBase[8] = {0, 0, 0, 0, pack(10, 10), pack(20, 25), pack(40, 50), pack(60, 75)};
+constexpr PackedScore passedProtected[8] = {0, 0, 0, 0, pack(5, 10), pack(10, 15), pack(15, 25), 0};
+constexpr PackedScore passedOutside[8] = {0, 0, 0, 0, 0, pack(2, 5), pack(5, 10), pack(10, 20)};
+constexpr PackedScore passedConnected[8] = {0, 0, 0, 0, pack(5, 10), pack(10, 15), pack(20, 30), 0};
+constexpr PackedScore candidate[8] = {0, 0, 0, pack(5, 5), pack(10, 12), pack(20, 25), 0, 0};
+constexpr int kingDistanceEnemy[8] = {0, 0, 0, 2, 4, 6, 10, 0};
+constexpr int kingDistanceOwn[8] = {0, 0, 0, 1, 2, 3, 5, 0};
+// Draw factors by the number of pawn files and of files without an enemy pawn.
+constexpr u8 fewFiles[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
+constexpr u8 freeFiles[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
+
+constexpr PackedScore IslandCost = 3;
+constexpr PackedScore SplitPawn = pack(1, 2);
+constexpr PackedScore LooseEnemyPawnByKing = 5;
+constexpr PackedScore CastlingRight = pack(5, 0);
+constexpr int CastlingShelterCost = 5;
+
+// Each side's pawns are scored in its own frame: the board turned so that the
+// side's pawns move up (a vertical flip for Black). Files stay as they are, so
+// only the square colour and the pawn weight need the real square.
+template <Colour C> inline Bitboard relativeSet(Bitboard b) { return C == White ? b : __builtin_bswap64(b); }
+
+// Bit f set when some square of the set lies on file f.
+inline int fileSet(Bitboard b) {
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return int(b & 0xff);
+}
+
+// Distance from a king to a square, in sixths of a king step; a rank step
+// counts half when the king stands beyond the square (in the pawn's frame).
+inline int kingDistance(int king, int s) {
+    const int df = std::abs(fileOf(king) - fileOf(s)), dr = std::abs(rankOf(king) - rankOf(s));
+    const int k = s < king ? 3 : 6;
+    return 6 * df > k * dr ? 6 * df : k * dr;
+}
+
+// Rank of the lowest square of the set, 0 when it is empty.
+inline int lowestRank(Bitboard b) { return b ? rankOf(lowestSquare(b)) : 0; }
+
+// Squares attacked by the enemy pawns of the frame (they move down).
+inline Bitboard enemyPawnAttacks(Bitboard enemy) { return ((enemy & ~FileA) >> 9) | ((enemy & ~FileH) >> 7); }
+
+struct SideTerms {
+    PackedScore score;  // for the side itself
+    int light, dark;
+    int passedFiles;
+    int nearestOwnKing, nearestEnemyKing;
+};
+
+// Weakness penalties, heavier for a pawn with nothing in front of it.
+struct Weaknesses {
+    PackedScore doubled, doubledIsolated, isolated, backward;
+};
+constexpr Weaknesses OpenFile{pack(4, 8), pack(10, 18), pack(15, 20), pack(10, 15)};
+constexpr Weaknesses ClosedFile{pack(2, 4), pack(4, 8), pack(5, 8), pack(5, 5)};
+
+// A doubled pawn pays once (more when also isolated); then an isolated pawn,
+// or else an unsupported backward one, pays again.
+inline PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bool backward) {
+    PackedScore penalty = doubled ? (isolated ? w.doubledIsolated : w.doubled) : 0;
+    return penalty + (isolated ? w.isolated : backward ? w.backward : 0);
+}
+
+template <Colour Us> SideTerms scoreSide() {
+    constexpr Colour Them = opposite(Us);
+    const Bitboard own = relativeSet<Us>(board::pieceBB[pieceOf(Us, Pawn)]);
+    const Bitboard enemy = relativeSet<Us>(board::pieceBB[pieceOf(Them, Pawn)]);
+    const int ownKing = relativeSquare(Us, board::kingSquare<Us>());
+    const int enemyKing = relativeSquare(Us, board::kingSquare<Them>());
+    const Bitboard enemyAttacks = enemyPawnAttacks(enemy);
+
+    SideTerms t{0, 0, 0, 0, 10000, 10000};
+    const int files = fileSet(own);
+    t.score -= IslandCost * popCount(Bitboard(files & ~(files << 1)));
+
+    Bitboard passers = 0;  // passed pawns scored so far, for the connected bonus
+    for (Bitboard b = own; b;) {
+        const int p = popLowest(b), r = rankOf(p), f = fileOf(p);
+        const int real = relativeSquare(Us, p);
+        t.nearestOwnKing = std::min(t.nearestOwnKing, kingDistance(ownKing, p));
+        t.nearestEnemyKing = std::min(t.nearestEnemyKing, kingDistance(enemyKing, p));
+
+        const int weight = pawnSquareWeight[real] << ((enemy >> (p + 8)) & 1);
+        (bit(real) & LightSquares ? t.light : t.dark) += weight;
+
+        if (f >= 2 && (own & squareTwoLeft[p]) && !(own & fileMask[f - 1] & notRanksBelow[r])) t.score -= SplitPawn;
+
+        const bool doubled = own & fileOthers[p];
+        const bool isolated = !(own & adjacentFiles[f]);
+        const bool unsupported = !(own & adjacentFilesUpTo[p]);
+        // First square ahead from which the pawn would have a neighbour beside it;
+        // beyond the board it cannot be attacked.
+        const int stop = (own & pawnAttacksWhite[p]) ? p + 8 : (own & pawnAttacksWhite[p + 8]) ? p + 16 : p + 24;
+        const bool backward = stop < 64 && ((enemyAttacks >> stop) & 1);
+
+        const bool open = !(frontSpanWhite[p] & (own | enemy));
+        t.score -= weakness(open ? OpenFile : ClosedFile, doubled, isolated, unsupported && backward);
+        if (!open) continue;
+
+        const Bitboard stoppers = passedMaskWhite[p] & enemy;
+        const bool passed = !stoppers || (!(stoppers & ~pawnAttacksWhite[p]) &&
+                                          popCount(stoppers) <= popCount(own & pawnAttacksBlack[p]));
+        if (!passed) {
+            t.score += candidate[r];
+            continue;
+        }
+        PackedScore bonus = passedBase[r + 1];
+        if (own & pawnAttacksBlack[p]) bonus += passedProtected[r];
+        if (!(enemy & filesLeftOf[f]) || !(enemy & filesRightOf[f])) bonus += passedOutside[r + 1];
+        // Connected: up to two passers already scored beside it, lowest first.
+        Bitboard partners = passers & pawnNeighbourhood[p];
+        for (int n = 0; n < 2 && partners; ++n) bonus += passedConnected[rankOf(popLowest(partners))] + passedConnected[r];
+        t.score += bonus;
+        t.passedFiles |= 1 << f;
+        passers |= bit(p);
+        if (r >= 3)
+            t.score += kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) - kingDistanceOwn[r] * kingDistance(ownKing, p + 8);
+    }
+
+    // An enemy pawn beside the king that no enemy pawn defends.
+    if (enemy & kingAttacks[ownKing] & ~enemyAttacks) t.score += LooseEnemyPawnByKing;
+    const int rights = (board::curPly->castle >> (Us == White ? 0 : 2)) & 3;
+    t.score += CastlingRight * popCount(Bitboard(rights));
+    return t;
+}
+
+// Shelter of side Us's king where it stands, or where it would stand after
+// castling (plus a small cost) when a right is still held and that is better.
+template <Colour Us> int castledShelter() {
+    const int rights = (board::curPly->castle >> (Us == White ? 0 : 2)) & 3;
+    int s = shelterAt<Us>(board::kingSquare<Us>());
+    if (rights & 1) s = std::min(s, shelterAt<Us>(relativeSquare(Us, G1)) + CastlingShelterCost);
+    if (rights & 2) s = std::min(s, shelterAt<Us>(relativeSquare(Us, C1)) + CastlingShelterCost);
+    return s;
+}
+
+}  // namespace
+
+template <Colour Us> int shelterAt(int king) {
+    constexpr Colour Them = opposite(Us);
+    const int k = relativeSquare(Us, king);
+    const Bitboard own = relativeSet<Us>(board::pieceBB[pieceOf(Us, Pawn)]) & notRanksBelow[rankOf(k)];
+    const Bitboard enemy = relativeSet<Us>(board::pieceBB[pieceOf(Them, Pawn)]);
+    const ShelterEntry& e = shelterTable[fileOf(k)];
+    int shield = 0, storm = 0;
+    for (int i = 0; i < 3; ++i) {
+        shield += e.shelter[i][lowestRank(own & e.files[i])];
+        storm += e.storm[i][lowestRank(enemy & e.files[i])];
+    }
+    if (shield == e.minShelter) shield = e.shelterConst;
+    return shield + storm + e.kingFileWeights[lowestRank(own & centreDiagonals[k])];
+}
+template int shelterAt<White>(int);
+template int shelterAt<Black>(int);
+
+void allocatePawnHash() {
+    if (pawnHash) return;
+    pawnHash = static_cast<PawnEntry*>(std::calloc(PawnHashEntries, sizeof(PawnEntry)));
+    if (!pawnHash) {
+        std::printf("NYET: no memory for the pawn hash\n");
+        std::fflush(stdout);
+        std::exit(1);
+    }
+}
+
+void evaluatePawns(PawnEntry& entry) {
+    const SideTerms w = scoreSide<White>(), b = scoreSide<Black>();
+    entry.whiteLightPawns = u8(w.light);
+    entry.whiteDarkPawns = u8(w.dark);
+    entry.blackLightPawns = u8(b.light);
+    entry.blackDarkPawns = u8(b.dark);
+    entry.whitePassedFiles = u8(w.passedFiles);
+    entry.blackPassedFiles = u8(b.passedFiles);
+
+    const int whiteFiles = fileSet(board::pieceBB[WhitePawn]), blackFiles = fileSet(board::pieceBB[BlackPawn]);
+    entry.whiteDrawFactor = u8(fewFiles[popCount(whiteFiles)] * freeFiles[popCount(whiteFiles & ~blackFiles)]);
+    entry.blackDrawFactor = u8(fewFiles[popCount(blackFiles)] * freeFiles[popCount(blackFiles & ~whiteFiles)]);
+
+    PackedScore score = w.score - b.score;
+    if (whiteFiles | blackFiles) {
+        const int nearestWhite = std::min(w.nearestOwnKing, b.nearestEnemyKing);
+        const int nearestBlack = std::min(w.nearestEnemyKing, b.nearestOwnKing);
+        score += nearestBlack - nearestWhite;
+    }
+    entry.key = board::curPly->pawnKey;
+    entry.score = score;
+    entry.whiteShelter = pack(castledShelter<White>(), 0);
+    entry.blackShelter = pack(castledShelter<Black>(), 0);
+}
+
+PawnEntry& probePawns() {
+    PawnEntry& e = pawnHash[board::curPly->pawnKey & (PawnHashEntries - 1)];
+    if (e.key != board::curPly->pawnKey) evaluatePawns(e);
+    return e;
+}
+
+}  // namespace eval

@@ -1,0 +1,266 @@
+#include "eval/pieces.h"
+
+namespace eval {
+
+namespace {
+
+using namespace tables;
+using board::pieceAt;
+using board::pieceBB;
+
+// Bonus for a lone piece between a slider and the enemy king, by the code of
+// that piece as a White slider sees it (a Black slider reads code ^ 8).
+enum SliderLine : int { BishopLine, RookLine, QueenDiagonal, QueenStraight };
+
+constexpr PackedScore P(int o, int e) { return pack(o, e); }
+constexpr PackedScore lineBonus[4][16] = {
+    // White bishop: own pawn, knight, king, rook; enemy pawn, knight, rook, queen.
+    {0, P(3, 5), P(3, 5), P(3, 5), 0, 0, P(3, 5), 0, 0, P(2, 5), P(2, 5), 0, 0, 0, P(15, 25), P(10, 20)},
+    // White rook: own knight, king, bishops; enemy pawn, knight, bishops, queen.
+    {0, 0, P(3, 5), P(3, 5), P(3, 5), P(3, 5), 0, 0, 0, P(2, 5), P(2, 5), 0, P(2, 5), P(2, 5), 0, P(10, 20)},
+    // White queen on a diagonal: own pawn, knight, king, rook; enemy knight, rook.
+    {0, P(1, 2), P(2, 4), P(2, 4), 0, 0, P(2, 4), 0, 0, 0, P(2, 5), 0, 0, 0, P(2, 5), 0},
+    // White queen on a rank or file: own knight, king, bishops; enemy knight, bishops.
+    {0, 0, P(2, 4), P(2, 4), P(2, 4), P(2, 4), 0, 0, 0, 0, P(2, 5), 0, P(2, 5), P(2, 5), 0, 0},
+};
+
+// Enemy pawn squares that shut in a bishop standing on a corner-near square:
+// the first alone costs a little, both together much more.
+struct BishopTrap {
+    Bitboard first[64];
+    Bitboard second[64];
+};
+constexpr BishopTrap makeBishopTrap() {
+    BishopTrap t{};
+    constexpr int rows[12][3] = {{B1, C2, D1}, {G1, F2, E1}, {A2, B3, C2}, {H2, G3, F2}, {A3, B4, C3}, {H3, G4, F3},
+                                 {B8, C7, D8}, {G8, F7, E8}, {A7, B6, C7}, {H7, G6, F7}, {A6, B5, C6}, {H6, G5, F6}};
+    for (const auto& r : rows) {
+        t.first[r[0]] = bit(r[1]);
+        t.second[r[0]] = bit(r[2]);
+    }
+    return t;
+}
+constexpr BishopTrap bishopTrap = makeBishopTrap();
+
+// Files b-g, ranks 4-6 from the side's own point of view.
+template <Colour C> constexpr Bitboard outpostSquares() {
+    return C == White ? 0x00007e7e7e000000ULL : 0x0000007e7e7e0000ULL;
+}
+
+template <Colour Us> void prepareSide(EvalState& st) {
+    constexpr Colour Them = opposite(Us);
+    const Bitboard own = board::occupancyOf<Us>();
+    const Bitboard ownPawns = pieceBB[pieceOf(Us, Pawn)];
+    const Bitboard enemyPawnAttacks = st.pawnAttacks[Them];
+    st.queenArea[Us] = ~(own | enemyPawnAttacks);
+    st.rookArea[Us] = ~(ownPawns | enemyPawnAttacks);
+    st.minorArea[Us] = st.queenArea[Us] | (board::occupancyOf<Them>() & ~pieceBB[pieceOf(Them, Pawn)]);
+    st.loose[Us] = own & ~st.pawnAttacks[Us];
+    st.kingAttack[Us] = (st.pawnAttacks[Us] & kingAttacks[board::kingSquare<Them>()]) ? 1u << 16 : 0;
+    st.threats[Us] = 0;
+}
+
+// Line pressure: the lone piece (or, for a checking slider, the empty
+// squares) between a slider on `from` and the enemy king joins the enemy
+// king's blocker set with the slider recorded behind it.
+template <Colour Us>
+inline PackedScore pressure(int from, Bitboard between, SliderLine kind, Bitboard& blockers) {
+    if (!between) return 0;
+    const int b = lowestSquare(between);
+    blockers |= between;
+    board::pinnerOf[b] = u8(from);
+    return lineBonus[kind][pieceAt[b] ^ (Us == White ? 0 : 8)];
+}
+
+}  // namespace
+
+void preparePieceTerms(EvalState& st, const PawnEntry& pawns) {
+    PlyState& p = *board::curPly;
+    const Bitboard wp = pieceBB[WhitePawn], bp = pieceBB[BlackPawn];
+    st.pawns = &pawns;
+    st.pawnAttacks[White] = pawnSetAttacks<White>(wp);
+    st.pawnAttacks[Black] = pawnSetAttacks<Black>(bp);
+    p.whiteAttacks = st.pawnAttacks[White];
+    p.blackAttacks = st.pawnAttacks[Black];
+    p.blackKingCheckers = pawnAttacksBlack[board::blackKingSq] & wp;
+    p.whiteKingCheckers = pawnAttacksWhite[board::whiteKingSq] & bp;
+    p.whiteKingBlockers = p.blackKingBlockers = 0;
+    prepareSide<White>(st);
+    prepareSide<Black>(st);
+}
+
+template <Colour Us> void evaluatePieces(EvalState& st) {
+    constexpr Colour Them = opposite(Us);
+    constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
+    PlyState& p = *board::curPly;
+    const int enemyKing = board::kingSquare<Them>(), ownKing = board::kingSquare<Us>();
+    const Bitboard enemyKingBit = bit(enemyKing);
+    const Bitboard enemyZone = kingAttacks[enemyKing], ownZone = kingAttacks[ownKing];
+    const Bitboard ownPawns = pieceBB[own + Pawn], enemyPawns = pieceBB[enemy + Pawn];
+    const Bitboard ownRooks = pieceBB[own + Rook];
+    const Bitboard enemyKnights = pieceBB[enemy + Knight];
+    const Bitboard enemyBishops = pieceBB[enemy + LightBishop] | pieceBB[enemy + DarkBishop];
+    const Bitboard enemyQueens = pieceBB[enemy + Queen];
+    const Bitboard enemyHeavy = pieceBB[enemy + Rook] | enemyQueens;
+    const Bitboard enemyPawnAttacks = st.pawnAttacks[Them];
+    const Bitboard looseEnemy = st.loose[Them];
+    const Bitboard looseEnemyPawns = looseEnemy & enemyPawns;
+    // Targets that make an outpost piece count double: the enemy king zone
+    // and undefended enemy pieces.
+    const Bitboard outpostTargets = enemyZone | looseEnemy;
+    const Bitboard lastRanks = relativeRankMask(Us, 6) | relativeRankMask(Us, 7);
+    const Bitboard kingOnBackRank = enemyKingBit & relativeRankMask(Us, 7);
+    Bitboard& attacks = attackMap<Us>(p);
+    Bitboard& checkers = enemyKingCheckers<Us>(p);
+    Bitboard& blockers = enemyKingBlockers<Us>(p);
+    u32& kingAttack = st.kingAttack[Us];
+    PackedScore s = 0;  // Us's point of view
+
+    s -= pack(3, 10) * popCount(pushUp(Us, ownPawns) & board::occupied);
+
+    // Steps shared by every piece: attack map, check, king attack counter,
+    // cover of the own king, and the penalty for standing on a square an
+    // enemy pawn attacks.
+    auto common = [&](int sq, Bitboard a, Bitboard zone, Bitboard ownCover, u32 weight, PackedScore cover,
+                      PackedScore hitByPawn) {
+        attacks |= a;
+        if (a & enemyKingBit) checkers |= bit(sq);
+        if (a & zone) kingAttack += (1u << 16) + weight;
+        if (a & ownCover) s += cover;
+        if (enemyPawnAttacks & bit(sq)) {
+            s -= hitByPawn;
+            ++st.threats[Them];
+        }
+    };
+    // Defended outpost: no enemy pawn can ever drive the piece away, and an
+    // own pawn protects it.
+    auto outpost = [&](int sq) {
+        return (outpostSquares<Us>() & bit(sq)) &&
+               !(adjacentFiles[fileOf(sq)] & ranksAhead<Us>(rankOf(sq)) & enemyPawns);
+    };
+    auto defended = [&](int sq) { return (pawnAttacks<Them>(sq) & ownPawns) != 0; };
+
+    for (Bitboard b = pieceBB[own + Queen]; b;) {
+        const int sq = popLowest(b);
+        const Bitboard diagonal = bishopAttacks(sq), straight = rookAttacks(sq), a = diagonal | straight;
+        common(sq, a, enemyZone, ownZone, 40, pack(5, 2), pack(8, 12));
+        s += pack(2, 2) * popCount(a & st.queenArea[Us]);
+        if (a & looseEnemy) s += pack(4, 4);
+        if (bishopReach[sq] & enemyKingBit)
+            s += pressure<Us>(sq, diagonal & bishopAttacks(enemyKing), QueenDiagonal, blockers);
+        else if (rookReach[sq] & enemyKingBit)
+            s += pressure<Us>(sq, straight & rookAttacks(enemyKing), QueenStraight, blockers);
+        if (relativeRank(Us, rankOf(sq)) == 6 && ((enemyPawns | enemyKingBit) & lastRanks)) {
+            s += pack(5, 25);
+            if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) s += pack(10, 15);
+        }
+    }
+
+    for (Bitboard b = ownRooks; b;) {
+        const int sq = popLowest(b);
+        const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
+        const Bitboard a = rookAttacks(sq);
+        common(sq, a, enemyZone, ownZone, 25, pack(3, 1), pack(7, 10));
+        s += pack(2, 3) * popCount(a & st.rookArea[Us]);
+        if (a & looseEnemyPawns) s += pack(2, 3);
+        if (a & looseEnemy & (enemyKnights | enemyBishops)) s += pack(4, 5);
+        if (a & enemyQueens) {
+            s += pack(5, 5);
+            ++st.threats[Us];
+        }
+        if (rookReach[sq] & enemyKingBit) s += pressure<Us>(sq, a & rookAttacks(enemyKing), RookLine, blockers);
+
+        const Bitboard front = frontSpan<Us>(sq);
+        if (!(front & ownPawns)) {
+            s += pack(3, 6);
+            if (front & enemyPawns) {
+                const int stop = backmostSquare<Us>(front & enemyPawns);
+                if (!(adjacentFiles[fileOf(stop)] & ranksAhead<Us>(rankOf(stop)) & enemyPawns)) s += pack(5, 5);
+            } else if (const Bitboard guarded = front & (enemyKnights | enemyBishops) & enemyPawnAttacks) {
+                const int n = backmostSquare<Us>(guarded);
+                s += (adjacentFiles[fileOf(n)] & ranksBehind<Us>(rankOf(n)) & ownPawns) ? pack(15, 5) : pack(10, 0);
+            } else {
+                s += pack(20, 10);
+            }
+            if (front & enemyKingBit) s += pack(15, 0);
+        }
+        if (outpost(sq) && defended(sq)) {
+            s += pack(1, 2);
+            if (a & rankMask[rank] & outpostTargets) s += pack(3, 4);
+        }
+        if (relRank == 7) {
+            if (kingOnBackRank) s += pack(5, 10);
+        } else if (relRank == 6) {
+            if ((enemyPawns | enemyKingBit) & lastRanks) {
+                s += pack(10, 30);
+                if (kingOnBackRank && (a & (ownRooks | pieceBB[own + Queen]) & relativeRankMask(Us, 6)))
+                    s += pack(10, 20);
+            }
+        } else if (relRank == 5) {
+            if ((enemyPawns | enemyKingBit) & (lastRanks | relativeRankMask(Us, 5))) s += pack(5, 15);
+        }
+    }
+
+    for (Bitboard b = pieceBB[own + LightBishop] | pieceBB[own + DarkBishop]; b;) {
+        const int sq = popLowest(b);
+        const int rank = rankOf(sq);
+        const Bitboard a = bishopAttacks(sq);
+        common(sq, a, enemyZone, ownZone, 15, pack(2, 1), pack(5, 7));
+        s += pack(5, 5) * popCount(a & st.minorArea[Us] & ranksAhead<Us>(rank));
+        if (a & looseEnemyPawns) s += pack(3, 4);
+        if (a & looseEnemy & enemyKnights) s += pack(5, 5);
+        if (a & enemyHeavy) {
+            s += pack(7, 10);
+            ++st.threats[Us];
+        }
+        if (bishopReach[sq] & enemyKingBit)
+            s += pressure<Us>(sq, a & bishopAttacks(enemyKing), BishopLine, blockers);
+        if (outpost(sq) && defended(sq)) {
+            s += pack(1, 2);
+            if (a & outpostTargets) s += pack(3, 4);
+        }
+        // Pawns on the bishop's colour: enemy pawns it can attack from behind
+        // are targets, pawns of that colour otherwise hem it in.
+        const bool dark = (DarkSquares & bit(sq)) != 0;
+        const Bitboard colour = dark ? DarkSquares : ~DarkSquares;
+        s += 2 * popCount(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks);
+        const PawnEntry& pe = *st.pawns;
+        const int ownCount = Us == White ? (dark ? pe.whiteDarkPawns : pe.whiteLightPawns)
+                                         : (dark ? pe.blackDarkPawns : pe.blackLightPawns);
+        const int enemyCount = Us == White ? (dark ? pe.blackDarkPawns : pe.blackLightPawns)
+                                           : (dark ? pe.whiteDarkPawns : pe.whiteLightPawns);
+        s -= pack(1, 1) * (ownCount + enemyCount / 2);
+        if (enemyPawns & bishopTrap.first[sq]) s -= (enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40);
+    }
+
+    for (Bitboard b = pieceBB[own + Knight]; b;) {
+        const int sq = popLowest(b);
+        const Bitboard a = knightAttacks[sq];
+        common(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), 15, pack(4, 2), pack(5, 7));
+        s += pack(6, 8) * popCount(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq)));
+        if (a & looseEnemyPawns) s += pack(3, 4);
+        if (a & looseEnemy & enemyBishops) s += pack(5, 5);
+        if (a & enemyHeavy) {
+            s += pack(7, 10);
+            ++st.threats[Us];
+        }
+        if (outpost(sq)) {
+            s += pack(2, 3);
+            if (defended(sq)) {
+                s += pack(2, 3);
+                if (a & outpostTargets) {
+                    s += pack(5, 5);
+                    if (relativeRank(Us, rankOf(sq)) == 4) s += pack(2, 2);
+                    if (fileOf(sq) == 3 || fileOf(sq) == 4) s += pack(3, 3);
+                }
+            }
+        }
+    }
+
+    st.acc += forSide<Us>(s);
+}
+
+template void evaluatePieces<White>(EvalState&);
+template void evaluatePieces<Black>(EvalState&);
+
+}  // namespace eval

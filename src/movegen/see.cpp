@@ -1,0 +1,113 @@
+#include "movegen/see.h"
+
+#include "board/tables.h"
+
+namespace movegen {
+
+using namespace board;
+using namespace tables;
+
+namespace {
+
+// Values by colour-free kind: of the moving and the captured piece, and of a
+// recapturing piece inside the sequence.
+constexpr int startValue[8] = {0, 100, 325, 12345678, 325, 325, 500, 975};
+constexpr int recaptureValue[8] = {0, 100, 325, 12345, 325, 325, 500, 975};
+constexpr int Threshold = -60;
+
+// The least valuable piece of side C in `attackers` (pawn, knight, bishop,
+// rook, queen, king; lowest square first); returns its kind, or 0.
+template <Colour C> inline int leastValuable(Bitboard attackers, int& square) {
+    static constexpr int order[6] = {Pawn, Knight, LightBishop, Rook, Queen, King};
+    for (int kind : order) {
+        Bitboard b = attackers & pieceBB[pieceOf(C, kind)];
+        if (kind == LightBishop) b = attackers & bishopSet<C>();
+        if (b) {
+            square = lowestSquare(b);
+            return kind;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <Colour Us> bool see(Move m) {
+    constexpr Colour Them = opposite(Us);
+    const int from = moveFrom(m), to = moveTo(m);
+    const int gain = startValue[pieceAt[from] & 7] - startValue[pieceAt[to] & 7];
+
+    // Enemy pieces pinned to their king do not defend, unless the mover is
+    // their pinner or the destination lies on the pin line.
+    Bitboard theirs = occupancyOf<Them>();
+    const int enemyKing = kingSquare<Them>();
+    for (Bitboard pinned = kingBlockersOf<Them>(*curPly) & theirs; pinned;) {
+        const int s = popLowest(pinned);
+        if (pinnerOf[s] != from && lineKind[to][s] != lineKind[s][enemyKing]) theirs &= ~bit(s);
+    }
+    const Bitboard ours = occupancyOf<Us>(), allowed = ours | theirs;
+
+    if (gain > 100 && (pawnAttacks<Us>(to) & pieceBB[pieceOf(Them, Pawn)] & theirs)) return false;
+    if (gain > 325 && (knightAttacks[to] & pieceBB[pieceOf(Them, Knight)] & theirs)) return false;
+
+    // Line states of the destination, shared by every square on its lines.
+    u32 state[4];
+    state[LineA8H1] = u32(occupiedA8H1 >> shiftA8H1[to]) & 63;
+    state[LineA1H8] = u32(occupiedA1H8 >> shiftA1H8[to]) & 63;
+    state[LineRank] = u32(occupied >> shiftRank[to]) & 63;
+    state[LineFile] = u32(occupiedL90 >> shiftL90[to]) & 63;
+    const Bitboard queens = pieceBB[WhiteQueen] | pieceBB[BlackQueen];
+    const Bitboard diagonal = (bishopSet<White>() | bishopSet<Black>() | queens) & allowed;
+    const Bitboard straight = (pieceBB[WhiteRook] | pieceBB[BlackRook] | queens) & allowed;
+    const Bitboard diagonalAttackers =
+        (a8h1Attacks[to][state[LineA8H1]] | a1h8Attacks[to][state[LineA1H8]]) & diagonal;
+    if (gain > 325 && (diagonalAttackers & bishopSet<Them>() & theirs)) return false;
+
+    Bitboard attackers = diagonalAttackers |
+                         ((rankAttacks[to][state[LineRank]] | fileAttacks[to][state[LineFile]]) & straight) |
+                         (knightAttacks[to] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight]) & allowed) |
+                         (kingAttacks[to] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
+                         (pawnAttacks<Them>(to) & pieceBB[pieceOf(Us, Pawn)]) |
+                         (pawnAttacks<Us>(to) & pieceBB[pieceOf(Them, Pawn)] & theirs);
+    attackers &= ~(bit(from) | bit(to));
+    // Squares still eligible as x-ray attackers: a square leaves this set as
+    // soon as it joins the attackers, so no piece is ever counted twice.
+    Bitboard eligible = ~(bit(from) | bit(to) | attackers);
+    auto addXray = [&](int s) {
+        const int line = lineKind[s][to];
+        if (line == NoLine) return;
+        const Bitboard x = sliderAttacks[line][s][state[line]] & (line <= LineA1H8 ? diagonal : straight) & eligible;
+        attackers |= x;
+        eligible &= ~x;
+    };
+    addXray(from);
+
+    int balance = -gain;
+    for (;;) {
+        int s = 0;
+        int kind = leastValuable<Them>(attackers & theirs, s);
+        if (!kind) return true;
+        attackers &= ~bit(s);
+        if (kind >= LightBishop) addXray(s);
+        balance += recaptureValue[kind];
+        if (balance < Threshold) return false;
+
+        kind = leastValuable<Us>(attackers & ours, s);
+        if (!kind) return false;
+        attackers &= ~bit(s);
+        if (kind >= LightBishop) addXray(s);
+        if (kind == King) {
+            // Our king may take last only: any further enemy attacker wins.
+            if (balance > 6174) return true;
+            balance -= 23456;
+            continue;
+        }
+        balance -= recaptureValue[kind];
+        if (balance >= Threshold) return true;
+    }
+}
+
+template bool see<White>(Move);
+template bool see<Black>(Move);
+
+}  // namespace movegen

@@ -1,0 +1,27 @@
+// The static exchange test: does a move of the side to move risk losing more
+// than 60 centipawns in the sequence of captures on its destination? Used to
+// split good captures from bad ones, to prune quiet moves and interpositions
+// that hang material, and to drop unsafe checks.
+#pragma once
+
+#include "board/board.h"
+#include "board/types.h"
+
+namespace movegen {
+
+// Both bishops of side C.
+template <Colour C> inline Bitboard bishopSet() {
+    return board::pieceBB[pieceOf(C, LightBishop)] | board::pieceBB[pieceOf(C, DarkBishop)];
+}
+
+// True when the move is not losing. Only origin and destination are read.
+// Side Us is to move, its enemy king's blocker set and pinnerOf are current.
+// Meant for moves to empty squares and captures of a cheaper piece (the
+// callers skip en passant and captures flagged by bits 20-21 of
+// captureScore).
+template <Colour Us> bool see(Move m);
+
+inline bool seeWhite(Move m) { return see<White>(m); }
+inline bool seeBlack(Move m) { return see<Black>(m); }
+
+}  // namespace movegen

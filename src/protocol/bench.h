@@ -1,0 +1,14 @@
+// The benchmark: a fixed search over built-in positions, for comparing speed
+// and for checking that a change leaves the search's node count alone.
+#pragma once
+
+namespace protocol {
+
+constexpr int DefaultBenchDepth = 9;
+
+// Searches every bench position to `depth` plies (0 = the default) from a
+// new game with a 16 MiB table; prints one line per position, then
+// "<nodes> nodes <nps> nps".
+void runBench(int depth);
+
+}  // namespace protocol

@@ -1,0 +1,152 @@
+#include "search/picker.h"
+
+#include "board/board.h"
+#include "movegen/see.h"
+#include "movegen/validity.h"
+
+namespace search {
+
+using namespace board;
+
+namespace {
+
+constexpr Move Low15 = 0x7fff;
+// Captures of an equal or more valuable piece (bits 20-21 of captureScore).
+constexpr Move ExchangeClass = 0x300000;
+
+// The largest remaining entry of `moves` from `index` on, or 0: one selection
+// pass that leaves the smaller entries behind.
+inline Move selectBest(PickerState& ps) {
+    Move* m = ps.moves + ps.index;
+    Move best = *m;
+    if (!best) return 0;
+    ++ps.index;
+    for (++m; *m; ++m)
+        if (*m > best) {
+            const Move t = *m;
+            *m = best;
+            best = t;
+        }
+    return best;
+}
+
+inline Move nextListed(Move* list, i32& index) {
+    const Move m = list[index];
+    if (m) ++index;
+    return m;
+}
+
+template <Colour Us> inline bool validHashMove(const PickerState& ps) {
+    return ps.hashMove && movegen::isValid<Us>(Move(ps.hashMove));
+}
+
+template <Colour Us> inline bool validKiller(const PickerState& ps, Move killer) {
+    return killer && killer != Move(ps.hashMove) && !pieceAt[moveTo(killer)] && movegen::isValid<Us>(killer);
+}
+
+// Moves on to the next stage, which reads its list from the start.
+inline void listReady(PickerState& ps) {
+    ++ps.stage;
+    ps.index = 0;
+}
+
+// The first two stages of every sequence that starts at `first`: the hash
+// move, then the captures of `targets` into `moves`. Returns the hash move
+// when it is to be tried now, otherwise 0 with the capture list ready.
+template <Colour Us> inline Move openSequence(PickerState& ps, int first, Bitboard targets) {
+    if (ps.stage == first) {
+        ++ps.stage;
+        if (validHashMove<Us>(ps)) return Move(ps.hashMove);
+    }
+    movegen::generateCaptures<Us>(ps.moves, targets);
+    listReady(ps);
+    return 0;
+}
+
+// Next capture by selection, the hash move skipped.
+inline Move nextCapture(PickerState& ps) {
+    Move m;
+    do m = selectBest(ps);
+    while (m && (m & Low15) == Move(ps.hashMove));
+    return m;
+}
+
+}  // namespace
+
+template <Colour Us> Move nextMove(PickerState& ps) {
+    constexpr Colour Them = opposite(Us);
+    const PlyState& p = *curPly;
+    switch (ps.stage) {
+    case 0:
+    case 1:
+        if (const Move hash = openSequence<Us>(ps, 0, occupancyOf<Them>())) return hash;
+        [[fallthrough]];
+    case 2:
+        while (const Move m = nextCapture(ps)) {
+            if ((m & ExchangeClass) || movegen::see<Us>(m)) return m;
+            ps.badCaptures[ps.badCount++] = m;
+        }
+        ++ps.stage;
+        if (validKiller<Us>(ps, p.killer1)) return p.killer1;
+        [[fallthrough]];
+    case 3:
+        ++ps.stage;
+        if (validKiller<Us>(ps, p.killer2)) return p.killer2;
+        [[fallthrough]];
+    case 4: {
+        listReady(ps);
+        Move* end = movegen::generateQuiets<Us>(ps.moves);
+        if (end != ps.moves) {
+            const Move hash = Move(ps.hashMove), k1 = p.killer1, k2 = p.killer2;
+            Move* kept = ps.moves;
+            for (const Move* m = ps.moves; m != end; ++m) {
+                const Move low = *m & Low15;
+                if (low != hash && low != k1 && low != k2) *kept++ = *m;
+            }
+            *kept = 0;
+            movegen::sortDescending(ps.moves, kept);
+        }
+        [[fallthrough]];
+    }
+    case 5:
+        if (const Move m = nextListed(ps.moves, ps.index)) return m;
+        ps.badCaptures[ps.badCount] = 0;
+        listReady(ps);
+        [[fallthrough]];
+    case 6: return nextListed(ps.badCaptures, ps.index);
+
+    case 7:
+    case 8:
+        if (const Move hash = openSequence<Us>(ps, 7, ps.targetMask)) return hash;
+        [[fallthrough]];
+    case 9:
+        if (const Move m = nextCapture(ps)) return m;
+        movegen::generateChecks<Us>(ps.moves, ps.targetMask);
+        listReady(ps);
+        [[fallthrough]];
+    case 10:
+    case 11: return nextListed(ps.moves, ps.index);
+
+    case 12:
+    case 13:
+        if (const Move hash = openSequence<Us>(ps, 12, occupancyOf<Them>())) return hash;
+        [[fallthrough]];
+    case 14:
+        if (const Move m = nextCapture(ps)) return m;
+        movegen::generateChecks<Us>(ps.moves, occupancyOf<Them>());
+        listReady(ps);
+        [[fallthrough]];
+    case 15:
+        if (const Move m = nextListed(ps.moves, ps.index)) return m;
+        movegen::generateGainMoves<Us>(ps.moves, ps.gainThreshold);
+        listReady(ps);
+        [[fallthrough]];
+    case 16: return nextListed(ps.moves, ps.index);
+    default: return 0;
+    }
+}
+
+template Move nextMove<White>(PickerState&);
+template Move nextMove<Black>(PickerState&);
+
+}  // namespace search

@@ -1,0 +1,172 @@
+// The two colours are one template: the evaluation of the colour-mirrored
+// position must be exactly the negation, and the attack facts the full
+// evaluation writes must agree with the stand-alone routine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "support/engine.h"
+
+namespace {
+
+using board::curPly;
+
+class Symmetry : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::startEngine();
+        positions = new std::vector<std::string>(generatePositions());
+    }
+    static void TearDownTestSuite() { delete positions; }
+    static std::vector<std::string>* positions;
+
+    static std::vector<std::string> generatePositions();
+};
+std::vector<std::string>* Symmetry::positions = nullptr;
+
+// Ranks flipped, colours and side to move swapped, castling rights and
+// en-passant square mirrored; the clocks stay.
+std::string mirrorFen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, side, castle, ep, rest;
+    in >> placement >> side >> castle >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::stringstream rs(placement);
+    for (std::string r; std::getline(rs, r, '/');) ranks.push_back(r);
+    std::string out;
+    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        for (char c : *it) out += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
+    }
+    out += side == "w" ? " b " : " w ";
+    std::string rights;
+    for (char c : std::string("kqKQ"))
+        if (castle.find(c) != std::string::npos) rights += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
+    out += rights.empty() ? "-" : rights;
+    out += ' ';
+    if (ep == "-")
+        out += ep;
+    else
+        out += std::string{ep[0], ep[1] == '3' ? '6' : '3'};
+    return out + rest;
+}
+
+// Random legal playouts (fixed seed) from openings, middlegames, endgames
+// with pieces, pawn endings and a few odd materials.
+std::vector<std::string> Symmetry::generatePositions() {
+    static const char* starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r2q1rk1/pp1nbppp/2p1pn2/3p4/2PP1B2/2N1PN2/PPQ2PPP/R3KB1R w KQ - 0 9",
+        "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 2 12",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "8/5pk1/6p1/7p/2R4P/6P1/r4PK1/8 w - - 3 40",
+        "6k1/5ppp/8/3N4/8/8/5PPP/2B3K1 w - - 0 1",
+        "4r1k1/pp3ppp/8/3q4/3P4/8/PP3PPP/2R1Q1K1 b - - 0 25",
+        "8/8/1p1k4/5ppp/PPK1n3/6P1/7P/8 w - - 0 40",
+        "8/p4pk1/1p4p1/8/8/1P4P1/P4PK1/8 w - - 0 30",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1",
+        "8/8/8/4k3/8/8/8/2B1KN2 w - - 0 1",
+        "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",
+        "r3k3/8/8/8/8/8/8/NNN1K2R w Kq - 0 1",
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+        "rnb1kbnr/pppp1ppp/8/4p3/5PPq/8/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+    };
+    std::vector<std::string> out;
+    u64 seed = 0x9e3779b97f4a7c15ULL;
+    auto next = [&seed]() {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return u32(seed >> 33);
+    };
+    Move list[movegen::MaxMoves];
+    for (const char* start : starts) {
+        for (int game = 0; game < 6; ++game) {
+            test::setPosition(std::string("fen ") + start);
+            out.push_back(test::currentFen());
+            const int length = 4 + int(next() % 60);
+            for (int ply = 0; ply < length; ++ply) {
+                const int n = movegen::legalMoves(list);
+                if (n == 0) break;
+                board::makeMove(list[next() % n]);
+                if (ply % 10 == 9 || ply == length - 1) out.push_back(test::currentFen());
+            }
+        }
+    }
+    return out;
+}
+
+// Full evaluation of a FEN: White's view of the score.
+int fullWhiteScore(const std::string& fen) {
+    test::setPosition("fen " + fen);
+    eval::clearEvalCache();
+    eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
+    return board::whiteToMove ? curPly->eval : -curPly->eval;
+}
+
+TEST_F(Symmetry, MirroredPositionIsExactlyNegated) {
+    ASSERT_GE(positions->size(), 300u);
+    int compared = 0;
+    for (const std::string& fen : *positions) {
+        const std::string mirrored = mirrorFen(fen);
+        const int y = fullWhiteScore(fen);
+        const bool cornerDrive = (curPly->flags & eval::MaterialBishopKnightMate) != 0;
+        const int ym = fullWhiteScore(mirrored);
+        // Bishop and knight mating: a score of exactly 0 takes the branch that
+        // drives the White king, whichever side is ahead.
+        if (cornerDrive && (y == 0 || ym == 0)) continue;
+        ++compared;
+        ASSERT_EQ(ym, -y) << fen << "  mirrored: " << mirrored;
+    }
+    EXPECT_GE(compared, 300);
+}
+
+TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
+    for (const std::string& fen : *positions) {
+        test::setPosition("fen " + fen);
+        eval::clearEvalCache();
+        eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
+        const PlyState e = *curPly;
+        u8 pinners[64];
+        std::memcpy(pinners, board::pinnerOf, sizeof pinners);
+        board::computeAttackFacts();
+        const PlyState& r = *curPly;
+        ASSERT_EQ(e.whiteAttacks, r.whiteAttacks) << fen;
+        ASSERT_EQ(e.blackAttacks, r.blackAttacks) << fen;
+        ASSERT_EQ(e.whiteKingCheckers, r.whiteKingCheckers) << fen;
+        ASSERT_EQ(e.blackKingCheckers, r.blackKingCheckers) << fen;
+        // The blocker sets agree on pieces; the only extra squares are the
+        // empty ones between a checking slider and the king.
+        struct Side {
+            Bitboard evaluated, reference, checkers;
+            int king;
+        };
+        const Side sides[] = {{e.whiteKingBlockers, r.whiteKingBlockers, r.whiteKingCheckers, board::whiteKingSq},
+                              {e.blackKingBlockers, r.blackKingBlockers, r.blackKingCheckers, board::blackKingSq}};
+        for (const Side& s : sides) {
+            ASSERT_EQ(s.evaluated & board::occupied, s.reference) << fen;
+            Bitboard between = 0;
+            for (Bitboard c = s.checkers; c; c &= c - 1)
+                between |= tables::checkBlock[s.king][lowestSquare(c)] & ~bit(lowestSquare(c));
+            ASSERT_EQ(s.evaluated & ~board::occupied & ~between, 0u) << fen;
+            for (Bitboard b = s.reference; b; b &= b - 1)
+                ASSERT_EQ(pinners[lowestSquare(b)], board::pinnerOf[lowestSquare(b)]) << fen;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "movegen/checks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bitset>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/gain.h"
+#include "movegen/movegen.h"
+#include "support/engine.h"
+
+namespace movegen {
+
+std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);  // validity_test.cpp
+
+namespace {
+
+using namespace board;
+
+bool sideToMoveInCheck() { return whiteToMove ? curPly->whiteKingCheckers : curPly->blackKingCheckers; }
+
+Move* checksForSideToMove(Move* out, Bitboard mask) {
+    return whiteToMove ? generateChecks<White>(out, mask) : generateChecks<Black>(out, mask);
+}
+
+// Does the move, once made, attack the enemy king?
+bool givesCheck(Move m) {
+    const bool white = whiteToMove;
+    makeMove(m);
+    const bool check = white ? attackersOf<White>(blackKingSq) != 0 : attackersOf<Black>(whiteKingSq) != 0;
+    unmakeMove(m);
+    return check;
+}
+
+TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
+    int moves = 0, repeats = 0, alongLine = 0;
+    for (const std::string& fen : playoutPositions(3, 40)) {
+        SCOPED_TRACE(fen);
+        test::setPosition("fen " + fen);
+        if (sideToMoveInCheck()) continue;
+        const bool white = whiteToMove;
+        const Bitboard own = white ? whiteOccupied() : blackOccupied();
+        const Bitboard enemy = white ? blackOccupied() : whiteOccupied();
+        const Bitboard heavy = white ? pieceBB[BlackQueen] | pieceBB[BlackRook] : pieceBB[WhiteQueen] | pieceBB[WhiteRook];
+        const int enemyKing = white ? blackKingSq : whiteKingSq;
+        const Bitboard candidates = own & (white ? curPly->blackKingBlockers : curPly->whiteKingBlockers);
+        Move all[MaxMoves];
+        std::bitset<32768> generated;
+        generateAll(all);
+        for (const Move* m = all; *m; ++m) generated[*m & 0x7fff] = true;
+        for (Bitboard mask : {enemy, heavy, Bitboard{0}, enemy & Bitboard{0x00ff00ff00ff00ffULL}}) {
+            Move list[MaxCheckMoves];
+            const Move* end = checksForSideToMove(list, mask);
+            ASSERT_LT(end - list, MaxCheckMoves);
+            std::map<Move, int> seen;
+            for (const Move* p = list; p != end; ++p) {
+                const Move m = *p;
+                const int from = moveFrom(m), to = moveTo(m);
+                ++moves;
+                EXPECT_EQ(m >> 12, 0u) << "only squares in the word";
+                EXPECT_FALSE((own | mask) & bit(to));
+                EXPECT_TRUE(generated[m]) << "not a move of the position: " << std::hex << m;
+                if (++seen[m] > 1) {
+                    ++repeats;
+                    EXPECT_EQ(seen[m], 2);
+                    EXPECT_TRUE(candidates & bit(from)) << "repeat of a direct check: " << std::hex << m;
+                }
+                if (!givesCheck(m)) {
+                    // Only a candidate staying on the line it blocks.
+                    ++alongLine;
+                    EXPECT_TRUE(candidates & bit(from)) << std::hex << m;
+                    EXPECT_EQ(tables::lineKind[to][enemyKing], tables::lineKind[from][enemyKing]) << std::hex << m;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moves, 1000);
+    (void)repeats;
+    (void)alongLine;
+}
+
+int square(const char* s) { return (s[0] - 'a') + 8 * (s[1] - '1'); }
+
+TEST(CheckingMoves, SafetyFilterAndCandidates) {
+    test::startEngine();
+    enum MaskKind { EnemyPieces, QueenAndRooks };
+    struct Case {
+        const char* what;
+        const char* fen;
+        MaskKind mask;
+        const char* move;
+        int listed;  // times the move is listed
+    };
+    const Case cases[] = {
+        {"no captures with every enemy piece masked", "4k3/8/3b4/8/2N5/8/8/4K3 w - - 0 1", EnemyPieces, "c4d6", 0},
+        {"a checking capture outside the mask", "4k3/8/3b4/8/2N5/8/8/4K3 w - - 0 1", QueenAndRooks, "c4d6", 1},
+        {"knight check onto a free square", "4k3/8/8/3N4/8/8/8/4K3 w - - 0 1", EnemyPieces, "d5f6", 1},
+        {"knight check onto a pawn-guarded square", "4k3/6p1/8/3N4/8/8/8/4K3 w - - 0 1", EnemyPieces, "d5f6", 0},
+        {"the same square guarded by a queen only", "4k3/8/q7/3NP3/8/8/8/4K3 w - - 0 1", EnemyPieces, "d5f6", 1},
+        {"a pinned pawn guards nothing", "4k3/4p3/8/8/2N5/8/8/4RK2 w - - 0 1", EnemyPieces, "c4d6", 1},
+        {"the same pawn unpinned", "4k3/4p3/8/8/2N5/8/8/R4K2 w - - 0 1", EnemyPieces, "c4d6", 0},
+        {"pawn push check, undefended", "8/8/3k4/8/4P3/8/8/4K3 w - - 0 1", EnemyPieces, "e4e5", 0},
+        {"pawn push check, defended", "8/8/3k4/8/4P3/5N2/8/4K3 w - - 0 1", EnemyPieces, "e4e5", 1},
+        {"pawn push check, backed on the file", "8/8/3k4/8/4P3/8/8/4RK2 w - - 0 1", EnemyPieces, "e4e5", 1},
+        {"double push check", "8/8/8/3k4/8/8/4P3/4R1K1 w - - 0 1", EnemyPieces, "e2e4", 1},
+        {"bishop before its rook: every move", "4k3/8/8/8/4B3/8/8/4RK2 w - - 0 1", EnemyPieces, "e4h1", 1},
+        {"bishop before its rook: every move", "4k3/8/8/8/4B3/8/8/4RK2 w - - 0 1", EnemyPieces, "e4a8", 1},
+        {"knight before its rook, checking itself too", "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", EnemyPieces, "e4d6", 2},
+        {"knight before its rook, discovered only", "4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", EnemyPieces, "e4c3", 1},
+        {"candidate pawn capture, discovered", "7k/8/8/2b5/3P4/8/8/B3K3 w - - 0 1", EnemyPieces, "d4c5", 0},
+        {"candidate pawn capture, discovered", "7k/8/8/2b5/3P4/8/8/B3K3 w - - 0 1", QueenAndRooks, "d4c5", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+        test::setPosition(std::string("fen ") + c.fen);
+        const Bitboard enemy = blackOccupied();
+        const Bitboard mask = c.mask == EnemyPieces ? enemy : pieceBB[BlackQueen] | pieceBB[BlackRook];
+        Move list[MaxCheckMoves];
+        const Move* end = generateChecks<White>(list, mask);
+        const Move m = makeMoveWord(square(c.move), square(c.move + 2));
+        EXPECT_EQ(std::count(static_cast<const Move*>(list), end, m), c.listed);
+    }
+}
+
+TEST(GainMoves, ThresholdSortAndDomain) {
+    u64 seed = 12345;
+    for (const std::string& fen : playoutPositions(1, 40)) {
+        SCOPED_TRACE(fen);
+        test::setPosition("fen " + fen);
+        if (sideToMoveInCheck()) continue;
+        const bool white = whiteToMove;
+        for (auto& g : eval::maxGain) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            g = i16(int((seed >> 40) % 200) - 50);
+        }
+        // The domain: quiet moves to empty squares, no castling, no promotion.
+        Move quiets[MaxMoves];
+        std::vector<Move> expected;
+        const Move* qend = white ? generateQuiets<White>(quiets) : generateQuiets<Black>(quiets);
+        for (const Move* q = quiets; q != qend; ++q) {
+            const Move m = *q & 0xfff;
+            if (moveKind(*q) != Normal) continue;
+            const int gain = eval::gainEntry(pieceAt[moveFrom(m)], m);
+            if (gain >= 60) expected.push_back(m | (u32(u16(gain)) << 16));
+        }
+        std::sort(expected.begin(), expected.end(), [](Move a, Move b) { return a > b; });
+        Move list[MaxMoves];
+        Move* end = white ? generateGainMoves<White>(list, 60) : generateGainMoves<Black>(list, 60);
+        EXPECT_EQ(*end, 0u);
+        EXPECT_EQ(std::vector<Move>(list, end), expected);
+        // Nothing reaches the threshold: a lone terminator.
+        end = white ? generateGainMoves<White>(list, 1000) : generateGainMoves<Black>(list, 1000);
+        EXPECT_EQ(end, list);
+        EXPECT_EQ(list[0], 0u);
+    }
+    eval::clearGain();
+}
+
+}  // namespace
+}  // namespace movegen

@@ -1,0 +1,2 @@
+// Plays games between two UCI engines (being written).
+int main() { return 0; }
