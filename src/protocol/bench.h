@@ -4,7 +4,7 @@
 
 namespace protocol {
 
-constexpr int DefaultBenchDepth = 9;
+constexpr int DefaultBenchDepth = 11;
 
 // Searches every bench position to `depth` plies (0 = the default) from a
 // new game with a 16 MiB table; prints one line per position, then

@@ -32,9 +32,9 @@ const char* moveText(Move move, char* out) {
 }
 
 const char* scoreText(int score, char* out) {
-    if (score > 28976) std::snprintf(out, 16, "mate %d", (30001 - score) / 2);
-    else if (score < -28976) std::snprintf(out, 16, "mate %d", (-30000 - score) / 2);
-    else std::snprintf(out, 16, "cp %d", score);
+    if (score > 28976) std::snprintf(out, 24, "mate %d", (30001 - score) / 2);
+    else if (score < -28976) std::snprintf(out, 24, "mate %d", (-30000 - score) / 2);
+    else std::snprintf(out, 24, "cp %d", score);
     return out;
 }
 
@@ -112,7 +112,7 @@ void reportPV(i64 elapsed, int score) {
     static char variation[2048];
     const int seldepth = selectiveDepth();
     variationText(variation, sizeof variation);
-    char scoreBuffer[16];
+    char scoreBuffer[24];
     io::say("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", s.millis, s.nodes, s.nps, "score",
             scoreText(score, scoreBuffer), search::completedDepth / 2, seldepth, variation);
 }

@@ -11,7 +11,7 @@ inline bool quietReports = false;
 
 // "e2e4", "e7e8q", "NULL" for 0; `out` needs 6 bytes.
 const char* moveText(Move move, char* out);
-// "cp N" or "mate N"; `out` needs 16 bytes.
+// "cp N" or "mate N"; `out` needs 24 bytes.
 const char* scoreText(int score, char* out);
 
 // elapsed in microseconds.

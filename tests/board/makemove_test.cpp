@@ -48,7 +48,9 @@ void expectIncrementalStateMatchesScratch() {
     EXPECT_EQ(incremental.key, curPly->key);
     EXPECT_EQ(incremental.pawnKey, curPly->pawnKey);
     EXPECT_EQ(incremental.material & 0x7fffffff, curPly->material & 0x7fffffff);
-    if (curPly->material & 0x80000000u) EXPECT_TRUE(incremental.material & 0x80000000u);
+    if (curPly->material & 0x80000000u) {
+        EXPECT_TRUE(incremental.material & 0x80000000u);
+    }
     EXPECT_EQ(incremental.pst, curPly->pst);
     curPly->material = incremental.material;
 }

@@ -71,6 +71,29 @@ std::string currentFen() {
     return fen;
 }
 
+namespace {
+
+// Starts the engine with `input` as standard input and `output` as standard
+// output; the child closes the parent's ends `closeA` and `closeB`.
+pid_t spawnEngine(const std::vector<std::string>& args, int input, int output, int closeA, int closeB = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(input, 0);
+        dup2(output, 1);
+        close(closeA);
+        if (closeB >= 0) close(closeB);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TROSKAV_BINARY));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TROSKAV_BINARY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
 RunResult runEngine(const std::string& input, const std::vector<std::string>& args) {
     char inName[] = "/tmp/troskav-test-in-XXXXXX";
     int inFd = mkstemp(inName);
@@ -79,18 +102,7 @@ RunResult runEngine(const std::string& input, const std::vector<std::string>& ar
     lseek(inFd, 0, SEEK_SET);
     int out[2];
     if (pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(inFd, 0);
-        dup2(out[1], 1);
-        close(out[0]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TROSKAV_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TROSKAV_BINARY, argv.data());
-        _exit(127);
-    }
+    pid_t pid = spawnEngine(args, inFd, out[1], out[0]);
     close(out[1]);
     close(inFd);
     unlink(inName);
@@ -123,19 +135,7 @@ namespace test {
 EngineProcess::EngineProcess(const std::vector<std::string>& args) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TROSKAV_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TROSKAV_BINARY, argv.data());
-        _exit(127);
-    }
+    pid_ = spawnEngine(args, toChild[0], fromChild[1], fromChild[0], toChild[1]);
     close(toChild[0]);
     close(fromChild[1]);
     in_ = toChild[1];

@@ -1,0 +1,317 @@
+// Rules every node search shares: the prologue (stack bound, clamps, fifty
+// moves, repetition), the table probes, trying a move, the return-move rule,
+// the ordering of evasion lists, history and killers, and the mate scores.
+// Everything here is inline: it runs at nearly every node.
+#pragma once
+
+#include <algorithm>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "eval/gain.h"
+#include "movegen/checks.h"
+#include "movegen/movegen.h"
+#include "movegen/see.h"
+#include "movegen/validity.h"
+#include "search/nodes.h"
+#include "search/picker.h"
+#include "search/tt.h"
+
+namespace search::node {
+
+using namespace board;
+
+constexpr Move Low15 = 0x7fff;
+// Good-capture marks of captureScore: the victim is worth as much or more.
+constexpr Move ExchangeClass = 0x300000;
+// Kind bits of en passant and promotions, and the generator flag.
+constexpr Move SpecialOrFlagged = 0xe000;
+constexpr Bitboard AllSquares = ~Bitboard{0};
+
+// Lazy windows of child evaluations, around the node's bound.
+constexpr int QuietWindow = 150;  // quiescence and shallow nodes
+constexpr int DeepWindow = 300;   // cut, all and exclusion nodes
+
+// ---- Side-dependent sets ------------------------------------------------
+
+// The side has a knight, bishop, rook or queen (bit of the material flags).
+template <Colour Us> inline bool ownPieceFlag(const PlyState& p) { return p.flags & (Us == White ? 2 : 1); }
+// Own pieces whose move may uncover a check on the enemy king (the set also
+// holds enemy pieces and, after a full evaluation, empty squares; callers
+// test an own piece's origin square).
+template <Colour Us> inline Bitboard discoveredCandidates(const PlyState& p) { return kingBlockersOf<opposite(Us)>(p); }
+template <Colour Us> inline Bitboard enemyPieces() { return pieceBB[occupancyIndex(opposite(Us))]; }
+template <Colour Us> inline Bitboard enemyPawns() { return pieceBB[pieceOf(opposite(Us), Pawn)]; }
+template <Colour Us> inline Bitboard enemyMinors() {
+    constexpr Colour Them = opposite(Us);
+    return pieceBB[pieceOf(Them, Knight)] | pieceBB[pieceOf(Them, LightBishop)] | pieceBB[pieceOf(Them, DarkBishop)];
+}
+template <Colour Us> inline Bitboard enemyRooks() { return pieceBB[pieceOf(opposite(Us), Rook)]; }
+
+// Pawn destinations on the sixth rank or beyond (far) / fourth or beyond (half).
+template <Colour Us> inline bool farAdvance(int to) { return Us == White ? to >= 40 : to <= 23; }
+template <Colour Us> inline bool halfAdvance(int to) { return Us == White ? to >= 24 : to <= 39; }
+// No enemy pawn ahead of a pawn of Us on `to` or on the files beside it.
+template <Colour Us> inline bool passedAfterMove(int to) {
+    const Bitboard ahead = Us == White ? tables::passedMaskWhite[to] : tables::passedMaskBlack[to];
+    return (ahead & enemyPawns<Us>()) == 0;
+}
+
+inline int phaseOf(const PlyState& p) { return int(p.material & 0xff); }
+// Index of the highest set bit of k (k >= 1).
+inline int log2Floor(int k) { return 31 - __builtin_clz(unsigned(k)); }
+inline int maxGainOf(int piece, Move m) { return eval::gainEntry(piece, m); }
+
+// ---- Prologue ---------------------------------------------------------------
+
+// The node stands on the last record the ply stack or the repetition list
+// can serve: it cannot make a move, so it answers with its static score.
+inline bool atStackLimit() { return curPly >= plyStack + (PlyStackSize - 1) || repTop >= RepKeysSize - 1; }
+
+// The position occurred 4, 6, ... plies earlier since the last irreversible
+// move (in the search line or in the game).
+inline bool isRepetition() {
+    const PlyState& p = *curPly;
+    if (p.rule50 < 4) return false;
+    for (int i = 4; i <= repTop && i <= p.rule50; i += 2)
+        if (repKeys[repTop - i] == p.key) return true;
+    return false;
+}
+// Fifty-move rule or repetition: the node scores 0 without a store.
+inline bool isRuleDraw() { return curPly->rule50 >= 100 || isRepetition(); }
+
+// Clamp of the zero-window types: true (with the answer) when beta lies
+// beyond every reachable score.
+inline bool clampZeroWindow(int beta, int& answer) {
+    if (beta < -(MateScore - 1)) return answer = -(MateScore - 1), true;
+    if (beta > MateScore - 1) return answer = MateScore - 1, true;
+    return false;
+}
+// Clamp of the PV types.
+inline bool clampPV(int alpha, int beta, int& answer) {
+    if (beta < -MateScore) return answer = -MateScore, true;
+    if (alpha > MateScore) return answer = MateScore, true;
+    return false;
+}
+
+// Score of the side to move when it is mated here.
+inline int matedScore() { return plyIndex() - 1 - MateScore; }
+
+// The record the children use; its `move` field reports a node's move.
+inline u16& nextPlyMove() { return (curPly + 1)->move; }
+
+// ---- Table probes -----------------------------------------------------------
+
+// How a zero-window node reads its bucket.
+struct ProbeForm {
+    bool depthBound;        // cut-offs need a bound at least as deep as the node
+    bool lowerNoAllMark;    // cut nodes: no lower cut-off from an all node's bound
+    bool upperNoCutMark;    // all nodes: no upper cut-off from a cut node's bound
+    bool lowerPieceOrMove;  // lower cut-off needs the own piece flag or a move
+    bool slotHashMoves;     // every new hash move goes into the next-ply move slot
+    bool slotOnLowerCut;    // a lower cut-off puts the entry's move there
+    bool touchAge;          // a cut-off renews the entry's age
+};
+constexpr ProbeForm QuiescenceProbe{false, false, false, false, false, false, false};
+constexpr ProbeForm ShallowProbe{true, false, false, false, false, true, false};
+constexpr ProbeForm ShallowCheckProbe{true, false, false, false, false, false, false};
+constexpr ProbeForm CutProbe{true, true, false, true, true, false, true};
+constexpr ProbeForm AllProbe{true, false, true, true, true, false, true};
+constexpr ProbeForm CutCheckProbe{true, true, false, false, true, false, true};
+constexpr ProbeForm AllCheckProbe{true, false, true, false, true, false, true};
+constexpr ProbeForm ExcludeProbe{true, false, false, true, true, false, true};
+constexpr ProbeForm ExcludeCheckProbe{true, false, false, false, true, false, true};
+
+// Hash-move rule: the move of the deepest lower bound (lowerDepth >= 1).
+// Returns true when it chose this entry's move.
+inline bool takeHashMove(const HashEntry& e, int& deepest, Move& hashMove) {
+    if (!e.move || e.lowerDepth <= deepest) return false;
+    deepest = e.lowerDepth;
+    hashMove = e.move;
+    return true;
+}
+
+// Scans the bucket of `key`; true on a cut-off, with the stored value in
+// `value`. `hashMove` receives the hash move (0 = none) either way.
+template <ProbeForm F, Colour Us>
+inline bool probe(u64 key, int beta, int depth, int& value, Move& hashMove) {
+    const u32 lock = u32(key >> 32);
+    HashEntry* e = bucketOf(key);
+    int deepest = 0;
+    hashMove = 0;
+    for (int i = 0; i < 4; ++i, ++e) {
+        if (e->lock != lock) continue;
+        if (takeHashMove(*e, deepest, hashMove) && F.slotHashMoves) nextPlyMove() = u16(hashMove);
+        if (e->lowerDepth && (!F.depthBound || e->lowerDepth >= depth) && e->lowerValue >= beta &&
+            (!F.lowerNoAllMark || !(e->flags & AllMark)) &&
+            (!F.lowerPieceOrMove || ownPieceFlag<Us>(*curPly) || e->move)) {
+            if (F.touchAge) e->age = u8(hashAge);
+            if (F.slotOnLowerCut) nextPlyMove() = e->move;
+            value = e->lowerValue;
+            return true;
+        }
+        if (e->upperDepth && (!F.depthBound || e->upperDepth >= depth) && e->upperValue < beta &&
+            (!F.upperNoCutMark || !(e->flags & CutMark))) {
+            if (F.touchAge) e->age = u8(hashAge);
+            value = e->upperValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Key under which an exclusion search of `excluded` probes and stores, so
+// that its bounds never mix with those of the full position.
+template <Colour Us> inline u64 exclusionKey(Move excluded) {
+    using tables::pieceSquareKey;
+    return curPly->key ^ pieceSquareKey[pieceOf(Us, King)][moveFrom(excluded)] ^
+           pieceSquareKey[pieceOf(opposite(Us), King)][moveTo(excluded)];
+}
+
+// ---- Trying a move ----------------------------------------------------------
+
+// Makes m and evaluates the child with the lazy window (lo, hi) seen from
+// the mover. An illegal move (own king attacked) is taken back at once and
+// false returned.
+template <Colour Us> inline bool makeLegal(Move m, int lo, int hi) {
+    make<Us>(m);
+    eval::evaluate<opposite(Us)>(lo, hi, m);
+    if (checkersOf<Us>(*curPly)) {
+        unmake<Us>(m);
+        return false;
+    }
+    return true;
+}
+template <Colour Us> inline bool makeLegalWide(Move m) { return makeLegal<Us>(m, eval::WidestLow, eval::WidestHigh); }
+// After makeLegal: the move checks the enemy king.
+template <Colour Us> inline bool givesCheck() { return checkersOf<opposite(Us)>(*curPly) != 0; }
+
+// Return-move rule: with a positive bound and a reversible stretch, moving
+// a piece straight back to the square it came from on the side's previous
+// move (to an empty square) is scored as a draw instead of being searched.
+inline bool isReturnMove(Move m, int bound) {
+    if (bound <= 0 || curPly->rule50 < 2) return false;
+    const int from = moveFrom(m), to = moveTo(m);
+    return !pieceAt[to] && (curPly - 1)->move == u16(from | (to << 6));
+}
+
+// Quiet for history and killers: read after the move is taken back.
+inline bool isQuiet(Move m) { return !pieceAt[moveTo(m)] && !isSpecial(m); }
+
+// ---- Move lists -------------------------------------------------------------
+
+// The largest word of the 0-terminated list from `cur` on, swapped to `cur`.
+inline Move selectBest(Move* cur) {
+    Move* best = cur;
+    for (Move* p = cur + 1; *p; ++p)
+        if (*p > *best) best = p;
+    std::swap(*cur, *best);
+    return *cur;
+}
+
+// Raises the hash move's word in a 0-terminated list so it is taken first.
+inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
+    if (!hashMove) return;
+    for (Move* p = list; *p; ++p)
+        if ((*p & Low15) == hashMove) {
+            *p |= mark;
+            return;
+        }
+}
+
+// Ordering of a full evasion list: the hash move removed (hashMark 0) or
+// raised by hashMark; captures keep their scores; the first killer, the
+// second killer, then history (masked by historyMask) order the rest.
+inline void orderEvasions(Move* begin, Move* end, Move hashMove, Move hashMark, u32 historyMask) {
+    const Move k1 = curPly->killer1, k2 = curPly->killer2;
+    for (Move* p = begin; p != end; ++p) {
+        const Move m = *p, low = m & Low15;
+        if (hashMove && low == hashMove) {
+            *p = hashMark ? m | hashMark : 0;
+        } else if (m <= 0x80000000u) {
+            *p = m | (low == k1   ? 0x7fff8000u
+                      : low == k2 ? 0x7fff0000u
+                                  : (history[pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << 15);
+        }
+    }
+    movegen::sortDescending(begin, end);
+}
+
+// The move order of the zero-window in-check nodes: the hash move alone,
+// then every evasion without it. `list` needs MaxMoves + 1 words; the
+// returned pointer starts the 0-terminated sequence.
+template <Colour Us> inline Move* hashThenEvasions(Move* list, Move hashMove, u32 historyMask) {
+    Move* end = movegen::generateEvasions<Us>(list + 1, AllSquares);
+    orderEvasions(list + 1, end, hashMove, 0, historyMask);
+    list[0] = hashMove;
+    return hashMove ? list : list + 1;
+}
+
+// Exchange test of evasions carrying bit 15 (interpositions, first killer):
+// true when the move is to be skipped.
+template <Colour Us> inline bool failsEvasionExchange(Move m, int beta, Move hashMove) {
+    return (m & MoveFlag) && beta > -MateBound && (m & Low15) != hashMove && !movegen::see<Us>(m);
+}
+
+// A node that skipped moves by the exchange test in check claims no mate.
+inline int mateBoundAfterPruning(int best, int pruned, int beta) {
+    return pruned && best < -MateBound ? beta - 1 : best;
+}
+
+// Zero-window fail-soft step: a child score v raises best; true on a
+// fail-high, after storing v as a lower bound with move m.
+inline bool raiseOrFailHigh(u64 key, Move m, int depth, int v, int beta, int& best) {
+    if (v <= best) return false;
+    if (v >= beta) {
+        storeLower(key, m, depth, v);
+        return true;
+    }
+    best = v;
+    return false;
+}
+
+// A picker record for one node, starting at `stage` with the hash move;
+// the caller sets targetMask or gainThreshold where its sequence reads them.
+inline void startPicker(PickerState& ps, int stage, Move hashMove) {
+    ps.stage = stage;
+    ps.gainThreshold = 0;
+    ps.badCount = 0;
+    ps.hashMove = i32(hashMove);
+    ps.index = 0;
+    ps.targetMask = 0;
+}
+
+// ---- History and killers -------------------------------------------------
+
+// A quiet move that failed high: its history rises towards 0xff00 and it
+// becomes the first killer of the node's record.
+inline void rewardQuiet(Move m, int depth) {
+    u16& h = history[pieceAt[moveFrom(m)]][moveTo(m)];
+    h = u16(h + (((0xff00 - h) * depth) >> 8));
+    const u16 low = u16(m & Low15);
+    if (low != curPly->killer1) {
+        curPly->killer2 = curPly->killer1;
+        curPly->killer1 = low;
+    }
+}
+// A quiet move that failed low: its history decays towards 0.
+inline void penalizeQuiet(Move m, int depth) {
+    u16& h = history[pieceAt[moveFrom(m)]][moveTo(m)];
+    h = u16(h - ((h * depth) >> 8));
+}
+
+// ---- Children by depth ------------------------------------------------------
+
+// Zero-window child of a deep node at depth nd, not in check: quiescence
+// (when WithQuiescence and nd <= 1), shallow up to 7, else the deep type
+// (all nodes below a cut node, cut nodes below the others).
+template <Colour Them, bool DeepIsAll, bool WithQuiescence = true> inline int zeroWindowChild(int beta, int nd) {
+    if (WithQuiescence && nd <= 1) return qsearch<Them>(beta, 0);
+    if (nd <= 7) return searchShallow<Them>(beta, nd);
+    return DeepIsAll ? searchAll<Them>(beta, nd) : searchCut<Them>(beta, nd);
+}
+
+}  // namespace search::node

@@ -1,0 +1,20 @@
+// The exclusion search: is there a move other than `excluded` that reaches
+// beta? It runs like an all node, under a key of its own.
+#include "search/zerowindow.h"
+
+namespace search {
+
+template <Colour Us> int searchExclude(int beta, int depth, Move excluded) {
+    return node::deepNode<Us, node::DeepKind::Exclude>(beta, depth, excluded & node::Low15);
+}
+
+template <Colour Us> int searchExcludeInCheck(int beta, int depth, Move excluded) {
+    return node::inCheckNode<Us, node::DeepKind::Exclude>(beta, depth, excluded & node::Low15);
+}
+
+template int searchExclude<White>(int, int, Move);
+template int searchExclude<Black>(int, int, Move);
+template int searchExcludeInCheck<White>(int, int, Move);
+template int searchExcludeInCheck<Black>(int, int, Move);
+
+}  // namespace search

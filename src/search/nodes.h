@@ -1,0 +1,59 @@
+// The node searches below the root. Each node type is one routine per side to
+// move (a template on the side, instantiated for White and Black); a White
+// node only ever calls Black nodes and the reverse. Zero-window types take a
+// single bound beta and answer "score >= beta?"; the PV family takes
+// (alpha, beta). Depths are in half plies, scores from the side to move's
+// view; a side mated d plies from the root scores d - 30000.
+//
+// Every type expects curPly to be the record of its position, already
+// evaluated by the caller (eval, attack facts, checkers, flags), and the
+// caller to know whether the side to move is in check: in check it calls the
+// ...InCheck type. All of them leave the board and curPly as they found them;
+// a stop of the time check leaves them by the protocol::SearchStopped
+// exception, which they let through.
+#pragma once
+
+#include "board/types.h"
+
+namespace search {
+
+// Mate scores: a side mated at distance d from the root scores d - MateScore;
+// scores beyond +-MateBound are treated as mates.
+constexpr int MateScore = 30000;
+constexpr int MateBound = 25000;
+// Best-score sentinel of the PV search: no search result can equal it.
+constexpr int NoScore = -32750;
+
+// Quiescence, side to move not in check / in check. Entered with depth 0.
+template <Colour Us> int qsearch(int beta, int depth);
+template <Colour Us> int qsearchInCheck(int beta, int depth);
+
+// Zero-window nodes of depth 2..7 (not in check) and <= 7 (in check).
+template <Colour Us> int searchShallow(int beta, int depth);
+template <Colour Us> int searchShallowInCheck(int beta, int depth);
+
+// Zero-window nodes of depth >= 8 expected to fail high (cut) or low (all).
+template <Colour Us> int searchCut(int beta, int depth);
+template <Colour Us> int searchAll(int beta, int depth);
+// The same with the side to move in check (any depth).
+template <Colour Us> int searchCutInCheck(int beta, int depth);
+template <Colour Us> int searchAllInCheck(int beta, int depth);
+
+// Zero-window search of every move except `excluded` (bits 0-14), under a
+// key of its own; used by the singular tests and the root's easy move.
+template <Colour Us> int searchExclude(int beta, int depth, Move excluded);
+template <Colour Us> int searchExcludeInCheck(int beta, int depth, Move excluded);
+
+// Principal-variation node with the full window; on return the record above
+// curPly holds the best move in its `move` field (0 if none raised alpha).
+template <Colour Us> int searchPV(int alpha, int beta, int depth, bool inCheck);
+// Quiescence on the principal variation (entered with depth 1).
+template <Colour Us> int qsearchPV(int alpha, int beta, int depth);
+template <Colour Us> int qsearchPVInCheck(int alpha, int beta, int depth);
+
+// Per-search state: none of their own. They read protocol::untimed (an
+// exact table entry does not end a PV node in a search without a clock time)
+// and the tables the go command prepares: the ply stack with the root in
+// record 1, repTop/repKeys, the hash age.
+
+}  // namespace search

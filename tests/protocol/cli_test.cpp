@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/engine.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(CommandLine, HelpVersionAndUnknownArguments) {
+    test::RunResult help = test::runEngine("", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.output, "usage: troskav")) << help.output;
+    test::RunResult version = test::runEngine("", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "TROSKAV 0.080v w32\n");
+    for (const char* bad : {"--frobnicate", "bench x", "-h"}) {
+        std::vector<std::string> args;
+        std::string word;
+        for (const char* c = bad;; ++c) {
+            if (*c == ' ' || !*c) {
+                args.push_back(word);
+                word.clear();
+                if (!*c) break;
+            } else {
+                word += *c;
+            }
+        }
+        test::RunResult r = test::runEngine("uci\n", args);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.output, "") << bad;  // the usage goes to standard error
+    }
+}
+
+// The bench node count is what commits quote: it must not vary between runs.
+TEST(CommandLine, BenchIsDeterministic) {
+    test::RunResult first = test::runEngine("", {"bench", "7"});
+    test::RunResult second = test::runEngine("", {"bench", "7"});
+    EXPECT_EQ(first.status, 0);
+    auto lines1 = test::lines(first.output), lines2 = test::lines(second.output);
+    ASSERT_GE(lines1.size(), 32u);
+    ASSERT_EQ(lines1.size(), lines2.size());
+    for (std::size_t i = 1; i + 1 < lines1.size(); ++i) EXPECT_EQ(lines1[i], lines2[i]);
+    const std::string last1 = lines1.back(), last2 = lines2.back();
+    EXPECT_EQ(last1.substr(0, last1.find(" nodes")), last2.substr(0, last2.find(" nodes")));
+    EXPECT_TRUE(contains(last1, " nodes ") && contains(last1, " nps")) << last1;
+    // The UCI command gives the same count.
+    test::RunResult uci = test::runEngine("bench 7\nquit\n");
+    EXPECT_EQ(test::lines(uci.output).back().substr(0, last1.find(" nodes")), last1.substr(0, last1.find(" nodes")));
+}

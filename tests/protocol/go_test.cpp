@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "movegen/perft.h"
+#include "protocol/report.h"
+#include "support/engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long millisSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Legal moves of a position, as move texts.
+std::vector<std::string> legalMoveTexts(const std::string& position) {
+    test::startEngine();
+    test::setPosition(position);
+    Move moves[512];
+    int n = movegen::legalMoves(moves);
+    std::vector<std::string> texts;
+    char text[6];
+    for (int i = 0; i < n; ++i) texts.push_back(protocol::moveText(moves[i], text));
+    return texts;
+}
+
+bool isLegal(const std::string& position, const std::string& move) {
+    for (const std::string& m : legalMoveTexts(position))
+        if (m == move) return true;
+    return false;
+}
+
+const std::regex infoLine(
+    "info depth \\d+|"
+    "info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+|"
+    "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+|"
+    "info time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
+    "info string .*");
+
+// Runs one go line and checks what comes back.
+std::string runGo(test::EngineProcess& engine, const std::string& position, const std::string& go,
+                  int timeoutMs = 20000) {
+    engine.send("position " + position);
+    engine.send(go);
+    std::vector<std::string> seen;
+    std::string best = engine.waitFor("bestmove ", timeoutMs, &seen);
+    EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << go << " gave " << best;
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+        if (seen[i] != "TROSKAV 0.080v w32") {
+            EXPECT_TRUE(std::regex_match(seen[i], infoLine)) << seen[i];
+        }
+    return best.size() > 9 ? best.substr(9) : "";
+}
+
+}  // namespace
+
+TEST(Go, EveryKindOfLimitEndsWithALegalMove) {
+    test::EngineProcess engine;
+    const struct {
+        const char* position;
+        const char* go;
+    } cases[] = {
+        {"startpos", "go depth 6"},
+        {"startpos moves e2e4 e7e5 g1f3", "go movetime 200"},
+        {"startpos moves d2d4", "go wtime 3000 btime 3000 winc 0 binc 0 movestogo 20"},
+        {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go nodes 20000"},
+        {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves b2b1q b2b1r"},
+        {"startpos", "go wtime 0 btime 0"},
+        {"startpos", "go wtime -50 btime 100"},
+        {"startpos", "go wtime 5 btime 99999999999999999"},
+        {"startpos", "go depth"},  // a keyword without its value is absent: stopped below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        if (std::string(c.go) == "go depth") {
+            engine.send(std::string("position ") + c.position);
+            engine.send(c.go);
+            engine.send("stop");
+            std::string best = engine.waitFor("bestmove ", 5000);
+            EXPECT_TRUE(isLegal(c.position, best.substr(9))) << best;
+            continue;
+        }
+        const std::string move = runGo(engine, c.position, c.go);
+        EXPECT_TRUE(isLegal(c.position, move)) << move;
+        if (std::string(c.go).find("searchmoves") != std::string::npos) {
+            EXPECT_TRUE(move == "b2b1q" || move == "b2b1r");
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
+TEST(Go, MateInTwoIsFoundAndStops) {
+    test::EngineProcess engine;
+    const std::string position = "fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1";
+    engine.send("position " + position);
+    const auto start = Clock::now();
+    engine.send("go mate 2");
+    std::vector<std::string> seen;
+    std::string best = engine.waitFor("bestmove ", 20000, &seen);
+    EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
+    EXPECT_TRUE(isLegal(position, best.substr(9))) << best;
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
+}
+
+TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
+    test::EngineProcess engine;
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.waitFor("info depth 4", 10000);
+    for (int i = 0; i < 20; ++i) engine.send("isready");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(engine.waitFor("readyok", 2000), "readyok");
+    engine.send("go depth 1");  // ignored while searching
+    const auto stopSent = Clock::now();
+    engine.send("stop");
+    std::string best = engine.waitFor("bestmove ", 2000);
+    EXPECT_LT(millisSince(stopSent), 500);
+    EXPECT_TRUE(isLegal("startpos", best.substr(9))) << best;
+    // Nothing else follows: the ignored "go" started no search.
+    engine.send("isready");
+    EXPECT_EQ(engine.readLine(2000), "readyok");
+}
+
+TEST(Go, QuitDuringASearchEndsWithStatusZero) {
+    test::EngineProcess engine;
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.waitFor("info depth 3", 10000);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(3000), 0);
+}
+
+TEST(Go, NoLegalMove) {
+    test::EngineProcess engine;
+    // Checkmated and stalemated sides have nothing to play.
+    for (const char* position : {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        engine.send(std::string("position ") + position);
+        engine.send("go depth 5");
+        std::vector<std::string> seen;
+        EXPECT_EQ(engine.waitFor("bestmove ", 5000, &seen), "bestmove NULL");
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_NE(seen[seen.size() - 2].find(" pv NULL"), std::string::npos) << seen[seen.size() - 2];
+    }
+}
+
+// Two engines play short games through pipes with a clock kept here, as a
+// front end does: every move must be legal and in time.
+TEST(Go, SelfPlayGamesAreLegalAndInTime) {
+    const char* openings[] = {"", "e2e4 e7e5", "d2d4 d7d5", "c2c4 e7e5", "g1f3 d7d5", "e2e4 c7c5", "d2d4 g8f6", "e2e4 e7e6", "b1c3 d7d5", "f2f4 d7d5"};
+    for (int game = 0; game < 10; ++game) {
+        SCOPED_TRACE(game);
+        test::EngineProcess white, black;
+        std::string moves = openings[game];
+        long long clock[2] = {600, 600};
+        const long long increment = 10;
+        for (test::EngineProcess* e : {&white, &black}) e->send("ucinewgame");
+        for (int ply = 0; ply < 40; ++ply) {
+            const std::string position = "startpos" + (moves.empty() ? "" : " moves " + moves);
+            if (legalMoveTexts(position).empty()) break;
+            const int side = board::whiteToMove ? 0 : 1;
+            test::EngineProcess& engine = side == 0 ? white : black;
+            engine.send("position " + position);
+            const auto start = Clock::now();
+            engine.send("go wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]) + " winc " +
+                        std::to_string(increment) + " binc " + std::to_string(increment));
+            const std::string best = engine.waitFor("bestmove ", int(clock[side]) + 1000);
+            clock[side] -= millisSince(start);
+            ASSERT_GT(clock[side], 0) << "lost on time at ply " << ply;
+            clock[side] += increment;
+            ASSERT_EQ(best.rfind("bestmove ", 0), 0u) << best;
+            const std::string move = best.substr(9);
+            ASSERT_TRUE(isLegal(position, move)) << position << " " << move;
+            moves += (moves.empty() ? "" : " ") + move;
+        }
+    }
+}
