@@ -45,8 +45,12 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
         test::RunResult r = test::runEngine(c.input);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.output.rfind("TROSKAV 0.080v w32\n", 0) == 0) << r.output;
-        if (*c.expected) EXPECT_TRUE(contains(r.output, c.expected)) << r.output;
-        if (*c.absent) EXPECT_FALSE(contains(r.output, c.absent)) << r.output;
+        if (*c.expected) {
+            EXPECT_TRUE(contains(r.output, c.expected)) << r.output;
+        }
+        if (*c.absent) {
+            EXPECT_FALSE(contains(r.output, c.absent)) << r.output;
+        }
     }
 }
 

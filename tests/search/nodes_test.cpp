@@ -81,7 +81,9 @@ protected:
             const Result r = searchRoot(c.depth);
             if (c.score == Winning) EXPECT_GT(r.score, 200);
             else EXPECT_EQ(r.score, c.score);
-            if (c.move) EXPECT_EQ(r.move, moveOf(c.move));
+            if (c.move) {
+                EXPECT_EQ(r.move, moveOf(c.move));
+            }
         }
     }
 };
