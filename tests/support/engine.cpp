@@ -149,9 +149,14 @@ EngineProcess::~EngineProcess() {
     if (out_ >= 0) close(out_);
 }
 
-void EngineProcess::send(const std::string& line) {
-    std::string text = line + "\n";
-    if (in_ >= 0 && write(in_, text.data(), text.size()) != ssize_t(text.size())) {
+void EngineProcess::send(const std::string& line) { sendRaw(line + "\n"); }
+
+void EngineProcess::sendRaw(const std::string& bytes) {
+    std::size_t done = 0;
+    while (in_ >= 0 && done < bytes.size()) {
+        ssize_t n = write(in_, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
     }
 }
 

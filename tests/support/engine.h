@@ -43,6 +43,8 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     void send(const std::string& line);
+    // Writes bytes as they are (no newline added).
+    void sendRaw(const std::string& bytes);
     // Next line of output, or "<timeout>" / "<eof>".
     std::string readLine(int timeoutMs);
     // Reads lines until one starts with `prefix`; returns it (or "<timeout>"

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "support/engine.h"
+
+namespace {
+
+// The engine is alive and its position is the one given when perft 1 counts
+// what that position has.
+void expectAliveWith(test::EngineProcess& engine, const std::string& count) {
+    engine.send("isready");
+    EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
+    engine.send("go perft 1");
+    EXPECT_EQ(engine.waitFor("Nodes searched", 5000), "Nodes searched: " + count);
+}
+
+}  // namespace
+
+TEST(Stress, BurstsOfIsreadyDuringASearch) {
+    test::EngineProcess engine;
+    engine.send("position startpos moves e2e4");
+    engine.send("go infinite");
+    engine.waitFor("info depth 2", 5000);
+    std::string burst;
+    for (int i = 0; i < 500; ++i) burst += "isready\n";
+    engine.send(burst + "stop");
+    int answers = 0;
+    std::string line;
+    while ((line = engine.readLine(5000)).rfind("bestmove", 0) != 0 && line != "<timeout>" && line != "<eof>")
+        answers += line == "readyok";
+    EXPECT_EQ(answers, 500);
+    EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << line;
+    expectAliveWith(engine, "20");
+}
+
+TEST(Stress, StopRightAfterGo) {
+    test::EngineProcess engine;
+    for (int i = 0; i < 20; ++i) {
+        engine.send("position startpos\ngo infinite\nstop");
+        std::string best = engine.waitFor("bestmove ", 3000);
+        ASSERT_EQ(best.rfind("bestmove ", 0), 0u) << best;
+        EXPECT_NE(best, "bestmove NULL");
+    }
+    expectAliveWith(engine, "20");
+}
+
+// A new hash size or a new game during a search ends it, and is carried out.
+TEST(Stress, OptionsAndNewGameDuringASearch) {
+    test::EngineProcess engine;
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go infinite");
+    engine.waitFor("info depth 3", 5000);
+    engine.send("setoption name Hash value 2048");
+    EXPECT_EQ(engine.waitFor("bestmove ", 10000).rfind("bestmove ", 0), 0u);
+    expectAliveWith(engine, "29");  // the position is still the one searched
+    engine.send("go depth 6");
+    EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go infinite");
+    engine.waitFor("info depth 3", 5000);
+    engine.send("ucinewgame");
+    EXPECT_EQ(engine.waitFor("bestmove ", 5000).rfind("bestmove ", 0), 0u);
+    expectAliveWith(engine, "20");  // a new game is in the initial position
+    engine.send("setoption name Hash value 16");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
+TEST(Stress, LongGamesHugeWritesAndSingleBytes) {
+    std::string game = "position startpos moves";
+    const char* shuffle[4] = {"b1c3", "b8c6", "c3b1", "c6b8"};
+    for (int i = 0; i < 5000; ++i) game += std::string(" ") + shuffle[i % 4];
+    test::EngineProcess engine;
+    // Everything in one write: the long game, a search, a check.
+    engine.send(game + "\ngo depth 5\nisready");
+    std::vector<std::string> seen;
+    EXPECT_EQ(engine.waitFor("bestmove ", 20000, &seen).rfind("bestmove ", 0), 0u);
+    // "isready" was read during the search or after it.
+    if (std::find(seen.begin(), seen.end(), "readyok") == seen.end()) {
+        EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
+    }
+    expectAliveWith(engine, "20");
+    // One byte at a time: during a search, and for whole commands.
+    auto trickle = [&](const std::string& bytes) {
+        for (char c : bytes) {
+            engine.sendRaw(std::string(1, c));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    engine.send("go depth 9");
+    trickle("isready\n");
+    seen.clear();
+    EXPECT_EQ(engine.waitFor("bestmove ", 20000, &seen).rfind("bestmove ", 0), 0u);
+    if (std::find(seen.begin(), seen.end(), "readyok") == seen.end()) {
+        EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
+    }
+    trickle("position startpos moves d2d4 d7d5\ngo depth 3\n");
+    EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+    expectAliveWith(engine, "27");
+}
+
+TEST(Stress, InputClosedDuringASearch) {
+    {
+        // A search with a limit runs to it and reports.
+        test::EngineProcess engine;
+        engine.send("position startpos\ngo depth 7");
+        engine.closeInput();
+        EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+        EXPECT_EQ(engine.wait(5000), 0);
+    }
+    {
+        // One without a limit stops, since nobody can send "stop".
+        test::EngineProcess engine;
+        engine.send("position startpos\ngo infinite");
+        engine.waitFor("info depth 2", 5000);
+        engine.closeInput();
+        EXPECT_EQ(engine.waitFor("bestmove ", 5000).rfind("bestmove ", 0), 0u);
+        EXPECT_EQ(engine.wait(5000), 0);
+    }
+}
