@@ -175,7 +175,11 @@ void runSearch() {
     try {
         if (whiteToMove) search::rootSearch<White>();
         else search::rootSearch<Black>();
-        // A ponder search that ends by itself still waits for the front end.
+    } catch (const SearchStopped&) {
+    }
+    // A ponder search that ended by itself (a depth, node or mate limit, or
+    // nothing left to search) still waits for "ponderhit" or "stop".
+    try {
         while (pondering && pollInput && !inputClosed) {
             static char line[io::MaxLineLength + 1];
             switch (io::readLine(line)) {
@@ -247,6 +251,12 @@ void goCommand() {
 
 void stopSearch() {
     if (searching) throw SearchStopped{};
+}
+
+void stopCommand() {
+    if (!searching) return;
+    pondering = 0;
+    stopSearch();
 }
 
 void ponderHit() {

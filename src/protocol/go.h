@@ -34,6 +34,9 @@ void goCommand();
 // Leaves a running search at once (the go command then reports); does
 // nothing outside a search.
 void stopSearch();
+// The same for a command from the front end ("stop", or a command that needs
+// the search ended): it also ends pondering, so the result is reported now.
+void stopCommand();
 // Called every 4096 White moves (n = 0) and after every root iteration
 // (n = iteration): progress line, limits, and the input waiting.
 void timeCheck(int n);

@@ -33,7 +33,7 @@ int pendingCount = 0;
 void deferUntilSearchEnds(const char* line) {
     if (!searching) return;
     if (pendingCount < 2) std::strcpy(pendingLines[pendingCount++], line);
-    stopSearch();
+    stopCommand();
 }
 
 void setOption(const char* line) {
@@ -87,7 +87,7 @@ void dispatch(const char* line) {
         if (!exitOnRejection) throw QuitRequested{};
         std::exit(0);
     }
-    if (!std::strcmp(line, "stop")) stopSearch();
+    if (!std::strcmp(line, "stop")) stopCommand();
     if (!std::strcmp(line, "isready")) io::say("readyok\n");
     if (!std::strcmp(line, "ucinewgame")) {
         deferUntilSearchEnds(line);

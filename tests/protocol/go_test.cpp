@@ -128,6 +128,30 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     EXPECT_EQ(engine.readLine(2000), "readyok");
 }
 
+// While pondering no bestmove may come, even when the search is over.
+TEST(Go, PonderWaitsForPonderhitOrStop) {
+    test::EngineProcess engine;
+    engine.send("position startpos moves e2e4");
+    engine.send("go ponder depth 3 wtime 5000 btime 5000");
+    std::vector<std::string> seen;
+    EXPECT_EQ(engine.waitFor("bestmove", 500, &seen), "<timeout>");
+    engine.send("isready");
+    EXPECT_EQ(engine.waitFor("readyok", 2000), "readyok");
+    engine.send("ponderhit");
+    EXPECT_EQ(engine.waitFor("bestmove ", 2000).rfind("bestmove ", 0), 0u);
+    // "stop" ends a ponder search at once; "ponderhit" lets the clock run.
+    engine.send("go ponder wtime 5000 btime 5000");
+    engine.waitFor("info depth 2", 2000);
+    engine.send("stop");
+    EXPECT_EQ(engine.waitFor("bestmove ", 1000).rfind("bestmove ", 0), 0u);
+    engine.send("go ponder wtime 400 btime 400");
+    engine.waitFor("info depth 2", 2000);
+    const auto hit = Clock::now();
+    engine.send("ponderhit");
+    EXPECT_EQ(engine.waitFor("bestmove ", 2000).rfind("bestmove ", 0), 0u);
+    EXPECT_LT(millisSince(hit), 400);
+}
+
 TEST(Go, QuitDuringASearchEndsWithStatusZero) {
     test::EngineProcess engine;
     engine.send("position startpos");
@@ -160,7 +184,12 @@ TEST(Go, SelfPlayGamesAreLegalAndInTime) {
         std::string moves = openings[game];
         long long clock[2] = {600, 600};
         const long long increment = 10;
-        for (test::EngineProcess* e : {&white, &black}) e->send("ucinewgame");
+        // As a front end does, the clocks start once both engines are ready.
+        for (test::EngineProcess* e : {&white, &black}) {
+            e->send("ucinewgame");
+            e->send("isready");
+            ASSERT_EQ(e->waitFor("readyok", 30000), "readyok");
+        }
         for (int ply = 0; ply < 40; ++ply) {
             const std::string position = "startpos" + (moves.empty() ? "" : " moves " + moves);
             if (legalMoveTexts(position).empty()) break;
