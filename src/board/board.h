@@ -8,7 +8,7 @@
 
 // Everything about a position that is cheaper to copy than to undo.
 struct PlyState {
-    // Position prefix: copied from parent to child by make.
+    // Position prefix: carried from parent to child by make.
     u64 key;
     u64 pawnKey;
     u32 material;  // phase bits 0-7, material index 8-26, bit 31 = counts outside the index

@@ -72,27 +72,29 @@ template <Colour Us> inline void make(Move move) {
     }
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
     const int P = pieceAt[from], V = pieceAt[to];
-    PlyState* parent = curPly;
-    PlyState* child = parent + 1;
-    std::memcpy(static_cast<void*>(child), parent, PrefixBytes);
+    const PlyState* parent = curPly;
+    PlyState* child = curPly + 1;
+    // Every field of the position prefix is written from the parent's
+    // values, field by field: reading back a record just filled by one wide
+    // copy would stall on the narrow loads.
+    const u8 castle = parent->castle, rule50 = parent->rule50, ep = parent->ep;
+    const u8 rights = castle & castleMask[from] & castleMask[to];
+    u64 key = parent->key ^ castleKey[castle ^ rights];
+    if (ep) key ^= epFileKey[ep & 7];
+    const u64 k = pieceSquareKey[P][from] ^ pieceSquareKey[P][to];
+    child->key = key ^ k ^ sideKey;
+    child->pawnKey = parent->pawnKey ^ castleKey[castle ^ rights];
+    child->material = parent->material;
+    child->pst = parent->pst + eval::pst[P][to] - eval::pst[P][from];
+    child->castle = rights;
     // The clock saturates instead of wrapping, so a long reversible stretch
     // can never look like a fresh one.
-    child->rule50 += child->rule50 != 255;
-    child->move = u16(move);
-    u8 rights = child->castle & castleMask[from] & castleMask[to];
-    child->key ^= castleKey[child->castle ^ rights];
-    child->pawnKey ^= castleKey[child->castle ^ rights];
-    child->castle = rights;
-    curPly = child;
-    if (child->ep) {
-        child->key ^= epFileKey[child->ep & 7];
-        child->ep = 0;
-    }
-    detail::liftPiece(from, P, own);
-    child->pst += eval::pst[P][to] - eval::pst[P][from];
-    u64 k = pieceSquareKey[P][from] ^ pieceSquareKey[P][to];
-    child->key ^= k ^ sideKey;
+    child->rule50 = u8(rule50 + (rule50 != 255));
+    child->ep = 0;
     child->captured = u8(V);
+    child->move = u16(move);
+    curPly = child;
+    detail::liftPiece(from, P, own);
     whiteToMove = Us == White ? 0 : 1;
     if (P == pawn) child->pawnKey ^= k;
     if (P == king) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "board/board.h"
 #include "board/tables.h"
@@ -59,11 +64,23 @@ inline int fileSet(Bitboard b) {
 
 // Distance from a king to a square, in sixths of a king step; a rank step
 // counts half when the king stands beyond the square (in the pawn's frame).
-inline int kingDistance(int king, int s) {
-    const int df = std::abs(fileOf(king) - fileOf(s)), dr = std::abs(rankOf(king) - rankOf(s));
-    const int k = s < king ? 3 : 6;
-    return 6 * df > k * dr ? 6 * df : k * dr;
+// Looked up in a table: the pawn loop asks it twice per pawn.
+struct KingDistances {
+    u8 d[64][64];  // [king][square]
+};
+constexpr KingDistances makeKingDistances() {
+    KingDistances t{};
+    for (int king = 0; king < 64; ++king)
+        for (int s = 0; s < 64; ++s) {
+            const int df = fileOf(king) > fileOf(s) ? fileOf(king) - fileOf(s) : fileOf(s) - fileOf(king);
+            const int dr = rankOf(king) > rankOf(s) ? rankOf(king) - rankOf(s) : rankOf(s) - rankOf(king);
+            const int k = s < king ? 3 : 6;
+            t.d[king][s] = u8(6 * df > k * dr ? 6 * df : k * dr);
+        }
+    return t;
 }
+constexpr KingDistances kingDistances = makeKingDistances();
+inline int kingDistance(int king, int s) { return kingDistances.d[king][s]; }
 
 // Rank of the lowest square of the set, 0 when it is empty.
 inline int lowestRank(Bitboard b) { return b ? rankOf(lowestSquare(b)) : 0; }
@@ -186,7 +203,15 @@ template int shelterAt<Black>(int);
 
 void allocatePawnHash() {
     if (pawnHash) return;
-    pawnHash = static_cast<PawnEntry*>(std::calloc(PawnHashEntries, sizeof(PawnEntry)));
+    // Aligned to its size so that no entry straddles two cache lines, and
+    // offered huge pages when it is large enough: the search reads it at
+    // nearly every full evaluation.
+    constexpr std::size_t bytes = PawnHashEntries * sizeof(PawnEntry);
+    pawnHash = static_cast<PawnEntry*>(std::aligned_alloc(bytes, bytes));
+#ifdef MADV_HUGEPAGE
+    if (pawnHash && bytes >= (std::size_t(1) << 21)) madvise(pawnHash, bytes, MADV_HUGEPAGE);
+#endif
+    if (pawnHash) std::memset(static_cast<void*>(pawnHash), 0, bytes);
     if (!pawnHash) {
         std::printf("NYET: no memory for the pawn hash\n");
         std::fflush(stdout);

@@ -3,6 +3,8 @@
 // gain reaches a threshold.
 #pragma once
 
+#include <algorithm>
+
 #include "board/types.h"
 
 namespace movegen {
@@ -25,9 +27,12 @@ template <Colour Us> Move* generateChecks(Move* out, Bitboard mask);
 template <Colour Us> Move* generateGainMoves(Move* out, int threshold);
 
 // Sorts [begin, end) by the whole word, unsigned, largest first: an insertion
-// sort from the end of the list towards its start (equal words keep their
-// order).
+// sort from the end of the list towards its start. The generators emit the
+// moves of equal score with ascending squares, so the list is reversed first:
+// the insertion then moves most words a short way only. Equal words are the
+// same move, so the reversal does not change the result.
 inline void sortDescending(Move* begin, Move* end) {
+    std::reverse(begin, end);
     for (Move* i = end - 1; i-- > begin;) {
         const Move x = *i;
         Move* j = i;

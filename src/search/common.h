@@ -12,6 +12,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "eval/gain.h"
+#include "eval/pawns.h"
 #include "movegen/checks.h"
 #include "movegen/movegen.h"
 #include "movegen/see.h"
@@ -173,11 +174,32 @@ template <Colour Us> inline u64 exclusionKey(Move excluded) {
 
 // ---- Trying a move ----------------------------------------------------------
 
+// Starts loading the table entries the child reads (transposition bucket,
+// the farthest, first; evaluation cache; pawn hash) while the evaluation
+// does its other work.
+// Forced inline: the compiler sees no effect in a function made only of
+// prefetches and would drop the call.
+[[gnu::always_inline]] inline void prefetchChildEntries() {
+    const PlyState& p = *curPly;
+    __builtin_prefetch(bucketOf(p.key));
+    __builtin_prefetch(&eval::evalCache[p.key & (eval::EvalCacheEntries - 1)]);
+    __builtin_prefetch(&eval::pawnHash[p.pawnKey & (eval::PawnHashEntries - 1)]);
+}
+
+// The transposition bucket of the position after a null move, started
+// before a node's own probe when the node may try one: the null move's
+// child probes at once, with no evaluation to hide the load behind.
+[[gnu::always_inline]] inline void prefetchNullChild(const PlyState& p) {
+    const u64 key = p.key ^ tables::sideKey ^ (p.ep ? tables::epFileKey[p.ep & 7] : 0);
+    __builtin_prefetch(bucketOf(key));
+}
+
 // Makes m and evaluates the child with the lazy window (lo, hi) seen from
 // the mover. An illegal move (own king attacked) is taken back at once and
 // false returned.
 template <Colour Us> inline bool makeLegal(Move m, int lo, int hi) {
     make<Us>(m);
+    prefetchChildEntries();
     eval::evaluate<opposite(Us)>(lo, hi, m);
     if (checkersOf<Us>(*curPly)) {
         unmake<Us>(m);

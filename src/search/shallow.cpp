@@ -17,6 +17,7 @@ template <Colour Us> int searchShallow(int beta, int depth) {
     if (p->eval + 1125 < beta) return beta - 1;
     if (isRuleDraw()) return 0;
     const u64 key = p->key;
+    if (p->eval >= beta) prefetchNullChild(*p);
     Move hashMove;
     if (probe<ShallowProbe, Us>(key, beta, depth, answer, hashMove)) return answer;
     if (p->eval - (10 * depth + 70) >= beta) return p->eval;
