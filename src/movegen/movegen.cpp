@@ -53,6 +53,28 @@ template <Colour Us> inline Bitboard bishopsOf() {
     return pieceBB[pieceOf(Us, LightBishop)] | pieceBB[pieceOf(Us, DarkBishop)];
 }
 
+// Moves of side Us's knights, bishops, rooks and queens (in that order) to
+// the squares in `targets`, scored by captureScore.
+template <Colour Us> inline Move* addPieceMoves(Move* out, Bitboard targets) {
+    for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+        int s = popLowest(b);
+        out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & targets);
+    }
+    for (Bitboard b = bishopsOf<Us>(); b;) {
+        int s = popLowest(b);
+        out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & targets);
+    }
+    for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
+        int s = popLowest(b);
+        out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & targets);
+    }
+    for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
+        int s = popLowest(b);
+        out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & targets);
+    }
+    return out;
+}
+
 }  // namespace
 
 template <Colour Us> Move* generateCaptures(Move* out, Bitboard target) {
@@ -78,22 +100,7 @@ template <Colour Us> Move* generateCaptures(Move* out, Bitboard target) {
             int to = popLowest(b);
             out = addMove(out, to - R, to, captureScore[pawn][pieceAt[to]]);
         }
-        for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & target);
-        }
-        for (Bitboard b = bishopsOf<Us>(); b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & target);
-        }
-        for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & target);
-        }
-        for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & target);
-        }
+        out = addPieceMoves<Us>(out, target);
         const int k = kingSquare<Us>();
         out = addCaptures(out, k, pieceOf(Us, King), kingAttacks[k] & target);
     }
@@ -276,22 +283,7 @@ template <Colour Us> Move* generateEvasions(Move* out, Bitboard target) {
             const int s = popLowest(b);
             out = addMove(out, s, s + 2 * up, pushScore);
         }
-        for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & t);
-        }
-        for (Bitboard b = bishopsOf<Us>(); b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & t);
-        }
-        for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & t);
-        }
-        for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
-            int s = popLowest(b);
-            out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & t);
-        }
+        out = addPieceMoves<Us>(out, t);
     }
     *out = 0;
     return out;
