@@ -7,56 +7,56 @@ namespace {
 // Adds the attacks of one slider of side Us on s to `attacks`, records it as a
 // checker of the enemy king, or records the lone piece between it and the king.
 template <int LineSet>
-inline void addSlider(int s, int enemyKing, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+inline void addSlider(Position& pos, int s, int enemyKing, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
     using namespace tables;
-    Bitboard a = LineSet == 1 ? bishopAttacks(s) : rookAttacks(s);
+    Bitboard a = LineSet == 1 ? pos.bishopAttacks(s) : pos.rookAttacks(s);
     attacks |= a;
     if (a & bit(enemyKing)) {
         checkers |= bit(s);
     } else if ((LineSet == 1 ? bishopReach[s] : rookReach[s]) & bit(enemyKing)) {
-        Bitboard k = LineSet == 1 ? bishopAttacks(enemyKing) : rookAttacks(enemyKing);
+        Bitboard k = LineSet == 1 ? pos.bishopAttacks(enemyKing) : pos.rookAttacks(enemyKing);
         Bitboard x = k & a;
         blockers |= x;
-        if (x) pinnerOf[lowestSquare(x)] = u8(s);
+        if (x) pos.pinnerOf[lowestSquare(x)] = u8(s);
     }
 }
 
 template <Colour Us>
-void pieceAttacks(Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
     using namespace tables;
     constexpr int base = occupancyIndex(Us);
-    const int enemyKing = kingSquare<opposite(Us)>();
+    const int enemyKing = pos.kingSquare<opposite(Us)>();
     const Bitboard kingBit = bit(enemyKing);
-    for (Bitboard b = pieceBB[base + Knight]; b;) {
+    for (Bitboard b = pos.pieceBB[base + Knight]; b;) {
         int s = popLowest(b);
         attacks |= knightAttacks[s];
         if (knightAttacks[s] & kingBit) checkers |= bit(s);
     }
-    for (Bitboard b = pieceBB[base + LightBishop] | pieceBB[base + DarkBishop]; b;)
-        addSlider<1>(popLowest(b), enemyKing, attacks, checkers, blockers);
-    for (Bitboard b = pieceBB[base + Rook]; b;) addSlider<2>(popLowest(b), enemyKing, attacks, checkers, blockers);
-    for (Bitboard b = pieceBB[base + Queen]; b;) {
+    for (Bitboard b = pos.pieceBB[base + LightBishop] | pos.pieceBB[base + DarkBishop]; b;)
+        addSlider<1>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
+    for (Bitboard b = pos.pieceBB[base + Rook]; b;) addSlider<2>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
+    for (Bitboard b = pos.pieceBB[base + Queen]; b;) {
         int s = popLowest(b);
-        Bitboard rook = rookAttacks(s), bishop = bishopAttacks(s);
+        Bitboard rook = pos.rookAttacks(s), bishop = pos.bishopAttacks(s);
         Bitboard a = rook | bishop;
         attacks |= a;
         if (a & kingBit) {
             checkers |= bit(s);
         } else if (bishopReach[s] & kingBit) {
-            Bitboard x = bishopAttacks(enemyKing) & bishop;
+            Bitboard x = pos.bishopAttacks(enemyKing) & bishop;
             blockers |= x;
-            if (x) pinnerOf[lowestSquare(x)] = u8(s);
+            if (x) pos.pinnerOf[lowestSquare(x)] = u8(s);
         } else if (rookReach[s] & kingBit) {
-            Bitboard x = rookAttacks(enemyKing) & rook;
+            Bitboard x = pos.rookAttacks(enemyKing) & rook;
             blockers |= x;
-            if (x) pinnerOf[lowestSquare(x)] = u8(s);
+            if (x) pos.pinnerOf[lowestSquare(x)] = u8(s);
         }
     }
 }
 
 }  // namespace
 
-void computeAttackFacts() {
+void Position::computeAttackFacts() {
     using namespace tables;
     PlyState& p = *curPly;
     p.blackKingBlockers = p.whiteKingBlockers = 0;
@@ -64,8 +64,8 @@ void computeAttackFacts() {
     p.blackKingCheckers = (p.whiteAttacks & bit(blackKingSq)) ? bit(whiteKingSq) : 0;
     p.blackAttacks = kingAttacks[blackKingSq];
     p.whiteKingCheckers = (p.blackAttacks & bit(whiteKingSq)) ? bit(blackKingSq) : 0;
-    pieceAttacks<White>(p.whiteAttacks, p.blackKingCheckers, p.blackKingBlockers);
-    pieceAttacks<Black>(p.blackAttacks, p.whiteKingCheckers, p.whiteKingBlockers);
+    pieceAttacks<White>(*this, p.whiteAttacks, p.blackKingCheckers, p.blackKingBlockers);
+    pieceAttacks<Black>(*this, p.blackAttacks, p.whiteKingCheckers, p.whiteKingBlockers);
     Bitboard wp = pieceBB[WhitePawn], bp = pieceBB[BlackPawn];
     p.whiteAttacks |= ((wp & ~FileA) << 7) | ((wp & ~FileH) << 9);
     p.blackKingCheckers |= pawnAttacksBlack[blackKingSq] & wp;

@@ -1,6 +1,7 @@
 // Attack facts of the current position: the squares each side attacks, the
 // pieces checking each king, and the lone pieces between a slider and the
 // enemy king (pins and discovered-check candidates) with the slider behind.
+// Position::computeAttackFacts fills them into the current record.
 #pragma once
 
 #include "board/board.h"
@@ -8,12 +9,7 @@
 
 namespace board {
 
-// Fills whiteAttacks, blackAttacks, both checker and blocker sets of curPly
-// and pinnerOf for the blocker squares.
-void computeAttackFacts();
-
-// Pieces of side By that attack square s with the current occupancy.
-template <Colour By> inline Bitboard attackersOf(int s) {
+template <Colour By> inline Bitboard Position::attackersOf(int s) const {
     using namespace tables;
     constexpr int base = occupancyIndex(By);
     Bitboard rooks = pieceBB[base + Rook] | pieceBB[base + Queen];
@@ -23,8 +19,5 @@ template <Colour By> inline Bitboard attackersOf(int s) {
            (rooks & rookReach[s] ? rookAttacks(s) & rooks : 0) |
            (bishops & bishopReach[s] ? bishopAttacks(s) & bishops : 0);
 }
-
-// True when side C's king is attacked (used to reject a move after making it).
-template <Colour C> inline bool kingAttacked() { return attackersOf<opposite(C)>(kingSquare<C>()) != 0; }
 
 }  // namespace board

@@ -1,9 +1,11 @@
-// The one position the engine holds, the stack of per-ply records, the
+// The position object: the board, the stack of per-ply records, the
 // repetition list and the node counters.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
+#include "board/tables.h"
 #include "board/types.h"
 
 // Everything about a position that is cheaper to copy than to undo.
@@ -48,39 +50,110 @@ constexpr int GameRecordsMax = 640;
 // stack can overrun it.
 constexpr int RepKeysSize = PlyStackSize;
 
-inline u8 pieceAt[64];
-inline Bitboard pieceBB[16];  // [0] White pieces, [8] Black pieces
-inline Bitboard occupied;
-inline Bitboard occupiedL90;
-inline Bitboard occupiedA8H1;
-inline Bitboard occupiedA1H8;
-inline u8 whiteToMove;
-inline u8 whiteKingSq, blackKingSq;
-inline PlyState plyStack[PlyStackSize];
-inline PlyState* curPly = plyStack;
-inline u64 repKeys[RepKeysSize];
-inline i32 repTop = -1;
-inline u64 whiteNodes, blackNodes, nullNodes;
-// For every square in a king-blocker set, the square of the slider behind it.
-inline u8 pinnerOf[64];
+// One position and the line of play that led to it: the board, the stack
+// of per-ply records (the game, then the search line above it), the
+// repetition list and the node counters. Every search thread owns one; the
+// protocol keeps one for the game. Copying it copies the whole game.
+struct Position {
+    u8 pieceAt[64];
+    Bitboard pieceBB[16];  // [0] White pieces, [8] Black pieces
+    // The occupancy and its three rotated copies (see tables.h).
+    Bitboard occupied;
+    Bitboard occupiedL90;
+    Bitboard occupiedA8H1;
+    Bitboard occupiedA1H8;
+    u8 whiteToMove;
+    u8 whiteKingSq, blackKingSq;
+    PlyState plyStack[PlyStackSize];
+    PlyState* curPly = plyStack;
+    u64 repKeys[RepKeysSize];
+    i32 repTop = -1;
+    // Moves made by each side through make, and null moves.
+    u64 whiteNodes = 0, blackNodes = 0, nullNodes = 0;
+    // For every square in a king-blocker set, the square of the slider behind it.
+    u8 pinnerOf[64];
 
-// History score by piece code and destination (2048 = neutral).
-inline u16 history[16][64];
+    Position() = default;
+    // The record pointer is rebased, so a copy is a position of its own.
+    Position(const Position& other) { *this = other; }
+    Position& operator=(const Position& other) {
+        if (this != &other) {
+            std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+            curPly = plyStack + other.plyIndex();
+        }
+        return *this;
+    }
 
-inline int plyIndex() { return int(curPly - plyStack); }
-inline Bitboard& whiteOccupied() { return pieceBB[0]; }
-inline Bitboard& blackOccupied() { return pieceBB[8]; }
+    int plyIndex() const { return int(curPly - plyStack); }
+    Bitboard whiteOccupied() const { return pieceBB[0]; }
+    Bitboard blackOccupied() const { return pieceBB[8]; }
+    template <Colour C> int kingSquare() const { return C == White ? whiteKingSq : blackKingSq; }
+    template <Colour C> Bitboard occupancyOf() const { return pieceBB[occupancyIndex(C)]; }
+    u64 nodeCount() const { return whiteNodes + blackNodes + nullNodes; }
 
-template <Colour C> inline int kingSquare() { return C == White ? whiteKingSq : blackKingSq; }
-template <Colour C> inline Bitboard& occupancyOf() { return pieceBB[occupancyIndex(C)]; }
+    // Slider attacks from s with the current occupancy.
+    Bitboard rookAttacks(int s) const {
+        using namespace tables;
+        return rankAttacks[s][(occupied >> shiftRank[s]) & 63] | fileAttacks[s][(occupiedL90 >> shiftL90[s]) & 63];
+    }
+    Bitboard bishopAttacks(int s) const {
+        using namespace tables;
+        return a1h8Attacks[s][(occupiedA1H8 >> shiftA1H8[s]) & 63] |
+               a8h1Attacks[s][(occupiedA8H1 >> shiftA8H1[s]) & 63];
+    }
+    Bitboard queenAttacks(int s) const { return rookAttacks(s) | bishopAttacks(s); }
+
+    // Adds (or removes) square s in all four occupancies.
+    void setOccupied(int s) {
+        using namespace tables;
+        occupied |= setMask[s];
+        occupiedL90 |= setMaskL90[s];
+        occupiedA8H1 |= setMaskA8H1[s];
+        occupiedA1H8 |= setMaskA1H8[s];
+    }
+    void clearOccupied(int s) {
+        using namespace tables;
+        occupied &= clearMask[s];
+        occupiedL90 &= clearMaskL90[s];
+        occupiedA8H1 &= clearMaskA8H1[s];
+        occupiedA1H8 &= clearMaskA1H8[s];
+    }
+    void toggleOccupied(int s) {
+        using namespace tables;
+        occupied ^= setMask[s];
+        occupiedL90 ^= setMaskL90[s];
+        occupiedA8H1 ^= setMaskA8H1[s];
+        occupiedA1H8 ^= setMaskA1H8[s];
+    }
+
+    // Pieces of side By that attack square s with the current occupancy.
+    template <Colour By> Bitboard attackersOf(int s) const;
+    // True when side C's king is attacked (used to reject a move after making it).
+    template <Colour C> bool kingAttacked() const { return attackersOf<opposite(C)>(kingSquare<C>()) != 0; }
+    // Fills whiteAttacks, blackAttacks, both checker and blocker sets of
+    // curPly and pinnerOf for the blocker squares (attacks.cpp).
+    void computeAttackFacts();
+
+    // Make and unmake (makemove.h). make counts the move as a node of side Us.
+    template <Colour Us> void make(Move move);
+    template <Colour Us> void unmake(Move move);
+    void makeNull();
+    void unmakeNull();
+    // For the side to move, without counting a node.
+    void makeMove(Move m);
+    void unmakeMove(Move m);
+
+private:
+    void liftPiece(int s, int code, int own);
+    template <Colour Us> void castleRook(int kingTo, bool updateRecord);
+};
+
 // Squares attacked by side C, pieces of C checking the enemy king, and so on.
 template <Colour C> inline Bitboard attacksOf(const PlyState& p) { return C == White ? p.whiteAttacks : p.blackAttacks; }
 // Enemy pieces giving check to side C's king.
 template <Colour C> inline Bitboard checkersOf(const PlyState& p) { return C == White ? p.whiteKingCheckers : p.blackKingCheckers; }
 // Pieces standing alone between an enemy slider and side C's king.
 template <Colour C> inline Bitboard kingBlockersOf(const PlyState& p) { return C == White ? p.whiteKingBlockers : p.blackKingBlockers; }
-
-inline u64 nodeCount() { return whiteNodes + blackNodes + nullNodes; }
 
 // Material word deltas by piece code.
 inline constexpr u32 materialDelta[16] = {
@@ -99,3 +172,5 @@ inline constexpr u8 castleMask[64] = {
     7, 15, 15, 15, 3, 15, 15, 11};
 
 }  // namespace board
+
+using board::Position;

@@ -1,4 +1,4 @@
-// Making and unmaking moves and null moves on the global board. Make copies
+// Making and unmaking moves and null moves on a Position. Make copies
 // the position prefix into the next record and updates keys, material word,
 // piece-square sum, castling rights, en-passant square and half-move clock
 // incrementally; unmake restores only the piece placement and steps back.
@@ -10,24 +10,17 @@
 #include "board/tables.h"
 #include "eval/pst.h"
 
-namespace protocol {
-// Polls the clock and the input during a search; a no-op outside one.
-void timeCheck(int n);
-}  // namespace protocol
-
 namespace board {
 
-namespace detail {
-
-inline void liftPiece(int s, int code, int own) {
+inline void Position::liftPiece(int s, int code, int own) {
     pieceAt[s] = 0;
     pieceBB[own] &= tables::clearMask[s];
     pieceBB[code] &= tables::clearMask[s];
-    tables::clearOccupied(s);
+    clearOccupied(s);
 }
 
 // Moves the castling rook of side Us for a king that castled to kingTo.
-template <Colour Us> inline void castleRook(int kingTo, bool updateRecord) {
+template <Colour Us> inline void Position::castleRook(int kingTo, bool updateRecord) {
     constexpr int rook = pieceOf(Us, Rook), own = occupancyIndex(Us);
     constexpr int kingSide = relativeSquare(Us, G1), queenSide = relativeSquare(Us, C1);
     int from, to;
@@ -43,8 +36,8 @@ template <Colour Us> inline void castleRook(int kingTo, bool updateRecord) {
     Bitboard both = tables::setMask[from] | tables::setMask[to];
     pieceBB[own] ^= both;
     pieceBB[rook] ^= both;
-    tables::toggleOccupied(from);
-    tables::toggleOccupied(to);
+    toggleOccupied(from);
+    toggleOccupied(to);
     if (updateRecord) {
         curPly->pst += eval::pst[rook][to] - eval::pst[rook][from];
         curPly->key ^= tables::pieceSquareKey[rook][from] ^ tables::pieceSquareKey[rook][to];
@@ -56,20 +49,15 @@ template <Colour Us> inline void castleRook(int kingTo, bool updateRecord) {
     }
 }
 
-}  // namespace detail
-
 // Makes a move of side Us (who must be to move) and pushes a record.
-template <Colour Us> inline void make(Move move) {
+template <Colour Us> inline void Position::make(Move move) {
     using namespace tables;
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
     constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King), enemyPawn = pieceOf(Them, Pawn);
 
-    if constexpr (Us == White) {
-        if ((++whiteNodes & 0xfff) == 0) protocol::timeCheck(0);
-    } else {
-        ++blackNodes;
-    }
+    if constexpr (Us == White) ++whiteNodes;
+    else ++blackNodes;
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
     const int P = pieceAt[from], V = pieceAt[to];
     const PlyState* parent = curPly;
@@ -94,7 +82,7 @@ template <Colour Us> inline void make(Move move) {
     child->captured = u8(V);
     child->move = u16(move);
     curPly = child;
-    detail::liftPiece(from, P, own);
+    liftPiece(from, P, own);
     whiteToMove = Us == White ? 0 : 1;
     if (P == pawn) child->pawnKey ^= k;
     if (P == king) {
@@ -113,7 +101,7 @@ template <Colour Us> inline void make(Move move) {
         setOccupied(to);
         if (kind == Castling) {
             child->rule50 = 0;
-            detail::castleRook<Us>(to, true);
+            castleRook<Us>(to, true);
         }
     }
     pieceAt[to] = u8(P);
@@ -156,7 +144,7 @@ template <Colour Us> inline void make(Move move) {
 }
 
 // Takes back the move side Us just made.
-template <Colour Us> inline void unmake(Move move) {
+template <Colour Us> inline void Position::unmake(Move move) {
     using namespace tables;
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
@@ -183,7 +171,7 @@ template <Colour Us> inline void unmake(Move move) {
     } else {
         clearOccupied(to);
         if (kind == Castling) {
-            detail::castleRook<Us>(to, false);
+            castleRook<Us>(to, false);
         } else if (kind == EnPassant) {
             const int victim = to - forward(Us);
             pieceAt[victim] = u8(enemyPawn);
@@ -196,13 +184,8 @@ template <Colour Us> inline void unmake(Move move) {
     --repTop;
 }
 
-inline void makeWhite(Move m) { make<White>(m); }
-inline void makeBlack(Move m) { make<Black>(m); }
-inline void unmakeWhite(Move m) { unmake<White>(m); }
-inline void unmakeBlack(Move m) { unmake<Black>(m); }
-
 // Passes the move to the other side and pushes a record.
-inline void makeNull() {
+inline void Position::makeNull() {
     PlyState* parent = curPly;
     PlyState* child = parent + 1;
     parent->savedFlags = parent->flags;
@@ -224,7 +207,7 @@ inline void makeNull() {
     repKeys[++repTop] = child->key;
 }
 
-inline void unmakeNull() {
+inline void Position::unmakeNull() {
     u8 saved = (curPly - 1)->savedFlags;
     --repTop;
     whiteToMove ^= 1;
@@ -233,17 +216,17 @@ inline void unmakeNull() {
 }
 
 // Makes a move for the side to move without counting a node.
-inline void makeMove(Move m) {
+inline void Position::makeMove(Move m) {
     if (whiteToMove) {
-        if (whiteNodes & 0xfff) --whiteNodes;
         make<White>(m);
+        --whiteNodes;
     } else {
-        --blackNodes;
         make<Black>(m);
+        --blackNodes;
     }
 }
 
-inline void unmakeMove(Move m) {
+inline void Position::unmakeMove(Move m) {
     if (whiteToMove) unmake<Black>(m);
     else unmake<White>(m);
 }

@@ -4,7 +4,6 @@
 // so its state is cut out with one shift and a 6-bit mask.
 #pragma once
 
-#include "board/board.h"
 #include "board/types.h"
 
 namespace tables {
@@ -87,40 +86,10 @@ void initTables();
 
 // ---- Lookups ----------------------------------------------------------------
 
-inline Bitboard rookAttacks(int s) {
-    return rankAttacks[s][(board::occupied >> shiftRank[s]) & 63] |
-           fileAttacks[s][(board::occupiedL90 >> shiftL90[s]) & 63];
-}
-inline Bitboard bishopAttacks(int s) {
-    return a1h8Attacks[s][(board::occupiedA1H8 >> shiftA1H8[s]) & 63] |
-           a8h1Attacks[s][(board::occupiedA8H1 >> shiftA8H1[s]) & 63];
-}
-inline Bitboard queenAttacks(int s) { return rookAttacks(s) | bishopAttacks(s); }
-
 // Squares attacked by a pawn of side C standing on s; equally, the squares
 // from which a pawn of the other side attacks s.
 template <Colour C> inline Bitboard pawnAttacks(int s) {
     return C == White ? pawnAttacksWhite[s] : pawnAttacksBlack[s];
-}
-
-// Adds (or removes) square s in all four occupancies.
-inline void setOccupied(int s) {
-    board::occupied |= setMask[s];
-    board::occupiedL90 |= setMaskL90[s];
-    board::occupiedA8H1 |= setMaskA8H1[s];
-    board::occupiedA1H8 |= setMaskA1H8[s];
-}
-inline void clearOccupied(int s) {
-    board::occupied &= clearMask[s];
-    board::occupiedL90 &= clearMaskL90[s];
-    board::occupiedA8H1 &= clearMaskA8H1[s];
-    board::occupiedA1H8 &= clearMaskA1H8[s];
-}
-inline void toggleOccupied(int s) {
-    board::occupied ^= setMask[s];
-    board::occupiedL90 ^= setMaskL90[s];
-    board::occupiedA8H1 ^= setMaskA8H1[s];
-    board::occupiedA1H8 ^= setMaskA1H8[s];
 }
 
 }  // namespace tables

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "eval/gain.h"
 #include "eval/kingsafety.h"
 #include "eval/material.h"
 #include "eval/passed.h"
@@ -15,39 +14,34 @@
 
 namespace eval {
 
-CacheEntry evalCache[EvalCacheEntries];
-
-void clearEvalCache() { std::memset(evalCache, 0, sizeof evalCache); }
+void EvalTables::clearCache() { std::memset(cache, 0, sizeof cache); }
 
 namespace {
 
 using namespace tables;
-using board::curPly;
-using board::pieceAt;
-using board::pieceBB;
 
 constexpr u32 MaterialOutOfIndex = 0x80000000u;
 
 // True when side C's piece counts fit the material index again.
-template <Colour C> bool countsInIndex() {
+template <Colour C> bool countsInIndex(const Position& pos) {
     constexpr int own = occupancyIndex(C);
     auto atMostOne = [](Bitboard b) { return (b & (b - 1)) == 0; };
-    return atMostOne(pieceBB[own + Queen]) && atMostOne(pieceBB[own + LightBishop]) &&
-           atMostOne(pieceBB[own + DarkBishop]) && popCount(pieceBB[own + Rook]) <= 2 &&
-           popCount(pieceBB[own + Knight]) <= 2;
+    return atMostOne(pos.pieceBB[own + Queen]) && atMostOne(pos.pieceBB[own + LightBishop]) &&
+           atMostOne(pos.pieceBB[own + DarkBishop]) && popCount(pos.pieceBB[own + Rook]) <= 2 &&
+           popCount(pos.pieceBB[own + Knight]) <= 2;
 }
 
-template <Colour C> int sideMaterial() {
+template <Colour C> int sideMaterial(const Position& pos) {
     constexpr int own = occupancyIndex(C);
-    const Bitboard light = pieceBB[own + LightBishop], dark = pieceBB[own + DarkBishop];
-    return 975 * popCount(pieceBB[own + Queen]) + 500 * popCount(pieceBB[own + Rook]) +
-           325 * (popCount(pieceBB[own + Knight]) + popCount(light) + popCount(dark)) +
-           100 * popCount(pieceBB[own + Pawn]) + (light && dark ? 50 : 0);
+    const Bitboard light = pos.pieceBB[own + LightBishop], dark = pos.pieceBB[own + DarkBishop];
+    return 975 * popCount(pos.pieceBB[own + Queen]) + 500 * popCount(pos.pieceBB[own + Rook]) +
+           325 * (popCount(pos.pieceBB[own + Knight]) + popCount(light) + popCount(dark)) +
+           100 * popCount(pos.pieceBB[own + Pawn]) + (light && dark ? 50 : 0);
 }
 
-template <Colour C> bool hasPieces() {
+template <Colour C> bool hasPieces(const Position& pos) {
     constexpr int own = occupancyIndex(C);
-    return (pieceBB[own] & ~(pieceBB[own + Pawn] | pieceBB[own + King])) != 0;
+    return (pos.pieceBB[own] & ~(pos.pieceBB[own + Pawn] | pos.pieceBB[own + King])) != 0;
 }
 
 // Distance of a king from the nearer of the two corners where bishop and
@@ -64,24 +58,24 @@ int cornerDistance(int king, bool lightBishop) {
 // Known draws of side C's lone minor piece with pawns: a knight with its
 // rook pawn on the seventh and the enemy king in the corner, a bishop that
 // does not control the promotion square of its rook pawns, and no pawns.
-template <Colour C> bool recognisedDraw() {
+template <Colour C> bool recognisedDraw(const Position& pos) {
     constexpr Colour Them = opposite(C);
     constexpr int own = occupancyIndex(C);
-    const Bitboard pawns = pieceBB[own + Pawn], enemyPawns = pieceBB[occupancyIndex(Them) + Pawn];
+    const Bitboard pawns = pos.pieceBB[own + Pawn], enemyPawns = pos.pieceBB[occupancyIndex(Them) + Pawn];
     if (!pawns) return true;
-    const Bitboard enemyKing = bit(board::kingSquare<Them>());
+    const Bitboard enemyKing = bit(pos.kingSquare<Them>());
     auto near = [enemyKing](int sq) { return ((kingAttacks[sq] | bit(sq)) & enemyKing) != 0; };
     auto rel = [](int sq) { return relativeSquare(C, sq); };
     // The bishop that misses the corner of the h-pawn (a-pawn) for side C.
     constexpr int wrongForH = pieceOf(C, C == White ? LightBishop : DarkBishop);
     constexpr int wrongForA = pieceOf(C, C == White ? DarkBishop : LightBishop);
-    if (pieceBB[own + Knight])
+    if (pos.pieceBB[own + Knight])
         return (pawns == bit(rel(A7)) && near(rel(A8))) || (pawns == bit(rel(H7)) && near(rel(H8)));
-    if (pieceBB[wrongForH]) {
+    if (pos.pieceBB[wrongForH]) {
         if ((pawns & ~FileH) || !near(rel(H8))) return false;
         return !((pawns & bit(rel(H5))) && enemyPawns == (bit(rel(G7)) | bit(rel(H6))));
     }
-    if (pieceBB[wrongForA]) {
+    if (pos.pieceBB[wrongForA]) {
         if ((pawns & ~FileA) || !near(rel(A8))) return false;
         return !((pawns & bit(rel(A5))) && enemyPawns == (bit(rel(A6)) | bit(rel(B7))));
     }
@@ -89,15 +83,15 @@ template <Colour C> bool recognisedDraw() {
 }
 
 // Us is the side to move: the move was made by the other side.
-template <Colour Us> inline void updateGain(Move move) {
+template <Colour Us> inline void updateGain(const Position& pos, movegen::GainTable& gains, Move move) {
     if (!move) return;
-    const PlyState& p = *curPly;
-    const PlyState& parent = curPly[-1];
+    const PlyState& p = *pos.curPly;
+    const PlyState& parent = pos.curPly[-1];
     if (parent.lazyDepth) return;
-    const int piece = pieceAt[moveTo(move)];
+    const int piece = pos.pieceAt[moveTo(move)];
     if (p.captured && (piece & 7) != Pawn) return;
     const int gain = Us == White ? parent.evalPositional - p.evalPositional : p.evalPositional - parent.evalPositional;
-    i16& t = gainEntry(piece, move);
+    i16& t = gains.at(piece, move);
     if (t < gain)
         t = i16(gain);
     else if (t > gain)
@@ -106,47 +100,47 @@ template <Colour Us> inline void updateGain(Move move) {
 
 }  // namespace
 
-int countMaterial() { return sideMaterial<White>() - sideMaterial<Black>(); }
+int countMaterial(const Position& pos) { return sideMaterial<White>(pos) - sideMaterial<Black>(pos); }
 
-template <Colour Us> void evaluate(int lo, int hi, Move move) {
-    PlyState& p = *curPly;
+template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
+    PlyState& p = *pos.curPly;
 
     // Material: the table entry while the counts fit its index.
     int value, scale;
-    if (!(p.material & MaterialOutOfIndex) || (countsInIndex<White>() && countsInIndex<Black>())) {
+    if (!(p.material & MaterialOutOfIndex) || (countsInIndex<White>(pos) && countsInIndex<Black>(pos))) {
         p.material &= ~MaterialOutOfIndex;
         const MaterialEntry& e = materialEntry(materialIndex(p.material));
         value = e.value;
         scale = e.scale;
         p.flags = e.flags;
     } else {
-        value = countMaterial();
+        value = countMaterial(pos);
         scale = 128;
-        p.flags = u8((hasPieces<White>() ? MaterialWhitePieces : 0) | (hasPieces<Black>() ? MaterialBlackPieces : 0));
+        p.flags = u8((hasPieces<White>(pos) ? MaterialWhitePieces : 0) | (hasPieces<Black>(pos) ? MaterialBlackPieces : 0));
     }
     const int phase = int(p.material & 0xff);
 
-    CacheEntry& cached = evalCache[p.key & (EvalCacheEntries - 1)];
+    CacheEntry& cached = tables.cacheSlot(p.key);
     if (cached.word1 == u32(p.key >> 32) && (cached.word0 >> 16) == u32((p.key >> 16) & 0xffff)) {
         const int score = i16(u16(cached.word0));
         p.eval = score;
         p.lazyDepth = 0;
-        board::computeAttackFacts();
+        pos.computeAttackFacts();
         p.evalPositional = (Us == White ? score : -score) - value;
-        updateGain<Us>(move);
+        updateGain<Us>(pos, tables.gains, move);
         return;
     }
 
     if (phase == 0) {
-        evaluatePawnEnding<Us>(value, scale, pawnHash[p.pawnKey & (PawnHashEntries - 1)]);
+        evaluatePawnEnding<Us>(pos, value, scale, tables.pawns.slot(p.pawnKey));
         return;
     }
 
     // Lazy exit: the parent's positional score plus the moved piece's
     // piece-square change, when that is far enough outside the window.
     if (move) {
-        const PlyState& parent = curPly[-1];
-        const int to = moveTo(move), from = moveFrom(move), piece = pieceAt[to];
+        const PlyState& parent = pos.curPly[-1];
+        const int to = moveTo(move), from = moveFrom(move), piece = pos.pieceAt[to];
         const PackedScore change = pst[piece][to] - pst[piece][from] - pst[p.captured][to];
         const int positional = parent.evalPositional + blend(change, phase);
         const int estimate = value + positional;
@@ -156,19 +150,19 @@ template <Colour Us> void evaluate(int lo, int hi, Move move) {
             p.eval = Us == White ? estimate : -estimate;
             p.lazyDepth = u8(parent.lazyDepth + 1);
             p.evalPositional = positional;
-            board::computeAttackFacts();
+            pos.computeAttackFacts();
             return;
         }
     }
 
-    const PawnEntry& pawns = probePawns();
+    const PawnEntry& pawns = probePawns(pos, tables.pawns);
     EvalState st;
     st.acc = p.pst + pawns.score;
-    preparePieceTerms(st, pawns);
-    evaluatePieces<White>(st);
-    evaluatePieces<Black>(st);
-    evaluateKingSafety(st);
-    evaluatePassedPawns(st);
+    preparePieceTerms(pos, st, pawns);
+    evaluatePieces<White>(pos, st);
+    evaluatePieces<Black>(pos, st);
+    evaluateKingSafety(pos, st);
+    evaluatePassedPawns(pos, st);
 
     int y = scale * (value + blend(st.acc, phase)) / 128;
     if (y > 0)
@@ -177,32 +171,32 @@ template <Colour Us> void evaluate(int lo, int hi, Move move) {
         y += std::min(-y, 100) * pawns.blackDrawFactor / 64;
     if (p.flags & MaterialBishopKnightMate) {
         if (y > 0)
-            y -= cornerDistance(board::blackKingSq, pieceBB[WhiteLightBishop] != 0);
+            y -= cornerDistance(pos.blackKingSq, pos.pieceBB[WhiteLightBishop] != 0);
         else
-            y += cornerDistance(board::whiteKingSq, pieceBB[BlackLightBishop] != 0);
+            y += cornerDistance(pos.whiteKingSq, pos.pieceBB[BlackLightBishop] != 0);
     }
     // Fifty-move counter: fades the score towards 0 at 114 half-moves and
     // keeps it there beyond (a clock read from a FEN can exceed 100).
     if (p.rule50 > 50) y = std::max(114 - int(p.rule50), 0) * y / 64;
-    if (y > 0 && (p.flags & MaterialWhiteLoneMinor) && recognisedDraw<White>()) y = 0;
-    if (y <= 0 && (p.flags & MaterialBlackLoneMinor) && recognisedDraw<Black>()) y = 0;
+    if (y > 0 && (p.flags & MaterialWhiteLoneMinor) && recognisedDraw<White>(pos)) y = 0;
+    if (y <= 0 && (p.flags & MaterialBlackLoneMinor) && recognisedDraw<Black>(pos)) y = 0;
 
     p.eval = Us == White ? y : -y;
     p.evalPositional = y - value;
     p.lazyDepth = 0;
     cached.word0 = u32(u16(p.eval)) | (u32(p.key) & 0xffff0000u);
     cached.word1 = u32(p.key >> 32);
-    updateGain<Us>(move);
+    updateGain<Us>(pos, tables.gains, move);
 }
 
-template void evaluate<White>(int, int, Move);
-template void evaluate<Black>(int, int, Move);
+template void evaluate<White>(Position&, EvalTables&, int, int, Move);
+template void evaluate<Black>(Position&, EvalTables&, int, int, Move);
 
-void evaluate(int lo, int hi, Move move) {
-    if (board::whiteToMove)
-        evaluate<White>(lo, hi, move);
+void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
+    if (pos.whiteToMove)
+        evaluate<White>(pos, tables, lo, hi, move);
     else
-        evaluate<Black>(lo, hi, move);
+        evaluate<Black>(pos, tables, lo, hi, move);
 }
 
 }  // namespace eval

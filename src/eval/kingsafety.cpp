@@ -5,7 +5,6 @@ namespace eval {
 namespace {
 
 using namespace tables;
-using board::pieceBB;
 
 // Squares where an own rook is shut in by a king that stepped aside without
 // castling, by king square.
@@ -27,24 +26,24 @@ constexpr RookTrap rookTrap = makeRookTrap();
 
 // Steps that look at side Us's king: a loose enemy pawn beside it, a rook it
 // shuts in, and the danger of the enemy's attack with the shelter penalty.
-template <Colour Us> PackedScore ownKingTerms(const EvalState& st) {
+template <Colour Us> PackedScore ownKingTerms(const Position& pos, const EvalState& st) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
-    const PlyState& p = *board::curPly;
-    const int king = board::kingSquare<Us>();
+    const PlyState& p = *pos.curPly;
+    const int king = pos.kingSquare<Us>();
     PackedScore s = 0;  // Us's point of view
 
-    if (kingAttacks[king] & pieceBB[enemy + Pawn] & ~board::attacksOf<Them>(p)) s += 5;
+    if (kingAttacks[king] & pos.pieceBB[enemy + Pawn] & ~board::attacksOf<Them>(p)) s += 5;
 
-    if (const Bitboard rooks = rookTrap.squares[king] & pieceBB[own + Rook]) {
+    if (const Bitboard rooks = rookTrap.squares[king] & pos.pieceBB[own + Rook]) {
         const int rook = backmostSquare<Us>(rooks);
-        if (const Bitboard pawns = frontSpan<Us>(rook) & pieceBB[own + Pawn]) {
+        if (const Bitboard pawns = frontSpan<Us>(rook) & pos.pieceBB[own + Pawn]) {
             const int pawn = backmostSquare<Us>(pawns);
             s += pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6);
         }
     }
 
-    if (pieceBB[enemy + Queen]) {
+    if (pos.pieceBB[enemy + Queen]) {
         const u32 counter = st.kingAttack[Them];
         const u32 count = kingAttackCount(counter) < 15 ? kingAttackCount(counter) : 15;
         const int danger = int(kingAttackWeight(counter) * u32(kingDanger[count]) / 8);
@@ -54,29 +53,29 @@ template <Colour Us> PackedScore ownKingTerms(const EvalState& st) {
 }
 
 // Side Us's rook or queen on the file next to the enemy king on the edge.
-template <Colour Us> PackedScore edgeFileTerm() {
+template <Colour Us> PackedScore edgeFileTerm(const Position& pos) {
     constexpr int own = occupancyIndex(Us);
-    const Bitboard file = edgeNeighbourFile[fileOf(board::kingSquare<opposite(Us)>())];
-    if (!(file & (pieceBB[own + Rook] | pieceBB[own + Queen]))) return 0;
-    const PackedScore s = (file & (pieceBB[WhitePawn] | pieceBB[BlackPawn])) ? 5 : pack(5, 20);
+    const Bitboard file = edgeNeighbourFile[fileOf(pos.kingSquare<opposite(Us)>())];
+    if (!(file & (pos.pieceBB[own + Rook] | pos.pieceBB[own + Queen]))) return 0;
+    const PackedScore s = (file & (pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn])) ? 5 : pack(5, 20);
     return forSide<Us>(s);
 }
 
 }  // namespace
 
-void evaluateKingSafety(EvalState& st) {
-    PlyState& p = *board::curPly;
-    const int wk = board::whiteKingSq, bk = board::blackKingSq;
+void evaluateKingSafety(const Position& pos, EvalState& st) {
+    PlyState& p = *pos.curPly;
+    const int wk = pos.whiteKingSq, bk = pos.blackKingSq;
     p.whiteAttacks |= kingAttacks[wk];
     p.blackAttacks |= kingAttacks[bk];
     if (kingAttacks[wk] & bit(bk)) {
         p.whiteKingCheckers |= bit(bk);
         p.blackKingCheckers |= bit(wk);
     }
-    st.acc += ownKingTerms<White>(st) + ownKingTerms<Black>(st);
+    st.acc += ownKingTerms<White>(pos, st) + ownKingTerms<Black>(pos, st);
     if (st.threats[White] >= 2) st.acc += pack(15, 25);
     if (st.threats[Black] >= 2) st.acc -= pack(15, 25);
-    st.acc += edgeFileTerm<White>() + edgeFileTerm<Black>();
+    st.acc += edgeFileTerm<White>(pos) + edgeFileTerm<Black>(pos);
 }
 
 }  // namespace eval

@@ -20,6 +20,6 @@ inline constexpr Bitboard edgeNeighbourFile[8] = {FileA << 1, 0, 0, 0, 0, 0, 0, 
 // kings as checkers, loose pawns beside a king, rooks shut in by their own
 // king, danger and shelter, the threat-count bonus, kings cut off on the edge
 // file. Adds into st.acc.
-void evaluateKingSafety(EvalState& st);
+void evaluateKingSafety(const Position& pos, EvalState& st);
 
 }  // namespace eval

@@ -8,7 +8,6 @@ namespace eval {
 namespace {
 
 using namespace tables;
-using board::pieceBB;
 
 constexpr PackedScore P(int o, int e) { return pack(o, e); }
 // By the pawn's rank from its own side.
@@ -20,37 +19,37 @@ constexpr PackedScore passedQueenEnding[8] = {0, 0, 0, P(5, 5), P(10, 10), P(20,
 
 // Side Us's passers from the fourth rank on, each scored by its most
 // advanced pawn on the file.
-template <Colour Us> PackedScore passedTerms(u8 files, int ending) {
+template <Colour Us> PackedScore passedTerms(const Position& pos, u8 files, int ending) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
-    const PlyState& p = *board::curPly;
-    const Bitboard ownPieces = board::occupancyOf<Us>(), enemyPieces = board::occupancyOf<Them>();
+    const PlyState& p = *pos.curPly;
+    const Bitboard ownPieces = pos.occupancyOf<Us>(), enemyPieces = pos.occupancyOf<Them>();
     const Bitboard unsafe = board::attacksOf<Them>(p) & ~board::attacksOf<Us>(p);
-    const int ownKing = board::kingSquare<Us>();
+    const int ownKing = pos.kingSquare<Us>();
     PackedScore s = 0;  // Us's point of view
 
     for (unsigned f = files; f; f &= f - 1) {
         const int file = __builtin_ctz(f);
-        const Bitboard pawns = pieceBB[own + Pawn] & fileMask[file];
+        const Bitboard pawns = pos.pieceBB[own + Pawn] & fileMask[file];
         if (!pawns) continue;
         const int sq = foremostSquare<Us>(pawns);
         const int r = relativeRank(Us, rankOf(sq));
         if (r < 3) continue;
         const Bitboard front = frontSpan<Us>(sq);
         if (ending == EndingRooks) {
-            if (front & pieceBB[own + Rook]) {
+            if (front & pos.pieceBB[own + Rook]) {
                 if (r == 6) s -= pack(20, 50);
                 if (r == 5) s -= 15;
             }
-            if ((front & bit(ownKing)) && (edgeNeighbourFile[fileOf(ownKing)] & pieceBB[enemy + Rook]))
+            if ((front & bit(ownKing)) && (edgeNeighbourFile[fileOf(ownKing)] & pos.pieceBB[enemy + Rook]))
                 s -= 1 << (r - 1);
         }
-        if (!(board::occupied & bit(sq + forward(Us)))) s += passedFree[r];
+        if (!(pos.occupied & bit(sq + forward(Us)))) s += passedFree[r];
         if (!(front & ownPieces)) s += passedClearOwn[r];
         if (!(front & enemyPieces)) s += passedClearEnemy[r];
         if (!(front & unsafe)) s += passedSafe[r];
         if (ending == EndingQueens) {
-            if (r == 6 && (front & pieceBB[own + Queen])) s -= 10;
+            if (r == 6 && (front & pos.pieceBB[own + Queen])) s -= 10;
             s += passedQueenEnding[r];
         }
     }
@@ -59,10 +58,10 @@ template <Colour Us> PackedScore passedTerms(u8 files, int ending) {
 
 }  // namespace
 
-void evaluatePassedPawns(EvalState& st) {
-    const int ending = endingCode(board::curPly->flags);
-    st.acc += passedTerms<White>(st.pawns->whitePassedFiles, ending) +
-              passedTerms<Black>(st.pawns->blackPassedFiles, ending);
+void evaluatePassedPawns(const Position& pos, EvalState& st) {
+    const int ending = endingCode(pos.curPly->flags);
+    st.acc += passedTerms<White>(pos, st.pawns->whitePassedFiles, ending) +
+              passedTerms<Black>(pos, st.pawns->blackPassedFiles, ending);
 }
 
 }  // namespace eval

@@ -9,6 +9,6 @@
 namespace eval {
 
 // Adds the passed-pawn terms of both sides into st.acc.
-void evaluatePassedPawns(EvalState& st);
+void evaluatePassedPawns(const Position& pos, EvalState& st);
 
 }  // namespace eval

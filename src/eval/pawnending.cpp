@@ -37,15 +37,15 @@ constexpr int KpkWinBase = 250, KpkWinPerRank = 75;
 // Highest rank (from side C's view) of a passed pawn of C that the enemy king
 // cannot stop: escorted by its own king, or free in front and out of the
 // enemy king's square; 0 when there is none.
-template <Colour C> int runawayRank(int passedFiles, bool toMove) {
+template <Colour C> int runawayRank(const Position& pos, int passedFiles, bool toMove) {
     constexpr Colour Them = opposite(C);
-    const Bitboard pawns = board::pieceBB[pieceOf(C, Pawn)];
-    const Bitboard own = board::occupancyOf<C>();
-    const Bitboard enemyKing = bit(board::kingSquare<Them>());
+    const Bitboard pawns = pos.pieceBB[pieceOf(C, Pawn)];
+    const Bitboard own = pos.occupancyOf<C>();
+    const Bitboard enemyKing = bit(pos.kingSquare<Them>());
     int best = 0;
     for (int files = passedFiles; files; files &= files - 1) {
         const int s = mostAdvanced<C>(pawns & fileMask[__builtin_ctz(unsigned(files))]);
-        const bool escorted = escortZone<C>(s) & bit(board::kingSquare<C>());
+        const bool escorted = escortZone<C>(s) & bit(pos.kingSquare<C>());
         const bool unstoppable = !(frontSpan<C>(s) & own) && (outOfSquare<C>(s, toMove) & enemyKing);
         if (escorted || unstoppable) best = std::max(best, relativeRank(C, rankOf(s)));
     }
@@ -54,19 +54,19 @@ template <Colour C> int runawayRank(int passedFiles, bool toMove) {
 
 // The drawing rules for side C ahead (y favours C): a rook pawn with the
 // defending king in its corner, and the exact table for a single pawn.
-template <Colour C> int drawingRules(int y, int endgamePst) {
+template <Colour C> int drawingRules(const Position& pos, int y, int endgamePst) {
     constexpr Colour Them = opposite(C);
-    const Bitboard pawns = board::pieceBB[pieceOf(C, Pawn)];
-    const Bitboard defender = kingAttacks[board::kingSquare<Them>()] | bit(board::kingSquare<Them>());
+    const Bitboard pawns = pos.pieceBB[pieceOf(C, Pawn)];
+    const Bitboard defender = kingAttacks[pos.kingSquare<Them>()] | bit(pos.kingSquare<Them>());
     if (!(pawns & ~FileH) && (defender & bit(relativeSquare(C, H8)))) y = 0;
     if (!(pawns & ~FileA) && (defender & bit(relativeSquare(C, A8)))) y = 0;
-    if (popCount(pawns | board::pieceBB[pieceOf(Them, Pawn)]) == 1) {
+    if (popCount(pawns | pos.pieceBB[pieceOf(Them, Pawn)]) == 1) {
         // A Black pawn is looked up on the board turned half a turn.
         const auto turn = [](int s) { return C == White ? s : 63 - s; };
         const int p = lowestSquare(pawns);
-        const bool pawnSideToMove = (board::whiteToMove != 0) == (C == White);
+        const bool pawnSideToMove = (pos.whiteToMove != 0) == (C == White);
         const u8* table = pawnSideToMove ? kpkPawnToMove : kpkDefenderToMove;
-        if (!kpkWin(table, turn(board::kingSquare<C>()), turn(board::kingSquare<Them>()), turn(p)))
+        if (!kpkWin(table, turn(pos.kingSquare<C>()), turn(pos.kingSquare<Them>()), turn(p)))
             return 0;
         const int win = KpkWinBase + KpkWinPerRank * relativeRank(C, rankOf(p));
         return (C == White ? win : -win) + endgamePst;
@@ -76,26 +76,26 @@ template <Colour C> int drawingRules(int y, int endgamePst) {
 
 }  // namespace
 
-template <Colour Us> void evaluatePawnEnding(int value, int scale, PawnEntry& entry) {
+template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
     constexpr Colour Them = opposite(Us);
     constexpr int sign = Us == White ? 1 : -1;
-    PlyState& ply = *board::curPly;
-    if (entry.key != ply.pawnKey) evaluatePawns(entry);
+    PlyState& ply = *pos.curPly;
+    if (entry.key != ply.pawnKey) evaluatePawns(pos, entry);
     ply.whiteKingBlockers = ply.blackKingBlockers = 0;
 
     const int endgamePst = endgameOf(ply.pst);
     int y = scale * (value + endgameOf(ply.pst + entry.score)) / 128;
 
     // Race between runaway passers; the side to move is a tempo ahead.
-    const int mover = runawayRank<Us>(passedFilesOf<Us>(entry), true);
-    const int other = runawayRank<Them>(passedFilesOf<Them>(entry), false);
-    if (other < mover && !(board::pieceBB[pieceOf(Them, Pawn)] & ranksFrom<Them>(mover))) y += sign * RaceTempo * (mover + 3);
-    if (mover + 1 < other && !(board::pieceBB[pieceOf(Us, Pawn)] & ranksFrom<Us>(other - 1)))
+    const int mover = runawayRank<Us>(pos, passedFilesOf<Us>(entry), true);
+    const int other = runawayRank<Them>(pos, passedFilesOf<Them>(entry), false);
+    if (other < mover && !(pos.pieceBB[pieceOf(Them, Pawn)] & ranksFrom<Them>(mover))) y += sign * RaceTempo * (mover + 3);
+    if (mover + 1 < other && !(pos.pieceBB[pieceOf(Us, Pawn)] & ranksFrom<Us>(other - 1)))
         y -= sign * RaceTempo * (other + 3);
 
     // Attack facts: pawns and kings only.
-    const Bitboard whitePawns = board::pieceBB[WhitePawn], blackPawns = board::pieceBB[BlackPawn];
-    const int wk = board::whiteKingSq, bk = board::blackKingSq;
+    const Bitboard whitePawns = pos.pieceBB[WhitePawn], blackPawns = pos.pieceBB[BlackPawn];
+    const int wk = pos.whiteKingSq, bk = pos.blackKingSq;
     ply.whiteAttacks = ((whitePawns & ~FileA) << 7) | ((whitePawns & ~FileH) << 9) | kingAttacks[wk];
     ply.blackAttacks = ((blackPawns & ~FileA) >> 9) | ((blackPawns & ~FileH) >> 7) | kingAttacks[bk];
     ply.blackKingCheckers = pawnAttacksBlack[bk] & whitePawns;
@@ -107,18 +107,18 @@ template <Colour Us> void evaluatePawnEnding(int value, int scale, PawnEntry& en
 
     if (y > 0 && !whitePawns) y = 0;
     if (y < 0 && !blackPawns) y = 0;
-    if (y > 0) y = drawingRules<White>(y, endgamePst);
-    if (y < 0) y = drawingRules<Black>(y, endgamePst);
+    if (y > 0) y = drawingRules<White>(pos, y, endgamePst);
+    if (y < 0) y = drawingRules<Black>(pos, y, endgamePst);
     ply.eval = sign * y;
 }
-template void evaluatePawnEnding<White>(int, int, PawnEntry&);
-template void evaluatePawnEnding<Black>(int, int, PawnEntry&);
+template void evaluatePawnEnding<White>(Position& pos, int, int, PawnEntry&);
+template void evaluatePawnEnding<Black>(Position& pos, int, int, PawnEntry&);
 
-void evaluatePawnEnding(int value, int scale, PawnEntry& entry) {
-    if (board::whiteToMove)
-        evaluatePawnEnding<White>(value, scale, entry);
+void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
+    if (pos.whiteToMove)
+        evaluatePawnEnding<White>(pos, value, scale, entry);
     else
-        evaluatePawnEnding<Black>(value, scale, entry);
+        evaluatePawnEnding<Black>(pos, value, scale, entry);
 }
 
 }  // namespace eval

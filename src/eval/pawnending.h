@@ -12,14 +12,12 @@ namespace eval {
 // scale byte of the position; entry: its pawn-hash slot (recomputed here when
 // it holds another key). Call only when no knight, bishop, rook or queen is
 // left (phase 0). Reads the pawn and colour bitboards, the king squares,
-// board::whiteToMove and curPly->pst and pawnKey. Writes curPly->eval (side to
+// pos.whiteToMove and pos.curPly->pst and pawnKey. Writes pos.curPly->eval (side to
 // move's view), whiteAttacks, blackAttacks and both checker sets, and empties
 // both blocker sets; evalPositional, lazyDepth, the evaluation cache and
 // maxGain are left alone. Us is the side to move.
-template <Colour Us> void evaluatePawnEnding(int value, int scale, PawnEntry& entry);
-inline void evaluatePawnEndingWhite(int value, int scale, PawnEntry& entry) { evaluatePawnEnding<White>(value, scale, entry); }
-inline void evaluatePawnEndingBlack(int value, int scale, PawnEntry& entry) { evaluatePawnEnding<Black>(value, scale, entry); }
-// Dispatches on board::whiteToMove.
-void evaluatePawnEnding(int value, int scale, PawnEntry& entry);
+template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry);
+// Dispatches on pos.whiteToMove.
+void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry);
 
 }  // namespace eval

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -109,12 +110,12 @@ inline PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bo
     return penalty + (isolated ? w.isolated : backward ? w.backward : 0);
 }
 
-template <Colour Us> SideTerms scoreSide() {
+template <Colour Us> SideTerms scoreSide(const Position& pos) {
     constexpr Colour Them = opposite(Us);
-    const Bitboard own = relativeSet<Us>(board::pieceBB[pieceOf(Us, Pawn)]);
-    const Bitboard enemy = relativeSet<Us>(board::pieceBB[pieceOf(Them, Pawn)]);
-    const int ownKing = relativeSquare(Us, board::kingSquare<Us>());
-    const int enemyKing = relativeSquare(Us, board::kingSquare<Them>());
+    const Bitboard own = relativeSet<Us>(pos.pieceBB[pieceOf(Us, Pawn)]);
+    const Bitboard enemy = relativeSet<Us>(pos.pieceBB[pieceOf(Them, Pawn)]);
+    const int ownKing = relativeSquare(Us, pos.kingSquare<Us>());
+    const int enemyKing = relativeSquare(Us, pos.kingSquare<Them>());
     const Bitboard enemyAttacks = enemyPawnAttacks(enemy);
 
     SideTerms t{0, 0, 0, 0, 10000, 10000};
@@ -167,28 +168,28 @@ template <Colour Us> SideTerms scoreSide() {
 
     // An enemy pawn beside the king that no enemy pawn defends.
     if (enemy & kingAttacks[ownKing] & ~enemyAttacks) t.score += LooseEnemyPawnByKing;
-    const int rights = (board::curPly->castle >> (Us == White ? 0 : 2)) & 3;
+    const int rights = (pos.curPly->castle >> (Us == White ? 0 : 2)) & 3;
     t.score += CastlingRight * popCount(Bitboard(rights));
     return t;
 }
 
 // Shelter of side Us's king where it stands, or where it would stand after
 // castling (plus a small cost) when a right is still held and that is better.
-template <Colour Us> int castledShelter() {
-    const int rights = (board::curPly->castle >> (Us == White ? 0 : 2)) & 3;
-    int s = shelterAt<Us>(board::kingSquare<Us>());
-    if (rights & 1) s = std::min(s, shelterAt<Us>(relativeSquare(Us, G1)) + CastlingShelterCost);
-    if (rights & 2) s = std::min(s, shelterAt<Us>(relativeSquare(Us, C1)) + CastlingShelterCost);
+template <Colour Us> int castledShelter(const Position& pos) {
+    const int rights = (pos.curPly->castle >> (Us == White ? 0 : 2)) & 3;
+    int s = shelterAt<Us>(pos, pos.kingSquare<Us>());
+    if (rights & 1) s = std::min(s, shelterAt<Us>(pos, relativeSquare(Us, G1)) + CastlingShelterCost);
+    if (rights & 2) s = std::min(s, shelterAt<Us>(pos, relativeSquare(Us, C1)) + CastlingShelterCost);
     return s;
 }
 
 }  // namespace
 
-template <Colour Us> int shelterAt(int king) {
+template <Colour Us> int shelterAt(const Position& pos, int king) {
     constexpr Colour Them = opposite(Us);
     const int k = relativeSquare(Us, king);
-    const Bitboard own = relativeSet<Us>(board::pieceBB[pieceOf(Us, Pawn)]) & notRanksBelow[rankOf(k)];
-    const Bitboard enemy = relativeSet<Us>(board::pieceBB[pieceOf(Them, Pawn)]);
+    const Bitboard own = relativeSet<Us>(pos.pieceBB[pieceOf(Us, Pawn)]) & notRanksBelow[rankOf(k)];
+    const Bitboard enemy = relativeSet<Us>(pos.pieceBB[pieceOf(Them, Pawn)]);
     const ShelterEntry& e = shelterTable[fileOf(k)];
     int shield = 0, storm = 0;
     for (int i = 0; i < 3; ++i) {
@@ -198,29 +199,26 @@ template <Colour Us> int shelterAt(int king) {
     if (shield == e.minShelter) shield = e.shelterConst;
     return shield + storm + e.kingFileWeights[lowestRank(own & centreDiagonals[k])];
 }
-template int shelterAt<White>(int);
-template int shelterAt<Black>(int);
+template int shelterAt<White>(const Position&, int);
+template int shelterAt<Black>(const Position&, int);
 
-void allocatePawnHash() {
-    if (pawnHash) return;
+PawnHash::PawnHash() {
     // Aligned to its size so that no entry straddles two cache lines, and
     // offered huge pages when it is large enough: the search reads it at
     // nearly every full evaluation.
     constexpr std::size_t bytes = PawnHashEntries * sizeof(PawnEntry);
-    pawnHash = static_cast<PawnEntry*>(std::aligned_alloc(bytes, bytes));
+    entries = static_cast<PawnEntry*>(std::aligned_alloc(bytes, bytes));
+    if (!entries) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    if (pawnHash && bytes >= (std::size_t(1) << 21)) madvise(pawnHash, bytes, MADV_HUGEPAGE);
+    madvise(entries, bytes, MADV_HUGEPAGE);
 #endif
-    if (pawnHash) std::memset(static_cast<void*>(pawnHash), 0, bytes);
-    if (!pawnHash) {
-        std::printf("NYET: no memory for the pawn hash\n");
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    std::memset(static_cast<void*>(entries), 0, bytes);
 }
 
-void evaluatePawns(PawnEntry& entry) {
-    const SideTerms w = scoreSide<White>(), b = scoreSide<Black>();
+PawnHash::~PawnHash() { std::free(entries); }
+
+void evaluatePawns(const Position& pos, PawnEntry& entry) {
+    const SideTerms w = scoreSide<White>(pos), b = scoreSide<Black>(pos);
     entry.whiteLightPawns = u8(w.light);
     entry.whiteDarkPawns = u8(w.dark);
     entry.blackLightPawns = u8(b.light);
@@ -228,7 +226,7 @@ void evaluatePawns(PawnEntry& entry) {
     entry.whitePassedFiles = u8(w.passedFiles);
     entry.blackPassedFiles = u8(b.passedFiles);
 
-    const int whiteFiles = fileSet(board::pieceBB[WhitePawn]), blackFiles = fileSet(board::pieceBB[BlackPawn]);
+    const int whiteFiles = fileSet(pos.pieceBB[WhitePawn]), blackFiles = fileSet(pos.pieceBB[BlackPawn]);
     entry.whiteDrawFactor = u8(fewFiles[popCount(whiteFiles)] * freeFiles[popCount(whiteFiles & ~blackFiles)]);
     entry.blackDrawFactor = u8(fewFiles[popCount(blackFiles)] * freeFiles[popCount(blackFiles & ~whiteFiles)]);
 
@@ -238,15 +236,15 @@ void evaluatePawns(PawnEntry& entry) {
         const int nearestBlack = std::min(w.nearestEnemyKing, b.nearestOwnKing);
         score += nearestBlack - nearestWhite;
     }
-    entry.key = board::curPly->pawnKey;
+    entry.key = pos.curPly->pawnKey;
     entry.score = score;
-    entry.whiteShelter = pack(castledShelter<White>(), 0);
-    entry.blackShelter = pack(castledShelter<Black>(), 0);
+    entry.whiteShelter = pack(castledShelter<White>(pos), 0);
+    entry.blackShelter = pack(castledShelter<Black>(pos), 0);
 }
 
-PawnEntry& probePawns() {
-    PawnEntry& e = pawnHash[board::curPly->pawnKey & (PawnHashEntries - 1)];
-    if (e.key != board::curPly->pawnKey) evaluatePawns(e);
+PawnEntry& probePawns(const Position& pos, PawnHash& hash) {
+    PawnEntry& e = hash.slot(pos.curPly->pawnKey);
+    if (e.key != pos.curPly->pawnKey) evaluatePawns(pos, e);
     return e;
 }
 

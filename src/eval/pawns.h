@@ -4,7 +4,7 @@
 // per pawn configuration.
 #pragma once
 
-#include "board/types.h"
+#include "board/board.h"
 
 namespace eval {
 
@@ -25,25 +25,33 @@ struct PawnEntry {
 static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PawnHashEntries = 65536;  // 2 MiB
-inline PawnEntry* pawnHash = nullptr;
 
-// Allocates and zeroes the pawn hash; call once at start-up (later calls keep
-// the table). Ends the program with a "NYET" message if memory is short.
-void allocatePawnHash();
+// The pawn hash of one search thread, zeroed at construction (which throws
+// std::bad_alloc when the memory cannot be had).
+class PawnHash {
+public:
+    PawnHash();
+    ~PawnHash();
+    PawnHash(const PawnHash&) = delete;
+    PawnHash& operator=(const PawnHash&) = delete;
 
-// Fills `entry` for the current position. Reads board::pieceBB[WhitePawn],
-// board::pieceBB[BlackPawn], board::whiteKingSq, board::blackKingSq and
-// curPly->pawnKey and curPly->castle; nothing else.
-void evaluatePawns(PawnEntry& entry);
+    PawnEntry& slot(u64 pawnKey) { return entries[pawnKey & (PawnHashEntries - 1)]; }
+    const PawnEntry* slotAddress(u64 pawnKey) const { return entries + (pawnKey & (PawnHashEntries - 1)); }
 
-// The pawn-hash entry of the current position (slot curPly->pawnKey & 0xffff),
+private:
+    PawnEntry* entries;
+};
+
+// Fills `entry` for the current position. Reads the pawn sets, the king
+// squares and the current record's pawnKey and castle; nothing else.
+void evaluatePawns(const Position& pos, PawnEntry& entry);
+
+// The pawn-hash entry of the current position (slot pos.curPly->pawnKey & 0xffff),
 // recomputed in place by evaluatePawns when it holds another key.
-PawnEntry& probePawns();
+PawnEntry& probePawns(const Position& pos, PawnHash& hash);
 
 // Shelter-and-storm penalty (plain, non-negative) of a king of colour C on
 // square `king`, for the current pawns.
-template <Colour C> int shelterAt(int king);
-inline int whiteShelterAt(int king) { return shelterAt<White>(king); }
-inline int blackShelterAt(int king) { return shelterAt<Black>(king); }
+template <Colour C> int shelterAt(const Position& pos, int king);
 
 }  // namespace eval

@@ -5,8 +5,6 @@ namespace eval {
 namespace {
 
 using namespace tables;
-using board::pieceAt;
-using board::pieceBB;
 
 // Bonus for a lone piece between a slider and the enemy king, by the code of
 // that piece as a White slider sees it (a Black slider reads code ^ 8).
@@ -47,16 +45,16 @@ template <Colour C> constexpr Bitboard outpostSquares() {
     return C == White ? 0x00007e7e7e000000ULL : 0x0000007e7e7e0000ULL;
 }
 
-template <Colour Us> void prepareSide(EvalState& st) {
+template <Colour Us> void prepareSide(Position& pos, EvalState& st) {
     constexpr Colour Them = opposite(Us);
-    const Bitboard own = board::occupancyOf<Us>();
-    const Bitboard ownPawns = pieceBB[pieceOf(Us, Pawn)];
+    const Bitboard own = pos.occupancyOf<Us>();
+    const Bitboard ownPawns = pos.pieceBB[pieceOf(Us, Pawn)];
     const Bitboard enemyPawnAttacks = st.pawnAttacks[Them];
     st.queenArea[Us] = ~(own | enemyPawnAttacks);
     st.rookArea[Us] = ~(ownPawns | enemyPawnAttacks);
-    st.minorArea[Us] = st.queenArea[Us] | (board::occupancyOf<Them>() & ~pieceBB[pieceOf(Them, Pawn)]);
+    st.minorArea[Us] = st.queenArea[Us] | (pos.occupancyOf<Them>() & ~pos.pieceBB[pieceOf(Them, Pawn)]);
     st.loose[Us] = own & ~st.pawnAttacks[Us];
-    st.kingAttack[Us] = (st.pawnAttacks[Us] & kingAttacks[board::kingSquare<Them>()]) ? 1u << 16 : 0;
+    st.kingAttack[Us] = (st.pawnAttacks[Us] & kingAttacks[pos.kingSquare<Them>()]) ? 1u << 16 : 0;
     st.threats[Us] = 0;
 }
 
@@ -64,44 +62,44 @@ template <Colour Us> void prepareSide(EvalState& st) {
 // squares) between a slider on `from` and the enemy king joins the enemy
 // king's blocker set with the slider recorded behind it.
 template <Colour Us>
-inline PackedScore pressure(int from, Bitboard between, SliderLine kind, Bitboard& blockers) {
+inline PackedScore pressure(Position& pos, int from, Bitboard between, SliderLine kind, Bitboard& blockers) {
     if (!between) return 0;
     const int b = lowestSquare(between);
     blockers |= between;
-    board::pinnerOf[b] = u8(from);
-    return lineBonus[kind][pieceAt[b] ^ (Us == White ? 0 : 8)];
+    pos.pinnerOf[b] = u8(from);
+    return lineBonus[kind][pos.pieceAt[b] ^ (Us == White ? 0 : 8)];
 }
 
 }  // namespace
 
-void preparePieceTerms(EvalState& st, const PawnEntry& pawns) {
-    PlyState& p = *board::curPly;
-    const Bitboard wp = pieceBB[WhitePawn], bp = pieceBB[BlackPawn];
+void preparePieceTerms(Position& pos, EvalState& st, const PawnEntry& pawns) {
+    PlyState& p = *pos.curPly;
+    const Bitboard wp = pos.pieceBB[WhitePawn], bp = pos.pieceBB[BlackPawn];
     st.pawns = &pawns;
     st.pawnAttacks[White] = pawnSetAttacks<White>(wp);
     st.pawnAttacks[Black] = pawnSetAttacks<Black>(bp);
     p.whiteAttacks = st.pawnAttacks[White];
     p.blackAttacks = st.pawnAttacks[Black];
-    p.blackKingCheckers = pawnAttacksBlack[board::blackKingSq] & wp;
-    p.whiteKingCheckers = pawnAttacksWhite[board::whiteKingSq] & bp;
+    p.blackKingCheckers = pawnAttacksBlack[pos.blackKingSq] & wp;
+    p.whiteKingCheckers = pawnAttacksWhite[pos.whiteKingSq] & bp;
     p.whiteKingBlockers = p.blackKingBlockers = 0;
-    prepareSide<White>(st);
-    prepareSide<Black>(st);
+    prepareSide<White>(pos, st);
+    prepareSide<Black>(pos, st);
 }
 
-template <Colour Us> void evaluatePieces(EvalState& st) {
+template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
-    PlyState& p = *board::curPly;
-    const int enemyKing = board::kingSquare<Them>(), ownKing = board::kingSquare<Us>();
+    PlyState& p = *pos.curPly;
+    const int enemyKing = pos.kingSquare<Them>(), ownKing = pos.kingSquare<Us>();
     const Bitboard enemyKingBit = bit(enemyKing);
     const Bitboard enemyZone = kingAttacks[enemyKing], ownZone = kingAttacks[ownKing];
-    const Bitboard ownPawns = pieceBB[own + Pawn], enemyPawns = pieceBB[enemy + Pawn];
-    const Bitboard ownRooks = pieceBB[own + Rook];
-    const Bitboard enemyKnights = pieceBB[enemy + Knight];
-    const Bitboard enemyBishops = pieceBB[enemy + LightBishop] | pieceBB[enemy + DarkBishop];
-    const Bitboard enemyQueens = pieceBB[enemy + Queen];
-    const Bitboard enemyHeavy = pieceBB[enemy + Rook] | enemyQueens;
+    const Bitboard ownPawns = pos.pieceBB[own + Pawn], enemyPawns = pos.pieceBB[enemy + Pawn];
+    const Bitboard ownRooks = pos.pieceBB[own + Rook];
+    const Bitboard enemyKnights = pos.pieceBB[enemy + Knight];
+    const Bitboard enemyBishops = pos.pieceBB[enemy + LightBishop] | pos.pieceBB[enemy + DarkBishop];
+    const Bitboard enemyQueens = pos.pieceBB[enemy + Queen];
+    const Bitboard enemyHeavy = pos.pieceBB[enemy + Rook] | enemyQueens;
     const Bitboard enemyPawnAttacks = st.pawnAttacks[Them];
     const Bitboard looseEnemy = st.loose[Them];
     const Bitboard looseEnemyPawns = looseEnemy & enemyPawns;
@@ -116,7 +114,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
     u32& kingAttack = st.kingAttack[Us];
     PackedScore s = 0;  // Us's point of view
 
-    s -= pack(3, 10) * popCount(pushUp(Us, ownPawns) & board::occupied);
+    s -= pack(3, 10) * popCount(pushUp(Us, ownPawns) & pos.occupied);
 
     // Steps shared by every piece: attack map, check, king attack counter,
     // cover of the own king, and the penalty for standing on a square an
@@ -140,16 +138,16 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
     };
     auto defended = [&](int sq) { return (pawnAttacks<Them>(sq) & ownPawns) != 0; };
 
-    for (Bitboard b = pieceBB[own + Queen]; b;) {
+    for (Bitboard b = pos.pieceBB[own + Queen]; b;) {
         const int sq = popLowest(b);
-        const Bitboard diagonal = bishopAttacks(sq), straight = rookAttacks(sq), a = diagonal | straight;
+        const Bitboard diagonal = pos.bishopAttacks(sq), straight = pos.rookAttacks(sq), a = diagonal | straight;
         common(sq, a, enemyZone, ownZone, 40, pack(5, 2), pack(8, 12));
         s += pack(2, 2) * popCount(a & st.queenArea[Us]);
         if (a & looseEnemy) s += pack(4, 4);
         if (bishopReach[sq] & enemyKingBit)
-            s += pressure<Us>(sq, diagonal & bishopAttacks(enemyKing), QueenDiagonal, blockers);
+            s += pressure<Us>(pos, sq, diagonal & pos.bishopAttacks(enemyKing), QueenDiagonal, blockers);
         else if (rookReach[sq] & enemyKingBit)
-            s += pressure<Us>(sq, straight & rookAttacks(enemyKing), QueenStraight, blockers);
+            s += pressure<Us>(pos, sq, straight & pos.rookAttacks(enemyKing), QueenStraight, blockers);
         if (relativeRank(Us, rankOf(sq)) == 6 && ((enemyPawns | enemyKingBit) & lastRanks)) {
             s += pack(5, 25);
             if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) s += pack(10, 15);
@@ -159,7 +157,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
     for (Bitboard b = ownRooks; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
-        const Bitboard a = rookAttacks(sq);
+        const Bitboard a = pos.rookAttacks(sq);
         common(sq, a, enemyZone, ownZone, 25, pack(3, 1), pack(7, 10));
         s += pack(2, 3) * popCount(a & st.rookArea[Us]);
         if (a & looseEnemyPawns) s += pack(2, 3);
@@ -168,7 +166,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
             s += pack(5, 5);
             ++st.threats[Us];
         }
-        if (rookReach[sq] & enemyKingBit) s += pressure<Us>(sq, a & rookAttacks(enemyKing), RookLine, blockers);
+        if (rookReach[sq] & enemyKingBit) s += pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers);
 
         const Bitboard front = frontSpan<Us>(sq);
         if (!(front & ownPawns)) {
@@ -193,7 +191,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
         } else if (relRank == 6) {
             if ((enemyPawns | enemyKingBit) & lastRanks) {
                 s += pack(10, 30);
-                if (kingOnBackRank && (a & (ownRooks | pieceBB[own + Queen]) & relativeRankMask(Us, 6)))
+                if (kingOnBackRank && (a & (ownRooks | pos.pieceBB[own + Queen]) & relativeRankMask(Us, 6)))
                     s += pack(10, 20);
             }
         } else if (relRank == 5) {
@@ -201,10 +199,10 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
         }
     }
 
-    for (Bitboard b = pieceBB[own + LightBishop] | pieceBB[own + DarkBishop]; b;) {
+    for (Bitboard b = pos.pieceBB[own + LightBishop] | pos.pieceBB[own + DarkBishop]; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq);
-        const Bitboard a = bishopAttacks(sq);
+        const Bitboard a = pos.bishopAttacks(sq);
         common(sq, a, enemyZone, ownZone, 15, pack(2, 1), pack(5, 7));
         s += pack(5, 5) * popCount(a & st.minorArea[Us] & ranksAhead<Us>(rank));
         if (a & looseEnemyPawns) s += pack(3, 4);
@@ -214,7 +212,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
             ++st.threats[Us];
         }
         if (bishopReach[sq] & enemyKingBit)
-            s += pressure<Us>(sq, a & bishopAttacks(enemyKing), BishopLine, blockers);
+            s += pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers);
         if (outpost(sq) && defended(sq)) {
             s += pack(1, 2);
             if (a & outpostTargets) s += pack(3, 4);
@@ -233,7 +231,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
         if (enemyPawns & bishopTrap.first[sq]) s -= (enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40);
     }
 
-    for (Bitboard b = pieceBB[own + Knight]; b;) {
+    for (Bitboard b = pos.pieceBB[own + Knight]; b;) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
         common(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), 15, pack(4, 2), pack(5, 7));
@@ -260,7 +258,7 @@ template <Colour Us> void evaluatePieces(EvalState& st) {
     st.acc += forSide<Us>(s);
 }
 
-template void evaluatePieces<White>(EvalState&);
-template void evaluatePieces<Black>(EvalState&);
+template void evaluatePieces<White>(Position& pos, EvalState&);
+template void evaluatePieces<Black>(Position& pos, EvalState&);
 
 }  // namespace eval

@@ -57,10 +57,10 @@ template <Colour C> inline Bitboard pawnSetAttacks(Bitboard pawns) {
 
 // Pawn attack sets, pawn checkers, areas, loose sets and the initial king
 // attack counters; clears both blocker sets and the threat counters.
-void preparePieceTerms(EvalState& st, const PawnEntry& pawns);
+void preparePieceTerms(Position& pos, EvalState& st, const PawnEntry& pawns);
 // Blocked pawns of side Us, then Us's queens, rooks, bishops and knights.
-// Adds into st.acc, the attack map, checker and blocker sets of curPly and
-// board::pinnerOf.
-template <Colour Us> void evaluatePieces(EvalState& st);
+// Adds into st.acc, the attack map, checker and blocker sets of pos.curPly and
+// pos.pinnerOf.
+template <Colour Us> void evaluatePieces(Position& pos, EvalState& st);
 
 }  // namespace eval

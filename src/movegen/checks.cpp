@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "board/tables.h"
-#include "eval/gain.h"
 #include "movegen/see.h"
 
 namespace movegen {
@@ -25,10 +24,10 @@ inline Move* addAll(Move* out, int from, Bitboard targets) {
 }
 
 // The moves of `targets` that pass the exchange test.
-template <Colour Us> inline Move* addSafe(Move* out, int from, Bitboard targets) {
+template <Colour Us> inline Move* addSafe(const Position& pos, Move* out, int from, Bitboard targets) {
     while (targets) {
         const Move m = makeMoveWord(from, popLowest(targets));
-        if (see<Us>(m)) *out++ = m;
+        if (see<Us>(pos, m)) *out++ = m;
     }
     return out;
 }
@@ -39,29 +38,29 @@ template <Colour C> inline Bitboard pawnCover(Bitboard pawns) {
 }
 
 // Moves of the discovered-check candidate on c, side Us, enemy king on k.
-template <Colour Us> inline Move* addDiscovered(Move* out, int c, int k, Bitboard allowed) {
+template <Colour Us> inline Move* addDiscovered(const Position& pos, Move* out, int c, int k, Bitboard allowed) {
     constexpr Colour Them = opposite(Us);
     constexpr int up = forward(Us);
-    switch (pieceAt[c] & 7) {
+    switch (pos.pieceAt[c] & 7) {
     case Pawn:
         // A pawn on the seventh rank only promotes, and promotions are the
         // capture generator's.
         if (relativeRank(Us, rankOf(c)) == 6) return out;
-        if (fileOf(c) != fileOf(k) && !pieceAt[c + up]) {
+        if (fileOf(c) != fileOf(k) && !pos.pieceAt[c + up]) {
             out = add(out, c, c + up);
-            if (relativeRank(Us, rankOf(c)) == 1 && !pieceAt[c + 2 * up]) out = add(out, c, c + 2 * up);
+            if (relativeRank(Us, rankOf(c)) == 1 && !pos.pieceAt[c + 2 * up]) out = add(out, c, c + 2 * up);
         }
         for (int step : {captureRight(Us), captureLeft(Us)})
-            if ((pawnAttacks<Us>(c) & bit(c + step) & occupancyOf<Them>() & allowed)) out = add(out, c, c + step);
+            if ((pawnAttacks<Us>(c) & bit(c + step) & pos.occupancyOf<Them>() & allowed)) out = add(out, c, c + step);
         return out;
     case Knight: return addAll(out, c, knightAttacks[c] & allowed);
     case LightBishop:
-    case DarkBishop: return addAll(out, c, bishopAttacks(c) & allowed);
-    case Rook: return addAll(out, c, rookAttacks(c) & allowed);
+    case DarkBishop: return addAll(out, c, pos.bishopAttacks(c) & allowed);
+    case Rook: return addAll(out, c, pos.rookAttacks(c) & allowed);
     case King: {
         const int line = lineKind[c][k];
         const Bitboard off = (line == LineRank || line == LineFile) ? notRookReach[k] : notBishopReach[k];
-        return addAll(out, c, kingAttacks[c] & allowed & ~attacksOf<Them>(*curPly) & off);
+        return addAll(out, c, kingAttacks[c] & allowed & ~attacksOf<Them>(*pos.curPly) & off);
     }
     default: return out;
     }
@@ -69,18 +68,18 @@ template <Colour Us> inline Move* addDiscovered(Move* out, int c, int k, Bitboar
 
 }  // namespace
 
-template <Colour Us> Move* generateChecks(Move* out, Bitboard mask) {
+template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboard mask) {
     constexpr Colour Them = opposite(Us);
     constexpr int up = forward(Us), L = captureLeft(Us), R = captureRight(Us);
-    const PlyState& p = *curPly;
-    const int k = kingSquare<Them>();
-    const Bitboard allowed = ~occupancyOf<Us>() & ~mask;
+    const PlyState& p = *pos.curPly;
+    const int k = pos.kingSquare<Them>();
+    const Bitboard allowed = ~pos.occupancyOf<Us>() & ~mask;
     const Bitboard blockers = kingBlockersOf<Them>(p);
-    const Bitboard theirs = occupancyOf<Them>();
+    const Bitboard theirs = pos.occupancyOf<Them>();
 
-    for (Bitboard b = blockers & occupancyOf<Us>(); b;) out = addDiscovered<Us>(out, popLowest(b), k, allowed);
+    for (Bitboard b = blockers & pos.occupancyOf<Us>(); b;) out = addDiscovered<Us>(pos, out, popLowest(b), k, allowed);
 
-    const Bitboard pawns = pieceBB[pieceOf(Us, Pawn)] & ~relativeRankMask(Us, 6);
+    const Bitboard pawns = pos.pieceBB[pieceOf(Us, Pawn)] & ~relativeRankMask(Us, 6);
     const Bitboard pawnChecks = pawnAttacks<Them>(k);
     for (int step : {L, R}) {
         const Bitboard from = pawns & (step == L ? ~FileA : ~FileH);
@@ -92,42 +91,42 @@ template <Colour Us> Move* generateChecks(Move* out, Bitboard mask) {
 
     // Squares where an unpinned enemy pawn or knight would take the checker.
     const Bitboard unpinned = theirs & ~blockers;
-    const Bitboard pawnGuard = pawnCover<Them>(pieceBB[pieceOf(Them, Pawn)] & unpinned);
+    const Bitboard pawnGuard = pawnCover<Them>(pos.pieceBB[pieceOf(Them, Pawn)] & unpinned);
     Bitboard knightGuard = 0;
-    for (Bitboard b = pieceBB[pieceOf(Them, Knight)] & unpinned; b;) knightGuard |= knightAttacks[popLowest(b)];
-    const Bitboard rookLines = rookAttacks(k), bishopLines = bishopAttacks(k);
-    for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Them, Knight)] & unpinned; b;) knightGuard |= knightAttacks[popLowest(b)];
+    const Bitboard rookLines = pos.rookAttacks(k), bishopLines = pos.bishopAttacks(k);
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Queen)]; b;) {
         const int s = popLowest(b);
-        out = addSafe<Us>(out, s, queenAttacks(s) & (rookLines | bishopLines) & allowed & ~(pawnGuard | knightGuard));
+        out = addSafe<Us>(pos, out, s, pos.queenAttacks(s) & (rookLines | bishopLines) & allowed & ~(pawnGuard | knightGuard));
     }
-    for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Rook)]; b;) {
         const int s = popLowest(b);
-        out = addSafe<Us>(out, s, rookAttacks(s) & rookLines & allowed & ~(pawnGuard | knightGuard));
+        out = addSafe<Us>(pos, out, s, pos.rookAttacks(s) & rookLines & allowed & ~(pawnGuard | knightGuard));
     }
-    for (Bitboard b = bishopSet<Us>(); b;) {
+    for (Bitboard b = bishopSet<Us>(pos); b;) {
         const int s = popLowest(b);
-        out = addSafe<Us>(out, s, bishopAttacks(s) & bishopLines & allowed & ~pawnGuard);
+        out = addSafe<Us>(pos, out, s, pos.bishopAttacks(s) & bishopLines & allowed & ~pawnGuard);
     }
-    for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Knight)]; b;) {
         const int s = popLowest(b);
-        out = addSafe<Us>(out, s, knightAttacks[s] & knightAttacks[k] & allowed & ~pawnGuard);
+        out = addSafe<Us>(pos, out, s, knightAttacks[s] & knightAttacks[k] & allowed & ~pawnGuard);
     }
 
     // Pawn pushes onto the two squares from which a pawn attacks the king,
     // when the pushed pawn is defended or backed by a rook or queen.
     if (relativeRank(Us, rankOf(k)) >= 3) {
-        const Bitboard backers = pieceBB[pieceOf(Us, Rook)] | pieceBB[pieceOf(Us, Queen)];
+        const Bitboard backers = pos.pieceBB[pieceOf(Us, Rook)] | pos.pieceBB[pieceOf(Us, Queen)];
         for (int step : {L, R}) {
             if (fileOf(k) == (step == L ? 7 : 0)) continue;
             const int to = k - step;
-            if (pieceAt[to]) continue;
+            if (pos.pieceAt[to]) continue;
             int from = to - up;
-            if (pieceAt[from] != pieceOf(Us, Pawn)) {
-                if (relativeRank(Us, rankOf(k)) != 4 || pieceAt[from] || pieceAt[from - up] != pieceOf(Us, Pawn)) continue;
+            if (pos.pieceAt[from] != pieceOf(Us, Pawn)) {
+                if (relativeRank(Us, rankOf(k)) != 4 || pos.pieceAt[from] || pos.pieceAt[from - up] != pieceOf(Us, Pawn)) continue;
                 from -= up;
             }
-            const bool backed = fileAttacks[from][(occupiedL90 >> shiftL90[from]) & 63] & backers;
-            if (((attacksOf<Us>(p) & bit(to)) || backed) && see<Us>(makeMoveWord(from, to))) out = add(out, from, to);
+            const bool backed = fileAttacks[from][(pos.occupiedL90 >> shiftL90[from]) & 63] & backers;
+            if (((attacksOf<Us>(p) & bit(to)) || backed) && see<Us>(pos, makeMoveWord(from, to))) out = add(out, from, to);
         }
     }
     *out = 0;
@@ -136,55 +135,55 @@ template <Colour Us> Move* generateChecks(Move* out, Bitboard mask) {
 
 namespace {
 
-inline Move* addGain(Move* out, int piece, int from, int to, int threshold) {
+inline Move* addGain(const GainTable& gains, Move* out, int piece, int from, int to, int threshold) {
     const Move m = makeMoveWord(from, to);
-    const int gain = eval::gainEntry(piece, m);
+    const int gain = gains.at(piece, m);
     if (gain >= threshold) *out++ = m | (u32(u16(gain)) << 16);
     return out;
 }
 
 // Gain moves of every piece of one kind to empty squares.
-template <Colour Us, int Kind> inline Move* addGains(Move* out, Bitboard empty, int threshold) {
+template <Colour Us, int Kind> inline Move* addGains(const Position& pos, const GainTable& gains, Move* out, Bitboard empty, int threshold) {
     constexpr int piece = pieceOf(Us, Kind);
-    for (Bitboard b = pieceBB[piece]; b;) {
+    for (Bitboard b = pos.pieceBB[piece]; b;) {
         const int s = popLowest(b);
         const Bitboard reach = Kind == Knight ? knightAttacks[s]
-                               : Kind == Rook ? rookAttacks(s)
-                               : Kind == Queen ? queenAttacks(s)
-                                               : bishopAttacks(s);
-        for (Bitboard t = reach & empty; t;) out = addGain(out, piece, s, popLowest(t), threshold);
+                               : Kind == Rook ? pos.rookAttacks(s)
+                               : Kind == Queen ? pos.queenAttacks(s)
+                                               : pos.bishopAttacks(s);
+        for (Bitboard t = reach & empty; t;) out = addGain(gains, out, piece, s, popLowest(t), threshold);
     }
     return out;
 }
 
 }  // namespace
 
-template <Colour Us> Move* generateGainMoves(Move* out, int threshold) {
+template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTable& gains, Move* out, int threshold) {
     constexpr Colour Them = opposite(Us);
     constexpr int pawn = pieceOf(Us, Pawn), up = forward(Us);
     Move* const start = out;
-    const Bitboard empty = ~occupied;
-    for (Bitboard b = pushUp(Us, pieceBB[pawn] & ~relativeRankMask(Us, 6)) & empty; b;) {
+    const Bitboard empty = ~pos.occupied;
+    for (Bitboard b = pushUp(Us, pos.pieceBB[pawn] & ~relativeRankMask(Us, 6)) & empty; b;) {
         const int to = popLowest(b);
-        if (relativeRank(Us, rankOf(to)) == 2 && !pieceAt[to + up]) out = addGain(out, pawn, to - up, to + up, threshold);
-        out = addGain(out, pawn, to - up, to, threshold);
+        if (relativeRank(Us, rankOf(to)) == 2 && !pos.pieceAt[to + up]) out = addGain(gains, out, pawn, to - up, to + up, threshold);
+        out = addGain(gains, out, pawn, to - up, to, threshold);
     }
-    out = addGains<Us, Knight>(out, empty, threshold);
-    out = addGains<Us, LightBishop>(out, empty, threshold);
-    out = addGains<Us, DarkBishop>(out, empty, threshold);
-    out = addGains<Us, Rook>(out, empty, threshold);
-    out = addGains<Us, Queen>(out, empty, threshold);
-    const int king = kingSquare<Us>();
-    for (Bitboard t = kingAttacks[king] & empty & ~attacksOf<Them>(*curPly); t;)
-        out = addGain(out, pieceOf(Us, King), king, popLowest(t), threshold);
+    out = addGains<Us, Knight>(pos, gains, out, empty, threshold);
+    out = addGains<Us, LightBishop>(pos, gains, out, empty, threshold);
+    out = addGains<Us, DarkBishop>(pos, gains, out, empty, threshold);
+    out = addGains<Us, Rook>(pos, gains, out, empty, threshold);
+    out = addGains<Us, Queen>(pos, gains, out, empty, threshold);
+    const int king = pos.kingSquare<Us>();
+    for (Bitboard t = kingAttacks[king] & empty & ~attacksOf<Them>(*pos.curPly); t;)
+        out = addGain(gains, out, pieceOf(Us, King), king, popLowest(t), threshold);
     *out = 0;
     sortDescending(start, out);
     return out;
 }
 
-template Move* generateChecks<White>(Move*, Bitboard);
-template Move* generateChecks<Black>(Move*, Bitboard);
-template Move* generateGainMoves<White>(Move*, int);
-template Move* generateGainMoves<Black>(Move*, int);
+template Move* generateChecks<White>(const Position& pos, Move*, Bitboard);
+template Move* generateChecks<Black>(const Position& pos, Move*, Bitboard);
+template Move* generateGainMoves<White>(const Position&, const GainTable&, Move*, int);
+template Move* generateGainMoves<Black>(const Position&, const GainTable&, Move*, int);
 
 }  // namespace movegen

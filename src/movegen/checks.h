@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "board/types.h"
+#include "board/board.h"
+#include "movegen/gain.h"
 
 namespace movegen {
 
@@ -20,11 +21,11 @@ namespace movegen {
 // and so is a candidate pawn's capture along a blocked diagonal, although
 // those do not uncover the check. The blocker and attack sets of the current
 // record must be current. Returns the address of the 0 terminator.
-template <Colour Us> Move* generateChecks(Move* out, Bitboard mask);
+template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboard mask);
 
 // Quiet moves of side Us whose maxGain entry is at least `threshold`, with
 // the gain in bits 16-31, sorted best first (whole words, unsigned).
-template <Colour Us> Move* generateGainMoves(Move* out, int threshold);
+template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTable& gains, Move* out, int threshold);
 
 // Sorts [begin, end) by the whole word, unsigned, largest first: an insertion
 // sort from the end of the list towards its start. The generators emit the

@@ -41,48 +41,48 @@ inline Move* addMove(Move* out, int from, int to, u32 extra) {
 }
 
 // One move per destination in `targets` for a piece of code `code` on `from`.
-inline Move* addCaptures(Move* out, int from, int code, Bitboard targets) {
+inline Move* addCaptures(const Position& pos, Move* out, int from, int code, Bitboard targets) {
     while (targets) {
         int to = popLowest(targets);
-        out = addMove(out, from, to, captureScore[code][pieceAt[to]]);
+        out = addMove(out, from, to, captureScore[code][pos.pieceAt[to]]);
     }
     return out;
 }
 
-template <Colour Us> inline Bitboard bishopsOf() {
-    return pieceBB[pieceOf(Us, LightBishop)] | pieceBB[pieceOf(Us, DarkBishop)];
+template <Colour Us> inline Bitboard bishopsOf(const Position& pos) {
+    return pos.pieceBB[pieceOf(Us, LightBishop)] | pos.pieceBB[pieceOf(Us, DarkBishop)];
 }
 
 // Moves of side Us's knights, bishops, rooks and queens (in that order) to
 // the squares in `targets`, scored by captureScore.
-template <Colour Us> inline Move* addPieceMoves(Move* out, Bitboard targets) {
-    for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+template <Colour Us> inline Move* addPieceMoves(const Position& pos, Move* out, Bitboard targets) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Knight)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(out, s, pieceAt[s], knightAttacks[s] & targets);
+        out = addCaptures(pos, out, s, pos.pieceAt[s], knightAttacks[s] & targets);
     }
-    for (Bitboard b = bishopsOf<Us>(); b;) {
+    for (Bitboard b = bishopsOf<Us>(pos); b;) {
         int s = popLowest(b);
-        out = addCaptures(out, s, pieceAt[s], bishopAttacks(s) & targets);
+        out = addCaptures(pos, out, s, pos.pieceAt[s], pos.bishopAttacks(s) & targets);
     }
-    for (Bitboard b = pieceBB[pieceOf(Us, Rook)]; b;) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Rook)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(out, s, pieceAt[s], rookAttacks(s) & targets);
+        out = addCaptures(pos, out, s, pos.pieceAt[s], pos.rookAttacks(s) & targets);
     }
-    for (Bitboard b = pieceBB[pieceOf(Us, Queen)]; b;) {
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Queen)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(out, s, pieceAt[s], queenAttacks(s) & targets);
+        out = addCaptures(pos, out, s, pos.pieceAt[s], pos.queenAttacks(s) & targets);
     }
     return out;
 }
 
 }  // namespace
 
-template <Colour Us> Move* generateCaptures(Move* out, Bitboard target) {
+template <Colour Us> Move* generateCaptures(const Position& pos, Move* out, Bitboard target) {
     constexpr Colour Them = opposite(Us);
     constexpr int pawn = pieceOf(Us, Pawn), enemyPawn = pieceOf(Them, Pawn);
     constexpr int L = captureLeft(Us), R = captureRight(Us);
-    const PlyState& p = *curPly;
-    const Bitboard pawns = pieceBB[pawn];
+    const PlyState& p = *pos.curPly;
+    const Bitboard pawns = pos.pieceBB[pawn];
     const Bitboard seventh = relativeRankMask(Us, 6);
 
     // En passant: first the pawn that captures towards file a, then the other.
@@ -94,31 +94,31 @@ template <Colour Us> Move* generateCaptures(Move* out, Bitboard target) {
     if (target & attacksOf<Us>(p)) {
         for (Bitboard b = shiftBy(pawns & ~FileA & ~seventh, L) & target; b;) {
             int to = popLowest(b);
-            out = addMove(out, to - L, to, captureScore[pawn][pieceAt[to]]);
+            out = addMove(out, to - L, to, captureScore[pawn][pos.pieceAt[to]]);
         }
         for (Bitboard b = shiftBy(pawns & ~FileH & ~seventh, R) & target; b;) {
             int to = popLowest(b);
-            out = addMove(out, to - R, to, captureScore[pawn][pieceAt[to]]);
+            out = addMove(out, to - R, to, captureScore[pawn][pos.pieceAt[to]]);
         }
-        out = addPieceMoves<Us>(out, target);
-        const int k = kingSquare<Us>();
-        out = addCaptures(out, k, pieceOf(Us, King), kingAttacks[k] & target);
+        out = addPieceMoves<Us>(pos, out, target);
+        const int k = pos.kingSquare<Us>();
+        out = addCaptures(pos, out, k, pieceOf(Us, King), kingAttacks[k] & target);
     }
     // Queen promotions, and knight promotions that give check.
-    const Bitboard enemyKing = pieceBB[pieceOf(Them, King)];
+    const Bitboard enemyKing = pos.pieceBB[pieceOf(Them, King)];
     for (Bitboard b = pawns & seventh; b;) {
         const int s = popLowest(b), ahead = s + forward(Us);
-        if (!pieceAt[ahead]) {
+        if (!pos.pieceAt[ahead]) {
             out = addMove(out, s, ahead, (PromoQueen << 12) | 0xD8000000u);
             if (knightAttacks[ahead] & enemyKing) out = addMove(out, s, ahead, (PromoKnight << 12) | 0xC2000000u);
         }
         if (fileOf(s) != 0 && (target & bit(s + L))) {
-            u32 score = captureScore[pawn][pieceAt[s + L]];
+            u32 score = captureScore[pawn][pos.pieceAt[s + L]];
             out = addMove(out, s, s + L, (PromoQueen << 12) | (score + 0x28000000u));
             if (knightAttacks[s + L] & enemyKing) out = addMove(out, s, s + L, (PromoKnight << 12) | (score + 0x1A000000u));
         }
         if (fileOf(s) != 7 && (target & bit(s + R))) {
-            u32 score = captureScore[pawn][pieceAt[s + R]];
+            u32 score = captureScore[pawn][pos.pieceAt[s + R]];
             out = addMove(out, s, s + R, (PromoQueen << 12) | (score + 0x28000000u));
             if (knightAttacks[s + R] & enemyKing) out = addMove(out, s, s + R, (PromoKnight << 12) | (score + 0x1A000000u));
         }
@@ -131,7 +131,7 @@ namespace {
 
 // Quiet moves of one piece to the squares in `targets`, flagged when the
 // destination is in `checks`.
-inline Move* addQuiets(Move* out, int from, int code, Bitboard targets, Bitboard checks) {
+inline Move* addQuiets(const HistoryTable& history, Move* out, int from, int code, Bitboard targets, Bitboard checks) {
     while (targets) {
         int to = popLowest(targets);
         u32 extra = (u32(history[code][to]) << 16) | ((checks & bit(to)) ? MoveFlag : 0);
@@ -142,7 +142,7 @@ inline Move* addQuiets(Move* out, int from, int code, Bitboard targets, Bitboard
 
 // Under-promotions of a pawn from `from` to `to`: knight (unless it checks,
 // which the capture generator covers), rook, bishop.
-inline Move* addUnderPromotions(Move* out, int from, int to, int pawn, Bitboard enemyKing) {
+inline Move* addUnderPromotions(const HistoryTable& history, Move* out, int from, int to, int pawn, Bitboard enemyKing) {
     u32 score = u32(history[pawn][to]) << 16;
     if (!(knightAttacks[to] & enemyKing)) out = addMove(out, from, to, (PromoKnight << 12) | score);
     out = addMove(out, from, to, (PromoRook << 12) | score);
@@ -151,38 +151,38 @@ inline Move* addUnderPromotions(Move* out, int from, int to, int pawn, Bitboard 
 
 }  // namespace
 
-template <Colour Us> Move* generateQuiets(Move* out) {
+template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTable& history, Move* out) {
     constexpr Colour Them = opposite(Us);
     constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King);
     constexpr int L = captureLeft(Us), R = captureRight(Us), up = forward(Us);
-    const PlyState& p = *curPly;
+    const PlyState& p = *pos.curPly;
     const Bitboard enemyAttacks = attacksOf<Them>(p);
-    const Bitboard empty = ~occupied;
-    const int kingSq = kingSquare<Us>();
+    const Bitboard empty = ~pos.occupied;
+    const int kingSq = pos.kingSquare<Us>();
 
     constexpr u8 kingSideRight = Us == White ? 1 : 4, queenSideRight = Us == White ? 2 : 8;
     constexpr int F1sq = relativeSquare(Us, F1), G1sq = relativeSquare(Us, G1), D1sq = relativeSquare(Us, D1),
                   C1sq = relativeSquare(Us, C1), B1sq = relativeSquare(Us, B1), E1sq = relativeSquare(Us, E1);
-    if ((p.castle & kingSideRight) && !((occupied | enemyAttacks) & (bit(F1sq) | bit(G1sq))))
+    if ((p.castle & kingSideRight) && !((pos.occupied | enemyAttacks) & (bit(F1sq) | bit(G1sq))))
         out = addMove(out, E1sq, G1sq, (Castling << 12) | (u32(history[king][G1sq]) << 16));
-    if ((p.castle & queenSideRight) && !(occupied & (bit(B1sq) | bit(C1sq) | bit(D1sq))) &&
+    if ((p.castle & queenSideRight) && !(pos.occupied & (bit(B1sq) | bit(C1sq) | bit(D1sq))) &&
         !(enemyAttacks & (bit(C1sq) | bit(D1sq))))
         out = addMove(out, E1sq, C1sq, (Castling << 12) | (u32(history[king][C1sq]) << 16));
 
-    const int enemyKingSq = kingSquare<Them>();
+    const int enemyKingSq = pos.kingSquare<Them>();
     const Bitboard enemyKing = bit(enemyKingSq);
     const Bitboard pawnChecks = pawnAttacks<Them>(enemyKingSq);
-    const Bitboard rooks = pieceBB[pieceOf(Us, Rook)], queens = pieceBB[pieceOf(Us, Queen)];
-    const Bitboard bishops = bishopsOf<Us>();
-    const Bitboard rookChecks = (rooks | queens) ? rookAttacks(enemyKingSq) : 0;
-    const Bitboard bishopChecks = (bishops | queens) ? bishopAttacks(enemyKingSq) : 0;
+    const Bitboard rooks = pos.pieceBB[pieceOf(Us, Rook)], queens = pos.pieceBB[pieceOf(Us, Queen)];
+    const Bitboard bishops = bishopsOf<Us>(pos);
+    const Bitboard rookChecks = (rooks | queens) ? pos.rookAttacks(enemyKingSq) : 0;
+    const Bitboard bishopChecks = (bishops | queens) ? pos.bishopAttacks(enemyKingSq) : 0;
     const Bitboard knightChecks = knightAttacks[enemyKingSq];
 
-    const Bitboard pawns = pieceBB[pawn];
+    const Bitboard pawns = pos.pieceBB[pawn];
     const Bitboard third = relativeRankMask(Us, 2);
     for (Bitboard b = pushUp(Us, pawns & ~relativeRankMask(Us, 6)) & empty; b;) {
         const int to = popLowest(b);
-        if ((bit(to) & third) && pieceAt[to + up] == 0) {
+        if ((bit(to) & third) && pos.pieceAt[to + up] == 0) {
             const int two = to + up;
             out = addMove(out, to - up, two, (u32(history[pawn][two]) << 16) | ((pawnChecks & bit(two)) ? MoveFlag : 0));
         }
@@ -190,27 +190,27 @@ template <Colour Us> Move* generateQuiets(Move* out) {
     }
     for (Bitboard b = queens; b;) {
         int s = popLowest(b);
-        out = addQuiets(out, s, pieceAt[s], queenAttacks(s) & empty, rookChecks | bishopChecks);
+        out = addQuiets(history, out, s, pos.pieceAt[s], pos.queenAttacks(s) & empty, rookChecks | bishopChecks);
     }
     for (Bitboard b = rooks; b;) {
         int s = popLowest(b);
-        out = addQuiets(out, s, pieceAt[s], rookAttacks(s) & empty, rookChecks);
+        out = addQuiets(history, out, s, pos.pieceAt[s], pos.rookAttacks(s) & empty, rookChecks);
     }
     for (Bitboard b = bishops; b;) {
         int s = popLowest(b);
-        out = addQuiets(out, s, pieceAt[s], bishopAttacks(s) & empty, bishopChecks);
+        out = addQuiets(history, out, s, pos.pieceAt[s], pos.bishopAttacks(s) & empty, bishopChecks);
     }
-    out = addQuiets(out, kingSq, king, kingAttacks[kingSq] & empty & ~enemyAttacks, 0);
-    for (Bitboard b = pieceBB[pieceOf(Us, Knight)]; b;) {
+    out = addQuiets(history, out, kingSq, king, kingAttacks[kingSq] & empty & ~enemyAttacks, 0);
+    for (Bitboard b = pos.pieceBB[pieceOf(Us, Knight)]; b;) {
         int s = popLowest(b);
-        out = addQuiets(out, s, pieceAt[s], knightAttacks[s] & empty, knightChecks);
+        out = addQuiets(history, out, s, pos.pieceAt[s], knightAttacks[s] & empty, knightChecks);
     }
-    const Bitboard enemies = occupancyOf<Them>();
+    const Bitboard enemies = pos.occupancyOf<Them>();
     for (Bitboard b = pawns & relativeRankMask(Us, 6); b;) {
         const int s = popLowest(b);
-        if (!pieceAt[s + up]) out = addUnderPromotions(out, s, s + up, pawn, enemyKing);
-        if (fileOf(s) != 0 && (enemies & bit(s + L))) out = addUnderPromotions(out, s, s + L, pawn, enemyKing);
-        if (fileOf(s) != 7 && (enemies & bit(s + R))) out = addUnderPromotions(out, s, s + R, pawn, enemyKing);
+        if (!pos.pieceAt[s + up]) out = addUnderPromotions(history, out, s, s + up, pawn, enemyKing);
+        if (fileOf(s) != 0 && (enemies & bit(s + L))) out = addUnderPromotions(history, out, s, s + L, pawn, enemyKing);
+        if (fileOf(s) != 7 && (enemies & bit(s + R))) out = addUnderPromotions(history, out, s, s + R, pawn, enemyKing);
     }
     *out = 0;
     return out;
@@ -229,34 +229,34 @@ inline Move* addPromotionSet(Move* out, int from, int to, u32 queenScore) {
 
 }  // namespace
 
-template <Colour Us> Move* generateEvasions(Move* out, Bitboard target) {
+template <Colour Us> Move* generateEvasions(const Position& pos, Move* out, Bitboard target) {
     constexpr Colour Them = opposite(Us);
     constexpr int pawn = pieceOf(Us, Pawn), king = pieceOf(Us, King), enemyPawn = pieceOf(Them, Pawn);
     constexpr int L = captureLeft(Us), R = captureRight(Us), up = forward(Us);
-    const PlyState& p = *curPly;
-    const int k = kingSquare<Us>();
+    const PlyState& p = *pos.curPly;
+    const int k = pos.kingSquare<Us>();
     Bitboard checkers = checkersOf<Us>(p);
     const int c = popLowest(checkers);
 
-    Bitboard m = pieceAt[c] == enemyPawn ? kingAttacks[k] : kingEvasion[k][c];
-    m &= ~attacksOf<Them>(p) & ~occupancyOf<Us>() & target;
+    Bitboard m = pos.pieceAt[c] == enemyPawn ? kingAttacks[k] : kingEvasion[k][c];
+    m &= ~attacksOf<Them>(p) & ~pos.occupancyOf<Us>() & target;
     if (checkers) {
         const int c2 = lowestSquare(checkers);
-        if (pieceAt[c2] != enemyPawn) m &= kingEvasion[k][c2];
-        out = addCaptures(out, k, king, m);
+        if (pos.pieceAt[c2] != enemyPawn) m &= kingEvasion[k][c2];
+        out = addCaptures(pos, out, k, king, m);
         *out = 0;
         return out;
     }
     const Bitboard t = checkBlock[k][c] & target;
-    out = addCaptures(out, k, king, m);
+    out = addCaptures(pos, out, k, king, m);
     if (t) {
-        const Bitboard pawns = pieceBB[pawn];
+        const Bitboard pawns = pos.pieceBB[pawn];
         const Bitboard lastRank = relativeRankMask(Us, 7);
         // Pawn captures of the checker: towards file h first, then towards a.
         // The checker may stand where a capturing pawn could not, so the
         // origin sets are shifted rather than indexed.
         if (t & bit(c)) {
-            const u32 score = captureScore[pawn][pieceAt[c]];
+            const u32 score = captureScore[pawn][pos.pieceAt[c]];
             if (fileOf(c) != 0 && (pawns & shiftBy(bit(c), -R))) {
                 if (bit(c) & lastRank) out = addPromotionSet(out, c - R, c, score + 0x20000000u);
                 else out = addMove(out, c - R, c, score);
@@ -271,45 +271,47 @@ template <Colour Us> Move* generateEvasions(Move* out, Bitboard target) {
             if (fileOf(ep) != 0 && (pawns & bit(ep - R))) out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
             if (fileOf(ep) != 7 && (pawns & bit(ep - L))) out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
         }
-        const Bitboard blocks = t & ~occupancyOf<Them>();
+        const Bitboard blocks = t & ~pos.occupancyOf<Them>();
         const u32 pushScore = captureScore[pawn][0];
         for (Bitboard b = pushUp(Them, blocks) & pawns; b;) {
             const int s = popLowest(b);
             if (bit(s + up) & lastRank) out = addPromotionSet(out, s, s + up, pushScore);
             else out = addMove(out, s, s + up, pushScore);
         }
-        const Bitboard doubles = pawns & relativeRankMask(Us, 1) & pushUp(Them, ~occupied) & pushUp(Them, pushUp(Them, blocks));
+        const Bitboard doubles = pawns & relativeRankMask(Us, 1) & pushUp(Them, ~pos.occupied) & pushUp(Them, pushUp(Them, blocks));
         for (Bitboard b = doubles; b;) {
             const int s = popLowest(b);
             out = addMove(out, s, s + 2 * up, pushScore);
         }
-        out = addPieceMoves<Us>(out, t);
+        out = addPieceMoves<Us>(pos, out, t);
     }
     *out = 0;
     return out;
 }
 
-template Move* generateCaptures<White>(Move*, Bitboard);
-template Move* generateCaptures<Black>(Move*, Bitboard);
-template Move* generateQuiets<White>(Move*);
-template Move* generateQuiets<Black>(Move*);
-template Move* generateEvasions<White>(Move*, Bitboard);
-template Move* generateEvasions<Black>(Move*, Bitboard);
+template Move* generateCaptures<White>(const Position& pos, Move*, Bitboard);
+template Move* generateCaptures<Black>(const Position& pos, Move*, Bitboard);
+template Move* generateQuiets<White>(const Position&, const HistoryTable&, Move*);
+template Move* generateQuiets<Black>(const Position&, const HistoryTable&, Move*);
+template Move* generateEvasions<White>(const Position& pos, Move*, Bitboard);
+template Move* generateEvasions<Black>(const Position& pos, Move*, Bitboard);
 
-Move* capturesForSideToMove(Move* out, Bitboard mask) {
-    return whiteToMove ? generateCaptures<White>(out, mask & blackOccupied()) : generateCaptures<Black>(out, mask & whiteOccupied());
+Move* capturesForSideToMove(const Position& pos, Move* out, Bitboard mask) {
+    return pos.whiteToMove ? generateCaptures<White>(pos, out, mask & pos.blackOccupied()) : generateCaptures<Black>(pos, out, mask & pos.whiteOccupied());
 }
 
-Move* quietsForSideToMove(Move* out) { return whiteToMove ? generateQuiets<White>(out) : generateQuiets<Black>(out); }
-
-Move* evasionsForSideToMove(Move* out) {
-    return whiteToMove ? generateEvasions<White>(out, ~Bitboard{0}) : generateEvasions<Black>(out, ~Bitboard{0});
+Move* quietsForSideToMove(const Position& pos, Move* out) {
+    return pos.whiteToMove ? generateQuiets<White>(pos, NeutralHistory, out) : generateQuiets<Black>(pos, NeutralHistory, out);
 }
 
-Move* generateAll(Move* out) {
-    const bool inCheck = whiteToMove ? curPly->whiteKingCheckers != 0 : curPly->blackKingCheckers != 0;
-    if (inCheck) return evasionsForSideToMove(out);
-    return quietsForSideToMove(capturesForSideToMove(out, ~Bitboard{0}));
+Move* evasionsForSideToMove(const Position& pos, Move* out) {
+    return pos.whiteToMove ? generateEvasions<White>(pos, out, ~Bitboard{0}) : generateEvasions<Black>(pos, out, ~Bitboard{0});
+}
+
+Move* generateAll(const Position& pos, Move* out) {
+    const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers != 0 : pos.curPly->blackKingCheckers != 0;
+    if (inCheck) return evasionsForSideToMove(pos, out);
+    return quietsForSideToMove(pos, capturesForSideToMove(pos, out, ~Bitboard{0}));
 }
 
 }  // namespace movegen

@@ -21,23 +21,46 @@ constexpr int MaxMoves = 512;
 extern u32 captureScore[16][16];
 void initCaptureScore();
 
+// History score by piece code and destination (2048 = neutral): the quiet
+// moves' ordering values. Each search thread keeps its own.
+struct HistoryTable {
+    static constexpr u16 Neutral = 2048;
+    u16 rows[16][64];
+
+    u16* operator[](int piece) { return rows[piece]; }
+    const u16* operator[](int piece) const { return rows[piece]; }
+    constexpr void reset() {
+        for (auto& row : rows)
+            for (u16& h : row) h = Neutral;
+    }
+};
+constexpr HistoryTable neutralHistory() {
+    HistoryTable t{};
+    t.reset();
+    return t;
+}
+// The table of a new search thread, and of callers that need no ordering.
+inline constexpr HistoryTable NeutralHistory = neutralHistory();
+
 // Captures of pieces on `target`, en-passant captures and the tactical
 // promotions (queen, and knight when it checks). Side Us to move, not in check.
-template <Colour Us> Move* generateCaptures(Move* out, Bitboard target);
+template <Colour Us> Move* generateCaptures(const Position& pos, Move* out, Bitboard target);
 // Every other move: castling, pushes, quiet piece moves, under-promotions.
-// Bit 15 marks a move that gives direct check.
-template <Colour Us> Move* generateQuiets(Move* out);
+// Bits 16-31 hold the move's history score; bit 15 marks a move that gives
+// direct check.
+template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTable& history, Move* out);
 // Answers to a check, every destination restricted to `target`.
-template <Colour Us> Move* generateEvasions(Move* out, Bitboard target);
+template <Colour Us> Move* generateEvasions(const Position& pos, Move* out, Bitboard target);
 
-// Side-to-move entry points used by position setup.
-Move* capturesForSideToMove(Move* out, Bitboard mask);
-Move* quietsForSideToMove(Move* out);
-Move* evasionsForSideToMove(Move* out);
+// Side-to-move entry points used by position setup (quiet moves ordered by
+// the neutral history).
+Move* capturesForSideToMove(const Position& pos, Move* out, Bitboard mask);
+Move* quietsForSideToMove(const Position& pos, Move* out);
+Move* evasionsForSideToMove(const Position& pos, Move* out);
 
 // All pseudo-legal moves of the side to move: evasions in check, otherwise
 // captures of every enemy piece followed by the quiet moves. The attack facts
 // of the current record must be current.
-Move* generateAll(Move* out);
+Move* generateAll(const Position& pos, Move* out);
 
 }  // namespace movegen

@@ -8,46 +8,46 @@ namespace movegen {
 
 namespace {
 
-template <Colour Us> u64 perftNode(int depth) {
-    board::computeAttackFacts();
+template <Colour Us> u64 perftNode(Position& pos, int depth) {
+    pos.computeAttackFacts();
     Move list[MaxMoves];
-    const bool inCheck = board::checkersOf<Us>(*board::curPly) != 0;
-    Move* end = inCheck ? generateEvasions<Us>(list, ~Bitboard{0})
-                        : generateQuiets<Us>(generateCaptures<Us>(list, board::occupancyOf<opposite(Us)>()));
+    const bool inCheck = board::checkersOf<Us>(*pos.curPly) != 0;
+    Move* end = inCheck ? generateEvasions<Us>(pos, list, ~Bitboard{0})
+                        : generateQuiets<Us>(pos, NeutralHistory, generateCaptures<Us>(pos, list, pos.occupancyOf<opposite(Us)>()));
     u64 nodes = 0;
     for (Move* m = list; m != end; ++m) {
-        board::make<Us>(*m);
-        if (!board::kingAttacked<Us>()) nodes += depth <= 1 ? 1 : perftNode<opposite(Us)>(depth - 1);
-        board::unmake<Us>(*m);
+        pos.make<Us>(*m);
+        if (!pos.kingAttacked<Us>()) nodes += depth <= 1 ? 1 : perftNode<opposite(Us)>(pos, depth - 1);
+        pos.unmake<Us>(*m);
     }
     return nodes;
 }
 
 }  // namespace
 
-u64 perft(int depth) { return board::whiteToMove ? perftNode<White>(depth) : perftNode<Black>(depth); }
+u64 perft(Position& pos, int depth) { return pos.whiteToMove ? perftNode<White>(pos, depth) : perftNode<Black>(pos, depth); }
 
-int legalMoves(Move* out) {
-    board::computeAttackFacts();
+int legalMoves(Position& pos, Move* out) {
+    pos.computeAttackFacts();
     Move all[MaxMoves];
-    Move* end = generateAll(all);
+    Move* end = generateAll(pos, all);
     int n = 0;
     for (Move* m = all; m != end; ++m) {
-        board::makeMove(*m);
-        const bool illegal = board::whiteToMove ? board::kingAttacked<Black>() : board::kingAttacked<White>();
-        board::unmakeMove(*m);
+        pos.makeMove(*m);
+        const bool illegal = pos.whiteToMove ? pos.kingAttacked<Black>() : pos.kingAttacked<White>();
+        pos.unmakeMove(*m);
         if (!illegal) out[n++] = *m;
     }
     out[n] = 0;
     return n;
 }
 
-int perftDivide(int depth, Move* moves, u64* counts) {
-    int n = legalMoves(moves);
+int perftDivide(Position& pos, int depth, Move* moves, u64* counts) {
+    int n = legalMoves(pos, moves);
     for (int i = 0; i < n; ++i) {
-        board::makeMove(moves[i]);
-        counts[i] = depth <= 1 ? 1 : perft(depth - 1);
-        board::unmakeMove(moves[i]);
+        pos.makeMove(moves[i]);
+        counts[i] = depth <= 1 ? 1 : perft(pos, depth - 1);
+        pos.unmakeMove(moves[i]);
     }
     return n;
 }

@@ -17,11 +17,11 @@ constexpr int Threshold = -60;
 
 // The least valuable piece of side C in `attackers` (pawn, knight, bishop,
 // rook, queen, king; lowest square first); returns its kind, or 0.
-template <Colour C> inline int leastValuable(Bitboard attackers, int& square) {
+template <Colour C> inline int leastValuable(const Position& pos, Bitboard attackers, int& square) {
     static constexpr int order[6] = {Pawn, Knight, LightBishop, Rook, Queen, King};
     for (int kind : order) {
-        Bitboard b = attackers & pieceBB[pieceOf(C, kind)];
-        if (kind == LightBishop) b = attackers & bishopSet<C>();
+        Bitboard b = attackers & pos.pieceBB[pieceOf(C, kind)];
+        if (kind == LightBishop) b = attackers & bishopSet<C>(pos);
         if (b) {
             square = lowestSquare(b);
             return kind;
@@ -32,43 +32,43 @@ template <Colour C> inline int leastValuable(Bitboard attackers, int& square) {
 
 }  // namespace
 
-template <Colour Us> bool see(Move m) {
+template <Colour Us> bool see(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     const int from = moveFrom(m), to = moveTo(m);
-    const int gain = startValue[pieceAt[from] & 7] - startValue[pieceAt[to] & 7];
+    const int gain = startValue[pos.pieceAt[from] & 7] - startValue[pos.pieceAt[to] & 7];
 
     // Enemy pieces pinned to their king do not defend, unless the mover is
     // their pinner or the destination lies on the pin line.
-    Bitboard theirs = occupancyOf<Them>();
-    const int enemyKing = kingSquare<Them>();
-    for (Bitboard pinned = kingBlockersOf<Them>(*curPly) & theirs; pinned;) {
+    Bitboard theirs = pos.occupancyOf<Them>();
+    const int enemyKing = pos.kingSquare<Them>();
+    for (Bitboard pinned = kingBlockersOf<Them>(*pos.curPly) & theirs; pinned;) {
         const int s = popLowest(pinned);
-        if (pinnerOf[s] != from && lineKind[to][s] != lineKind[s][enemyKing]) theirs &= ~bit(s);
+        if (pos.pinnerOf[s] != from && lineKind[to][s] != lineKind[s][enemyKing]) theirs &= ~bit(s);
     }
-    const Bitboard ours = occupancyOf<Us>(), allowed = ours | theirs;
+    const Bitboard ours = pos.occupancyOf<Us>(), allowed = ours | theirs;
 
-    if (gain > 100 && (pawnAttacks<Us>(to) & pieceBB[pieceOf(Them, Pawn)] & theirs)) return false;
-    if (gain > 325 && (knightAttacks[to] & pieceBB[pieceOf(Them, Knight)] & theirs)) return false;
+    if (gain > 100 && (pawnAttacks<Us>(to) & pos.pieceBB[pieceOf(Them, Pawn)] & theirs)) return false;
+    if (gain > 325 && (knightAttacks[to] & pos.pieceBB[pieceOf(Them, Knight)] & theirs)) return false;
 
     // Line states of the destination, shared by every square on its lines.
     u32 state[4];
-    state[LineA8H1] = u32(occupiedA8H1 >> shiftA8H1[to]) & 63;
-    state[LineA1H8] = u32(occupiedA1H8 >> shiftA1H8[to]) & 63;
-    state[LineRank] = u32(occupied >> shiftRank[to]) & 63;
-    state[LineFile] = u32(occupiedL90 >> shiftL90[to]) & 63;
-    const Bitboard queens = pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    const Bitboard diagonal = (bishopSet<White>() | bishopSet<Black>() | queens) & allowed;
-    const Bitboard straight = (pieceBB[WhiteRook] | pieceBB[BlackRook] | queens) & allowed;
+    state[LineA8H1] = u32(pos.occupiedA8H1 >> shiftA8H1[to]) & 63;
+    state[LineA1H8] = u32(pos.occupiedA1H8 >> shiftA1H8[to]) & 63;
+    state[LineRank] = u32(pos.occupied >> shiftRank[to]) & 63;
+    state[LineFile] = u32(pos.occupiedL90 >> shiftL90[to]) & 63;
+    const Bitboard queens = pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
+    const Bitboard diagonal = (bishopSet<White>(pos) | bishopSet<Black>(pos) | queens) & allowed;
+    const Bitboard straight = (pos.pieceBB[WhiteRook] | pos.pieceBB[BlackRook] | queens) & allowed;
     const Bitboard diagonalAttackers =
         (a8h1Attacks[to][state[LineA8H1]] | a1h8Attacks[to][state[LineA1H8]]) & diagonal;
-    if (gain > 325 && (diagonalAttackers & bishopSet<Them>() & theirs)) return false;
+    if (gain > 325 && (diagonalAttackers & bishopSet<Them>(pos) & theirs)) return false;
 
     Bitboard attackers = diagonalAttackers |
                          ((rankAttacks[to][state[LineRank]] | fileAttacks[to][state[LineFile]]) & straight) |
-                         (knightAttacks[to] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight]) & allowed) |
-                         (kingAttacks[to] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
-                         (pawnAttacks<Them>(to) & pieceBB[pieceOf(Us, Pawn)]) |
-                         (pawnAttacks<Us>(to) & pieceBB[pieceOf(Them, Pawn)] & theirs);
+                         (knightAttacks[to] & (pos.pieceBB[WhiteKnight] | pos.pieceBB[BlackKnight]) & allowed) |
+                         (kingAttacks[to] & (pos.pieceBB[WhiteKing] | pos.pieceBB[BlackKing])) |
+                         (pawnAttacks<Them>(to) & pos.pieceBB[pieceOf(Us, Pawn)]) |
+                         (pawnAttacks<Us>(to) & pos.pieceBB[pieceOf(Them, Pawn)] & theirs);
     attackers &= ~(bit(from) | bit(to));
     // Squares still eligible as x-ray attackers: a square leaves this set as
     // soon as it joins the attackers, so no piece is ever counted twice.
@@ -85,14 +85,14 @@ template <Colour Us> bool see(Move m) {
     int balance = -gain;
     for (;;) {
         int s = 0;
-        int kind = leastValuable<Them>(attackers & theirs, s);
+        int kind = leastValuable<Them>(pos, attackers & theirs, s);
         if (!kind) return true;
         attackers &= ~bit(s);
         if (kind >= LightBishop) addXray(s);
         balance += recaptureValue[kind];
         if (balance < Threshold) return false;
 
-        kind = leastValuable<Us>(attackers & ours, s);
+        kind = leastValuable<Us>(pos, attackers & ours, s);
         if (!kind) return false;
         attackers &= ~bit(s);
         if (kind >= LightBishop) addXray(s);
@@ -107,7 +107,7 @@ template <Colour Us> bool see(Move m) {
     }
 }
 
-template bool see<White>(Move);
-template bool see<Black>(Move);
+template bool see<White>(const Position&, Move);
+template bool see<Black>(const Position&, Move);
 
 }  // namespace movegen

@@ -10,8 +10,8 @@
 namespace movegen {
 
 // Both bishops of side C.
-template <Colour C> inline Bitboard bishopSet() {
-    return board::pieceBB[pieceOf(C, LightBishop)] | board::pieceBB[pieceOf(C, DarkBishop)];
+template <Colour C> inline Bitboard bishopSet(const Position& pos) {
+    return pos.pieceBB[pieceOf(C, LightBishop)] | pos.pieceBB[pieceOf(C, DarkBishop)];
 }
 
 // True when the move is not losing. Only origin and destination are read.
@@ -19,9 +19,7 @@ template <Colour C> inline Bitboard bishopSet() {
 // Meant for moves to empty squares and captures of a cheaper piece (the
 // callers skip en passant and captures flagged by bits 20-21 of
 // captureScore).
-template <Colour Us> bool see(Move m);
+template <Colour Us> bool see(const Position& pos, Move m);
 
-inline bool seeWhite(Move m) { return see<White>(m); }
-inline bool seeBlack(Move m) { return see<Black>(m); }
 
 }  // namespace movegen

@@ -8,13 +8,13 @@ namespace movegen {
 using namespace board;
 using namespace tables;
 
-template <Colour Us> bool isValid(Move m) {
+template <Colour Us> bool isValid(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
-    const int p = pieceAt[from], t = pieceAt[to];
-    const PlyState& ply = *curPly;
-    if (!(occupancyOf<Us>() & bit(from))) return false;
-    if ((occupancyOf<Us>() & bit(to)) || t == pieceOf(Them, King)) return false;
+    const int p = pos.pieceAt[from], t = pos.pieceAt[to];
+    const PlyState& ply = *pos.curPly;
+    if (!(pos.occupancyOf<Us>() & bit(from))) return false;
+    if ((pos.occupancyOf<Us>() & bit(to)) || t == pieceOf(Them, King)) return false;
 
     if (p == pieceOf(Us, Pawn)) {
         const bool lastRank = relativeRank(Us, rankOf(to)) == 7;
@@ -27,7 +27,7 @@ template <Colour Us> bool isValid(Move m) {
         if (pawnAttacks<Us>(from) & bit(to)) return t != 0;
         if (t) return false;
         if (from + forward(Us) == to) return true;
-        return from + 2 * forward(Us) == to && relativeRank(Us, rankOf(from)) == 1 && !pieceAt[from + forward(Us)];
+        return from + 2 * forward(Us) == to && relativeRank(Us, rankOf(from)) == 1 && !pos.pieceAt[from + forward(Us)];
     }
     // En-passant and promotion kinds on any other piece would be taken back
     // by unmake as a pawn move.
@@ -41,26 +41,26 @@ template <Colour Us> bool isValid(Move m) {
         const Bitboard attacked = attacksOf<Them>(ply);
         if (to == G1sq) {
             constexpr Bitboard path = bit(relativeSquare(Us, F1)) | bit(G1sq);
-            return (ply.castle & kingSide) && !((occupied | attacked) & path);
+            return (ply.castle & kingSide) && !((pos.occupied | attacked) & path);
         }
         if (to == C1sq) {
             constexpr Bitboard path = bit(relativeSquare(Us, D1)) | bit(C1sq);
-            return (ply.castle & queenSide) && !(occupied & (path | bit(relativeSquare(Us, B1)))) && !(attacked & path);
+            return (ply.castle & queenSide) && !(pos.occupied & (path | bit(relativeSquare(Us, B1)))) && !(attacked & path);
         }
         return false;
     }
     switch (p & 7) {
     case Knight: return (knightAttacks[from] & bit(to)) != 0;
     case LightBishop:
-    case DarkBishop: return (bishopAttacks(from) & bit(to)) != 0;
-    case Rook: return (rookAttacks(from) & bit(to)) != 0;
-    case Queen: return (queenAttacks(from) & bit(to)) != 0;
+    case DarkBishop: return (pos.bishopAttacks(from) & bit(to)) != 0;
+    case Rook: return (pos.rookAttacks(from) & bit(to)) != 0;
+    case Queen: return (pos.queenAttacks(from) & bit(to)) != 0;
     case King: return (kingAttacks[from] & bit(to) & ~attacksOf<Them>(ply)) != 0;
     default: return false;
     }
 }
 
-template bool isValid<White>(Move);
-template bool isValid<Black>(Move);
+template bool isValid<White>(const Position&, Move);
+template bool isValid<Black>(const Position&, Move);
 
 }  // namespace movegen

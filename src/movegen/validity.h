@@ -4,7 +4,7 @@
 // Whether the mover's own king is left in check is not examined.
 #pragma once
 
-#include "board/types.h"
+#include "board/board.h"
 
 namespace movegen {
 
@@ -12,9 +12,7 @@ namespace movegen {
 // 16-bit stored forms are accepted as they are. Side Us must be to move; the
 // opponent's attack set and the en-passant square of the current record are
 // read.
-template <Colour Us> bool isValid(Move m);
+template <Colour Us> bool isValid(const Position& pos, Move m);
 
-inline bool isValidWhite(Move m) { return isValid<White>(m); }
-inline bool isValidBlack(Move m) { return isValid<Black>(m); }
 
 }  // namespace movegen

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
@@ -60,32 +61,34 @@ const char* const benchPositions[] = {
 
 void runBench(int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
-    const i32 savedHash = hashMegabytes;
-    hashMegabytes = 16;
-    search::allocateHash();
-    quietReports = true;
-    pollInput = false;
+    Engine& e = engine();
+    const int savedHash = e.hashMegabytes;
+    e.hashMegabytes = 16;
+    applyHashSize();
+    search::SilentReporter silent;
     u64 total = 0;
-    const i64 start = nowMicros();
+    const i64 start = search::nowMicros();
     int index = 0;
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
         newGame();
-        positionCommand(("fen " + std::string(fen)).c_str());
-        parseGo(go);
-        goCommand();
-        const u64 nodes = board::nodeCount();
+        setPosition(("fen " + std::string(fen)).c_str());
+        search::GoRequest request;
+        parseGo(go, request);
+        e.newGamePending = false;
+        // One thread, so that the count is the same on every run.
+        e.pool.start(e.game, request, silent, [](search::Worker&, void*) {}, nullptr, 1);
+        e.pool.wait();
+        const u64 nodes = e.pool.mainWorker().pos.nodeCount();
         total += nodes;
         char text[6];
-        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(search::bestMove, text),
+        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(e.pool.mainWorker().bestMove, text),
                 static_cast<unsigned long long>(nodes), fen);
     }
-    const i64 millis = (nowMicros() - start) / 1000;
-    quietReports = false;
-    pollInput = true;
-    hashMegabytes = savedHash;
-    search::allocateHash();
+    const i64 millis = (search::nowMicros() - start) / 1000;
+    e.hashMegabytes = savedHash;
+    applyHashSize();
     newGame();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));

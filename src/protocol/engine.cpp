@@ -1,21 +1,46 @@
 #include "protocol/engine.h"
 
-#include "eval/evaluate.h"
-#include "eval/gain.h"
-#include "search/root.h"
-#include "search/tt.h"
+#include "protocol/io.h"
+#include "protocol/position.h"
 
 namespace protocol {
 
-void evaluatePosition() { eval::evaluate(eval::WidestLow, eval::WidestHigh, 0); }
-
-void resetSearchState() { search::resetRootState(); }
-
-void clearSearchTables() {
-    search::clearHash();
-    eval::clearEvalCache();
+Engine& engine() {
+    // Never destroyed: the process may end from any thread (a rejection, a
+    // forked child of a tool), and nothing must then wait for the search
+    // threads.
+    static Engine* const instance = new Engine;
+    return *instance;
 }
 
-void clearGainTable() { eval::clearGain(); }
+void evaluatePosition() {
+    Engine& e = engine();
+    eval::evaluate(e.game, e.setupTables(), eval::WidestLow, eval::WidestHigh, 0);
+}
+
+void newGame() {
+    Engine& e = engine();
+    e.pool.wait();
+    e.newGamePending = true;
+    e.positionValid = false;
+    setStartPosition(e.game, e.setupTables());
+    e.positionValid = true;
+    e.pool.newGame();
+}
+
+void setPosition(const char* text) {
+    Engine& e = engine();
+    e.positionValid = false;
+    positionCommand(e.game, e.setupTables(), text);
+    e.positionValid = true;
+    if (e.newGamePending) e.pool.clearGains();
+}
+
+void applyHashSize() {
+    Engine& e = engine();
+    if (!e.pool.table().resize(e.hashMegabytes, e.pool.size()))
+        io::say("info string Hash %d MB not available, using %llu KB\n", e.hashMegabytes,
+                static_cast<unsigned long long>(e.pool.table().sizeInBytes() / 1024));
+}
 
 }  // namespace protocol

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace io {
 
@@ -115,6 +116,9 @@ ReadResult readLine(char* line) {
 }
 
 void say(const char* format, ...) {
+    // The command loop and the search thread both write: one line at a time.
+    static std::mutex outputMutex;
+    std::lock_guard<std::mutex> lock(outputMutex);
     va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);

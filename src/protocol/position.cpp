@@ -65,19 +65,19 @@ constexpr CastleField castleFields[16] = {
 // Keeps the game inside its share of the ply stack: once it is full, only the
 // positions since the last irreversible move (the only ones a repetition can
 // reach) are kept.
-void compactGame() {
-    int index = plyIndex();
+void compactGame(Position& pos) {
+    int index = pos.plyIndex();
     if (index < GameRecordsMax - 1) return;
-    int keep = curPly->rule50 < index ? curPly->rule50 : index;
-    std::memmove(static_cast<void*>(plyStack), plyStack + index - keep, sizeof(PlyState) * std::size_t(keep + 1));
-    curPly = plyStack + keep;
-    repTop = -1;
+    int keep = pos.curPly->rule50 < index ? pos.curPly->rule50 : index;
+    std::memmove(static_cast<void*>(pos.plyStack), pos.plyStack + index - keep, sizeof(PlyState) * std::size_t(keep + 1));
+    pos.curPly = pos.plyStack + keep;
+    pos.repTop = -1;
 }
 
 }  // namespace
 
-void readPlacement(const char* field) {
-    std::memset(pieceAt, 0, sizeof pieceAt);
+void readPlacement(Position& pos, const char* field) {
+    std::memset(pos.pieceAt, 0, sizeof pos.pieceAt);
     int file = 0, rank = 7;
     for (const char* c = field; *c; ++c) {
         const int code = static_cast<unsigned char>(*c);
@@ -103,7 +103,7 @@ void readPlacement(const char* field) {
             default: nyet("NYET FEN %s ver:%d gor:%d sht:%d\n", field, file, rank, code);
         }
         if (piece >= 0) {
-            pieceAt[sq] = u8(piece);
+            pos.pieceAt[sq] = u8(piece);
             ++file;
         }
         if (rank != 0) {
@@ -114,30 +114,29 @@ void readPlacement(const char* field) {
     }
 }
 
-void checkPosition() {
-    PlyState& p = *curPly;
-    std::memset(pieceBB, 0, sizeof pieceBB);
-    positionValid = 0;
+void checkPosition(Position& pos, eval::EvalTables& tables) {
+    PlyState& p = *pos.curPly;
+    std::memset(pos.pieceBB, 0, sizeof pos.pieceBB);
     p.key = p.pawnKey = 0;
     p.material = 0;
     p.pst = 0;
     for (int s = 0; s < 64; ++s) {
-        const int piece = pieceAt[s];
+        const int piece = pos.pieceAt[s];
         if (!piece) continue;
         p.pst += eval::pst[piece][s];
         p.key ^= pieceSquareKey[piece][s];
         if (piece == WhitePawn || piece == BlackPawn) p.pawnKey ^= pieceSquareKey[piece][s];
         p.material += materialDelta[piece];
-        pieceBB[piece] |= bit(s);
+        pos.pieceBB[piece] |= bit(s);
     }
     for (int c = 1; c <= 7; ++c) {
-        pieceBB[0] |= pieceBB[c];
-        pieceBB[8] |= pieceBB[c + 8];
+        pos.pieceBB[0] |= pos.pieceBB[c];
+        pos.pieceBB[8] |= pos.pieceBB[c + 8];
     }
-    occupied = pieceBB[0] | pieceBB[8];
-    occupiedL90 = occupiedA8H1 = occupiedA1H8 = 0;
+    pos.occupied = pos.pieceBB[0] | pos.pieceBB[8];
+    pos.occupiedL90 = pos.occupiedA8H1 = pos.occupiedA1H8 = 0;
 
-    auto count = [](int code) { return popCount(pieceBB[code]); };
+    auto count = [&pos](int code) { return popCount(pos.pieceBB[code]); };
     bool inIndex = true;
     for (int side = 0; side <= 8; side += 8)
         inIndex = inIndex && count(side + Queen) <= 1 && count(side + Rook) <= 2 && count(side + LightBishop) <= 1 &&
@@ -158,50 +157,49 @@ void checkPosition() {
     if (count(BlackKnight) > 10) nyet("NYET: CHEkon\n");
     if (count(WhitePawn) > 8) nyet("NYET: BELpesh\n");
     if (count(BlackPawn) > 8) nyet("NYET: CHEpesh\n");
-    if (popCount(pieceBB[0]) > 16) nyet("NYET: BEL\n");
-    if (popCount(pieceBB[8]) > 16) nyet("NYET: CHE\n");
-    if ((pieceBB[WhitePawn] | pieceBB[BlackPawn]) & (rankMask[0] | rankMask[7])) nyet("NYET: PESH\n");
+    if (popCount(pos.pieceBB[0]) > 16) nyet("NYET: BEL\n");
+    if (popCount(pos.pieceBB[8]) > 16) nyet("NYET: CHE\n");
+    if ((pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn]) & (rankMask[0] | rankMask[7])) nyet("NYET: PESH\n");
 
-    for (Bitboard b = occupied; b;) {
+    for (Bitboard b = pos.occupied; b;) {
         const int s = popLowest(b);
-        occupiedL90 |= setMaskL90[s];
-        occupiedA8H1 |= setMaskA8H1[s];
-        occupiedA1H8 |= setMaskA1H8[s];
+        pos.occupiedL90 |= setMaskL90[s];
+        pos.occupiedA8H1 |= setMaskA8H1[s];
+        pos.occupiedA1H8 |= setMaskA1H8[s];
     }
-    whiteKingSq = u8(lowestSquare(pieceBB[WhiteKing]));
-    blackKingSq = u8(lowestSquare(pieceBB[BlackKing]));
+    pos.whiteKingSq = u8(lowestSquare(pos.pieceBB[WhiteKing]));
+    pos.blackKingSq = u8(lowestSquare(pos.pieceBB[BlackKing]));
 
-    const bool whiteHome = whiteKingSq == E1, blackHome = blackKingSq == E8;
-    if (((p.castle & 1) && !(whiteHome && pieceAt[H1] == WhiteRook)) ||
-        ((p.castle & 2) && !(whiteHome && pieceAt[A1] == WhiteRook)) ||
-        ((p.castle & 4) && !(blackHome && pieceAt[H8] == BlackRook)) ||
-        ((p.castle & 8) && !(blackHome && pieceAt[A8] == BlackRook)))
+    const bool whiteHome = pos.whiteKingSq == E1, blackHome = pos.blackKingSq == E8;
+    if (((p.castle & 1) && !(whiteHome && pos.pieceAt[H1] == WhiteRook)) ||
+        ((p.castle & 2) && !(whiteHome && pos.pieceAt[A1] == WhiteRook)) ||
+        ((p.castle & 4) && !(blackHome && pos.pieceAt[H8] == BlackRook)) ||
+        ((p.castle & 8) && !(blackHome && pos.pieceAt[A8] == BlackRook)))
         nyet("NYET: rok\n");
 
     p.key ^= castleKey[p.castle];
     if (p.ep) p.key ^= epFileKey[p.ep & 7];
-    p.pawnKey ^= pieceSquareKey[WhiteKing][whiteKingSq] ^ pieceSquareKey[BlackKing][blackKingSq] ^ castleKey[p.castle] ^
+    p.pawnKey ^= pieceSquareKey[WhiteKing][pos.whiteKingSq] ^ pieceSquareKey[BlackKing][pos.blackKingSq] ^ castleKey[p.castle] ^
                  0x74d3c012a8bf965eULL;
-    if (whiteToMove) p.key ^= sideKey;
+    if (pos.whiteToMove) p.key ^= sideKey;
 
-    evaluatePosition();
+    eval::evaluate(pos, tables, eval::WidestLow, eval::WidestHigh, 0);
 
-    if (whiteToMove ? p.blackKingCheckers : p.whiteKingCheckers) nyet("NYET: SHAH\n");
-    positionValid = 1;
+    if (pos.whiteToMove ? p.blackKingCheckers : p.whiteKingCheckers) nyet("NYET: SHAH\n");
 }
 
-const char* readFen(const char* text) {
+const char* readFen(Position& pos, eval::EvalTables& tables, const char* text) {
     char token[TokenSize];
     text = nextToken(text, token);
-    readPlacement(token);
-    std::memset(static_cast<void*>(plyStack), 0, sizeof(PlyState) * 256);
-    curPly = plyStack;
-    repTop = -1;
-    PlyState& p = *curPly;
+    readPlacement(pos, token);
+    std::memset(static_cast<void*>(pos.plyStack), 0, sizeof(PlyState) * 256);
+    pos.curPly = pos.plyStack;
+    pos.repTop = -1;
+    PlyState& p = *pos.curPly;
 
     text = nextToken(text, token);
-    if (token[0] == 'w') whiteToMove = 1;
-    else if (token[0] == 'b') whiteToMove = 0;
+    if (token[0] == 'w') pos.whiteToMove = 1;
+    else if (token[0] == 'b') pos.whiteToMove = 0;
     else nyet("NYET bel/che %s\n", token);
 
     text = nextToken(text, token);
@@ -223,14 +221,14 @@ const char* readFen(const char* text) {
         // empty, on the capturing side's sixth rank, with the enemy pawn in
         // front of it. Anything else would let the en-passant capture remove
         // a piece that is not there.
-        const Colour us = whiteToMove ? White : Black;
-        const int up = whiteToMove ? 8 : -8;
-        const int ownPawn = whiteToMove ? WhitePawn : BlackPawn, enemyPawn = whiteToMove ? BlackPawn : WhitePawn;
-        const bool plausible = sq != 0 && relativeRank(us, rank) == 5 && pieceAt[sq] == 0 && pieceAt[sq + up] == 0 &&
-                               pieceAt[sq - up] == enemyPawn;
+        const Colour us = pos.whiteToMove ? White : Black;
+        const int up = pos.whiteToMove ? 8 : -8;
+        const int ownPawn = pos.whiteToMove ? WhitePawn : BlackPawn, enemyPawn = pos.whiteToMove ? BlackPawn : WhitePawn;
+        const bool plausible = sq != 0 && relativeRank(us, rank) == 5 && pos.pieceAt[sq] == 0 && pos.pieceAt[sq + up] == 0 &&
+                               pos.pieceAt[sq - up] == enemyPawn;
         if (plausible) {
-            const bool fromLeft = file != 0 && pieceAt[sq - up - 1] == ownPawn;
-            const bool fromRight = file != 7 && pieceAt[sq - up + 1] == ownPawn;
+            const bool fromLeft = file != 0 && pos.pieceAt[sq - up - 1] == ownPawn;
+            const bool fromRight = file != 7 && pos.pieceAt[sq - up + 1] == ownPawn;
             if (fromLeft || fromRight) p.ep = u8(sq);
         }
     }
@@ -246,23 +244,23 @@ const char* readFen(const char* text) {
     } else {
         p.rule50 = 0;
     }
-    checkPosition();
+    checkPosition(pos, tables);
     return text;
 }
 
-Move moveFromText(const char* text) {
+Move moveFromText(const Position& pos, const char* text) {
     auto inRange = [](char c, char lo) { return c >= lo && c < lo + 8; };
     if (!inRange(text[0], 'a') || !inRange(text[1], '1') || !inRange(text[2], 'a') || !inRange(text[3], '1')) return 0;
     const int from = (text[0] - 'a') + 8 * (text[1] - '1');
     const int to = (text[2] - 'a') + 8 * (text[3] - '1');
     Move m = Move(from * 64 + to);
-    const int piece = pieceAt[from];
+    const int piece = pos.pieceAt[from];
     if ((piece == WhiteKing || piece == BlackKing) && (from - to == 2 || to - from == 2)) m |= Castling << 12;
-    if (to != 0 && to == curPly->ep && (piece == WhitePawn || piece == BlackPawn)) m |= EnPassant << 12;
+    if (to != 0 && to == pos.curPly->ep && (piece == WhitePawn || piece == BlackPawn)) m |= EnPassant << 12;
     return m;
 }
 
-void applyMoves(const char* text) {
+void applyMoves(Position& pos, const char* text) {
     char token[TokenSize];
     Move list[movegen::MaxMoves];
     while (*text) {
@@ -272,9 +270,9 @@ void applyMoves(const char* text) {
         std::memcpy(token, text, len);
         token[len] = 0;
 
-        computeAttackFacts();
-        Move* end = movegen::generateAll(list);
-        Move m = len >= 4 ? moveFromText(token) : 0;
+        pos.computeAttackFacts();
+        Move* end = movegen::generateAll(pos, list);
+        Move m = len >= 4 ? moveFromText(pos, token) : 0;
         if (len == 5) {
             switch (token[4]) {
                 case 'n': m |= PromoKnight << 12; break;
@@ -288,10 +286,10 @@ void applyMoves(const char* text) {
         for (Move* g = list; g != end; ++g)
             if (m && (*g & 0x7fff) == m) found = *g;
         if (!found) nyet("NYET: %s\n", token);
-        compactGame();
-        makeMove(found);
+        compactGame(pos);
+        pos.makeMove(found);
         // A move that leaves the mover's king attacked is no legal move.
-        const bool illegal = whiteToMove ? kingAttacked<Black>() : kingAttacked<White>();
+        const bool illegal = pos.whiteToMove ? pos.kingAttacked<Black>() : pos.kingAttacked<White>();
         if (illegal) nyet("NYET: %s\n", token);
 
         text += len;
@@ -299,47 +297,40 @@ void applyMoves(const char* text) {
     }
 }
 
-void positionCommand(const char* text) {
+void positionCommand(Position& pos, eval::EvalTables& tables, const char* text) {
     char token[TokenSize];
-    whiteNodes = blackNodes = nullNodes = 0;
+    pos.whiteNodes = pos.blackNodes = pos.nullNodes = 0;
     nextToken(text, token);
     if (std::strcmp(token, "startpos") == 0) {
-        readFen(StartFen);
+        readFen(pos, tables, StartFen);
         text = advance(text, 9);
     } else if (std::strcmp(token, "fen") == 0) {
-        text = readFen(advance(text, 4));
+        text = readFen(pos, tables, advance(text, 4));
     }
     if (*text) {
         nextToken(text, token);
-        if (std::strcmp(token, "moves") == 0) applyMoves(advance(text, 6));
+        if (std::strcmp(token, "moves") == 0) applyMoves(pos, advance(text, 6));
     }
-    if (newGamePending) clearGainTable();
 }
 
-void newGame() {
-    std::memset(pieceAt, 0, sizeof pieceAt);
-    std::memset(static_cast<void*>(plyStack), 0, sizeof(PlyState) * 256);
+void setStartPosition(Position& pos, eval::EvalTables& tables) {
+    std::memset(pos.pieceAt, 0, sizeof pos.pieceAt);
+    std::memset(static_cast<void*>(pos.plyStack), 0, sizeof(PlyState) * 256);
     static const u8 backRank[8] = {WhiteRook, WhiteKnight, WhiteDarkBishop, WhiteQueen, WhiteKing, WhiteLightBishop, WhiteKnight, WhiteRook};
     for (int f = 0; f < 8; ++f) {
-        pieceAt[f] = backRank[f];
-        pieceAt[8 + f] = WhitePawn;
-        pieceAt[48 + f] = BlackPawn;
+        pos.pieceAt[f] = backRank[f];
+        pos.pieceAt[8 + f] = WhitePawn;
+        pos.pieceAt[48 + f] = BlackPawn;
     }
     static const u8 blackBack[8] = {BlackRook, BlackKnight, BlackLightBishop, BlackQueen, BlackKing, BlackDarkBishop, BlackKnight, BlackRook};
-    for (int f = 0; f < 8; ++f) pieceAt[56 + f] = blackBack[f];
-    curPly = plyStack;
-    repTop = -1;
-    whiteToMove = 1;
-    curPly->castle = 15;
-    curPly->ep = 0;
-    curPly->rule50 = 0;
-    resetSearchState();
-    newGamePending = 1;
-    checkPosition();
-    clearSearchTables();
-    for (auto& row : history)
-        for (u16& h : row) h = 2048;
-    clearGainTable();
+    for (int f = 0; f < 8; ++f) pos.pieceAt[56 + f] = blackBack[f];
+    pos.curPly = pos.plyStack;
+    pos.repTop = -1;
+    pos.whiteToMove = 1;
+    pos.curPly->castle = 15;
+    pos.curPly->ep = 0;
+    pos.curPly->rule50 = 0;
+    checkPosition(pos, tables);
 }
 
 }  // namespace protocol

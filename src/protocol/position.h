@@ -3,34 +3,33 @@
 // new-game reset.
 #pragma once
 
+#include "board/board.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
 
 namespace protocol {
 
 inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// Set when the current position passed every check; "go" needs it.
-inline u8 positionValid = 0;
-// Set by a new game; every "position" command then clears the gain table
-// until the next "go" clears the flag.
-inline u8 newGamePending = 0;
+// The functions below set up `pos`. The full evaluation that completes a
+// position's record uses `tables` (the main search thread's, so that the
+// search finds what the set-up left there, as if it had done it itself).
 
 // `text` is the line after "position ".
-void positionCommand(const char* text);
+void positionCommand(Position& pos, eval::EvalTables& tables, const char* text);
 // Reads the six FEN fields; returns the text after them.
-const char* readFen(const char* text);
-void readPlacement(const char* field);
+const char* readFen(Position& pos, eval::EvalTables& tables, const char* text);
+void readPlacement(Position& pos, const char* field);
 // Derives bitboards, keys, material word, piece-square sum and attack facts
-// of curPly from pieceAt, castle, ep and whiteToMove; rejects impossible
-// positions.
-void checkPosition();
-void applyMoves(const char* text);
+// of the current record from pieceAt, castle, ep and whiteToMove; rejects
+// impossible positions.
+void checkPosition(Position& pos, eval::EvalTables& tables);
+void applyMoves(Position& pos, const char* text);
 // Move word (with castling or en-passant kind) for a coordinate move text;
 // 0 when the text names no squares.
-Move moveFromText(const char* text);
-
-// Start-up and "ucinewgame" reset.
-void newGame();
+Move moveFromText(const Position& pos, const char* text);
+// The initial position, as a new game starts it.
+void setStartPosition(Position& pos, eval::EvalTables& tables);
 
 // Prints a rejection (it begins with "NYET") and ends the program with
 // status 1, or throws Rejected when the engine runs embedded in a harness.

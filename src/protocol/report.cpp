@@ -3,18 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/board.h"
-#include "board/makemove.h"
-#include "eval/evaluate.h"
-#include "movegen/validity.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "search/root.h"
-#include "search/tt.h"
 
 namespace protocol {
-
-using namespace board;
 
 const char* moveText(Move move, char* out) {
     if (!move) {
@@ -46,91 +39,53 @@ struct Speed {
     long long nps;
 };
 
-Speed speedAt(i64 elapsed) {
+Speed speedAt(i64 elapsed, u64 nodes) {
     Speed s;
-    s.nodes = static_cast<long long>(nodeCount());
+    s.nodes = static_cast<long long>(nodes);
     s.millis = elapsed / 1000;
     s.nps = s.millis > 0 ? s.nodes / s.millis * 1000 : 0;
     return s;
 }
 
-// Distance from the root to the first record above it whose key is 0.
-int selectiveDepth() {
-    int depth = 1;
-    for (const PlyState* p = &plyStack[1]; p + 1 < plyStack + PlyStackSize && (p + 1)->key != 0; ++p) ++depth;
-    return depth;
-}
-
-// The variation: the best root move, then the moves the PV table holds for
-// the positions that follow, as long as they are valid and do not repeat.
-void variationText(char* out, std::size_t size) {
-    char text[6];
-    std::size_t len = std::size_t(std::snprintf(out, size, "%s ", moveText(search::bestMove, text)));
-    u64 keys[256];
-    int keyCount = 0;
-    keys[keyCount++] = curPly->key;
-    int played = 0;
-    Move playedMoves[256];
-    Move m = search::bestMove;
-    int moves = 1;
-    while (m && played < 255) {
-        makeMove(m);
-        playedMoves[played++] = m;
-        eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
-        bool seen = false;
-        for (int i = 0; i < keyCount; ++i) seen = seen || keys[i] == curPly->key;
-        if (seen) break;
-        keys[keyCount++] = curPly->key;
-        const search::PvEntry* bucket = search::pvBucketOf(curPly->key);
-        const search::PvEntry* found = nullptr;
-        for (int i = 0; i < 4 && !found; ++i)
-            if (bucket[i].keyLow == u32(curPly->key) && bucket[i].keyHigh == u32(curPly->key >> 32)) found = &bucket[i];
-        if (!found) break;
-        m = found->move;
-        const bool valid = whiteToMove ? movegen::isValid<White>(m) : movegen::isValid<Black>(m);
-        if (!m || !valid || moves >= 250) break;
-        len += std::size_t(std::snprintf(out + len, size - len, "%s ", moveText(m, text)));
-        ++moves;
-    }
-    if (len > 0) out[len - 1] = 0;
-    while (played > 0) unmakeMove(playedMoves[--played]);
-}
-
 }  // namespace
 
-void reportProgress(i64 elapsed) {
-    lastInfoTime = elapsed;
-    if (quietReports) return;
-    Speed s = speedAt(elapsed);
-    const long long cpu = s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
+void UciReporter::start() { startClock = processorMillis(); }
+
+void UciReporter::progress(i64 elapsed, u64 nodes) {
+    Speed s = speedAt(elapsed, nodes);
+    const long long cpu =
+        s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
     io::say("info time %lld nodes %lld nps %lld cpuload %lld\n", s.millis, s.nodes, s.nps, cpu);
 }
 
-void reportPV(i64 elapsed, int score) {
-    if (quietReports) return;
-    Speed s = speedAt(elapsed);
-    static char variation[2048];
-    const int seldepth = selectiveDepth();
-    variationText(variation, sizeof variation);
+void UciReporter::principalVariation(const search::PvReport& r) {
+    Speed s = speedAt(r.elapsed, r.nodes);
+    char variation[search::MaxVariation * 6 + 8];
+    std::size_t len = 0;
+    char text[6];
+    if (r.length == 0) len = std::size_t(std::snprintf(variation, sizeof variation, "%s", moveText(0, text)));
+    for (int i = 0; i < r.length; ++i)
+        len += std::size_t(std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
     char scoreBuffer[24];
     io::say("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", s.millis, s.nodes, s.nps, "score",
-            scoreText(score, scoreBuffer), search::completedDepth / 2, seldepth, variation);
+            scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
 }
 
-void reportBestMove() {
-    if (quietReports) return;
-    char text[6];
-    io::say("bestmove %s\n", moveText(search::bestMove, text));
-}
+void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
 
-void reportDepth(int depth) {
-    if (!quietReports) io::say("info depth %d\n", depth / 2);
-}
-
-void reportCurrentMove(Move move, int number) {
-    if (quietReports) return;
+void UciReporter::currentMove(Move move, int number) {
     char text[6];
     io::say("info currmove %s currmovenumber %d\n", moveText(move, text), number);
+}
+
+void UciReporter::finalReport(search::Worker& main) {
+    Move line[search::MaxVariation];
+    const int length = search::principalVariation(main, line, search::MaxVariation);
+    const int seldepth = search::selectiveDepth(main.pos);
+    principalVariation(search::PvReport{search::nowMicros() - main.control.startTime, main.totalNodes(), main.rootScore,
+                                        main.completedDepth / 2, seldepth, line, length});
+    char text[6];
+    io::say("bestmove %s\n", moveText(main.bestMove, text));
 }
 
 }  // namespace protocol

@@ -3,22 +3,30 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/control.h"
+#include "search/worker.h"
 
 namespace protocol {
-
-// When set, no search report is printed (the bench prints its own lines).
-inline bool quietReports = false;
 
 // "e2e4", "e7e8q", "NULL" for 0; `out` needs 6 bytes.
 const char* moveText(Move move, char* out);
 // "cp N" or "mate N"; `out` needs 24 bytes.
 const char* scoreText(int score, char* out);
 
-// elapsed in microseconds.
-void reportProgress(i64 elapsed);
-void reportPV(i64 elapsed, int score);
-void reportBestMove();
-void reportDepth(int depth);
-void reportCurrentMove(Move move, int number);
+// The info lines of a search in the protocol's words.
+class UciReporter : public search::Reporter {
+public:
+    // Called when a search starts (the processor time is measured from here).
+    void start();
+    void depthStarted(int plies) override;
+    void currentMove(Move move, int number) override;
+    void principalVariation(const search::PvReport& report) override;
+    void progress(i64 elapsed, u64 nodes) override;
+    // The last principal variation and "bestmove", when the search has ended.
+    void finalReport(search::Worker& main);
+
+private:
+    i64 startClock = 0;
+};
 
 }  // namespace protocol

@@ -6,35 +6,22 @@
 
 #include "board/board.h"
 #include "board/tables.h"
-#include "eval/evalbench.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
-#include "eval/pawns.h"
 #include "eval/pst.h"
 #include "movegen/movegen.h"
-#include "protocol/go.h"
-#include "protocol/io.h"
 #include "protocol/bench.h"
 #include "protocol/engine.h"
+#include "protocol/evalbench.h"
+#include "protocol/go.h"
+#include "protocol/io.h"
 #include "protocol/position.h"
-#include "search/tt.h"
 
 namespace protocol {
 
 namespace {
 
 char lineBuffer[io::MaxLineLength + 1];
-
-// A "ucinewgame" or "setoption" that stops a running search is carried out
-// once the search has reported, so that it is not lost.
-char pendingLines[2][io::MaxLineLength + 1];
-int pendingCount = 0;
-
-void deferUntilSearchEnds(const char* line) {
-    if (!searching) return;
-    if (pendingCount < 2) std::strcpy(pendingLines[pendingCount++], line);
-    stopCommand();
-}
 
 void setOption(const char* line) {
     const char* name = std::strstr(line, "name ");
@@ -46,8 +33,8 @@ void setOption(const char* line) {
     char* end = nullptr;
     const long n = std::strtol(value + 6, &end, 10);
     if (end == value + 6 || n < 4 || n > 2048) return;
-    hashMegabytes = i32(n);
-    search::allocateHash();
+    engine().hashMegabytes = int(n);
+    applyHashSize();
 }
 
 void identify() {
@@ -57,6 +44,13 @@ void identify() {
     io::say("id protocol UCI\n");
     io::say("option name Hash type spin default 64 min 4 max 2048\n");
     io::say("uciok\n");
+}
+
+// A command that needs the search ended ends it first; its result is
+// reported as after "stop".
+void endSearch() {
+    stopCommand();
+    waitForSearch();
 }
 
 }  // namespace
@@ -69,20 +63,20 @@ void startUp() {
 
 void initEngine() {
     tables::randomState = 1;
-    eval::allocatePawnHash();
-    search::allocateHash();
-    for (auto& row : board::history)
-        for (u16& h : row) h = 2048;
+    Engine& e = engine();
+    applyHashSize();
     movegen::initCaptureScore();
     tables::initTables();
     eval::buildMaterialTable();
     eval::buildPst();
     eval::buildKpkTables();
+    (void)e;
     newGame();
 }
 
 void dispatch(const char* line) {
     if (!std::strcmp(line, "quit")) {
+        abandonSearch();
         std::fflush(stdout);
         if (!exitOnRejection) throw QuitRequested{};
         std::exit(0);
@@ -90,34 +84,28 @@ void dispatch(const char* line) {
     if (!std::strcmp(line, "stop")) stopCommand();
     if (!std::strcmp(line, "isready")) io::say("readyok\n");
     if (!std::strcmp(line, "ucinewgame")) {
-        deferUntilSearchEnds(line);
+        endSearch();
         newGame();
     }
     if (!std::strncmp(line, "setoption", 9)) {
-        deferUntilSearchEnds(line);
+        endSearch();
         setOption(line);
     }
     if (!std::strcmp(line, "ponderhit")) ponderHit();
-    if (searching) return;
-    if (!std::strncmp(line, "go", 2)) {
-        parseGo(line);
-        if (positionValid) goCommand();
-    }
-    if (!std::strncmp(line, "position", 8)) positionCommand(line[8] ? line + 9 : line + 8);
+    if (searching()) return;
+    // A search that has just ended may still be writing its report.
+    waitForSearch();
+    if (!std::strncmp(line, "go", 2)) goCommand(line);
+    if (!std::strncmp(line, "position", 8)) setPosition(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) identify();
     if (!std::strcmp(line, "eval")) {
         evaluatePosition();
-        const int score = board::curPly->eval;
-        io::say("info string eval %d\n", board::whiteToMove ? score : -score);
+        const Position& pos = engine().game;
+        const int score = pos.curPly->eval;
+        io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
     }
     if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) runBench(line[5] ? std::atoi(line + 6) : 0);
-    if (!std::strcmp(line, "evalbench")) eval::runEvalBench();
-}
-
-void runPendingCommands() {
-    const int n = pendingCount;
-    pendingCount = 0;
-    for (int i = 0; i < n; ++i) dispatch(pendingLines[i]);
+    if (!std::strcmp(line, "evalbench")) runEvalBench();
 }
 
 int mainLoop() {
@@ -127,7 +115,17 @@ int mainLoop() {
             case io::ReadResult::TooLong:
                 io::say("info string ignored a line longer than %zu characters\n", io::MaxLineLength);
                 break;
-            case io::ReadResult::EndOfInput: return 0;
+            case io::ReadResult::EndOfInput: {
+                // Nobody is left to send "stop": a search without limits ends
+                // now, one with limits runs to them and reports.
+                Engine& e = engine();
+                if (searching()) {
+                    search::SearchControl& c = e.pool.control();
+                    if (c.pondering.load() || c.limits.unlimited()) stopCommand();
+                    waitForSearch();
+                }
+                return 0;
+            }
         }
     }
 }

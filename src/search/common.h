@@ -11,7 +11,7 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "eval/gain.h"
+#include "movegen/gain.h"
 #include "eval/pawns.h"
 #include "movegen/checks.h"
 #include "movegen/movegen.h"
@@ -44,45 +44,45 @@ template <Colour Us> inline bool ownPieceFlag(const PlyState& p) { return p.flag
 // holds enemy pieces and, after a full evaluation, empty squares; callers
 // test an own piece's origin square).
 template <Colour Us> inline Bitboard discoveredCandidates(const PlyState& p) { return kingBlockersOf<opposite(Us)>(p); }
-template <Colour Us> inline Bitboard enemyPieces() { return pieceBB[occupancyIndex(opposite(Us))]; }
-template <Colour Us> inline Bitboard enemyPawns() { return pieceBB[pieceOf(opposite(Us), Pawn)]; }
-template <Colour Us> inline Bitboard enemyMinors() {
+template <Colour Us> inline Bitboard enemyPieces(Worker& w) { return w.pos.pieceBB[occupancyIndex(opposite(Us))]; }
+template <Colour Us> inline Bitboard enemyPawns(Worker& w) { return w.pos.pieceBB[pieceOf(opposite(Us), Pawn)]; }
+template <Colour Us> inline Bitboard enemyMinors(Worker& w) {
     constexpr Colour Them = opposite(Us);
-    return pieceBB[pieceOf(Them, Knight)] | pieceBB[pieceOf(Them, LightBishop)] | pieceBB[pieceOf(Them, DarkBishop)];
+    return w.pos.pieceBB[pieceOf(Them, Knight)] | w.pos.pieceBB[pieceOf(Them, LightBishop)] | w.pos.pieceBB[pieceOf(Them, DarkBishop)];
 }
-template <Colour Us> inline Bitboard enemyRooks() { return pieceBB[pieceOf(opposite(Us), Rook)]; }
+template <Colour Us> inline Bitboard enemyRooks(Worker& w) { return w.pos.pieceBB[pieceOf(opposite(Us), Rook)]; }
 
 // Pawn destinations on the sixth rank or beyond (far) / fourth or beyond (half).
 template <Colour Us> inline bool farAdvance(int to) { return Us == White ? to >= 40 : to <= 23; }
 template <Colour Us> inline bool halfAdvance(int to) { return Us == White ? to >= 24 : to <= 39; }
 // No enemy pawn ahead of a pawn of Us on `to` or on the files beside it.
-template <Colour Us> inline bool passedAfterMove(int to) {
+template <Colour Us> inline bool passedAfterMove(Worker& w, int to) {
     const Bitboard ahead = Us == White ? tables::passedMaskWhite[to] : tables::passedMaskBlack[to];
-    return (ahead & enemyPawns<Us>()) == 0;
+    return (ahead & enemyPawns<Us>(w)) == 0;
 }
 
 inline int phaseOf(const PlyState& p) { return int(p.material & 0xff); }
 // Index of the highest set bit of k (k >= 1).
 inline int log2Floor(int k) { return 31 - __builtin_clz(unsigned(k)); }
-inline int maxGainOf(int piece, Move m) { return eval::gainEntry(piece, m); }
+inline int maxGainOf(Worker& w, int piece, Move m) { return w.evalTables.gains.at(piece, m); }
 
 // ---- Prologue ---------------------------------------------------------------
 
 // The node stands on the last record the ply stack or the repetition list
 // can serve: it cannot make a move, so it answers with its static score.
-inline bool atStackLimit() { return curPly >= plyStack + (PlyStackSize - 1) || repTop >= RepKeysSize - 1; }
+inline bool atStackLimit(Worker& w) { return w.pos.curPly >= w.pos.plyStack + (PlyStackSize - 1) || w.pos.repTop >= RepKeysSize - 1; }
 
 // The position occurred 4, 6, ... plies earlier since the last irreversible
 // move (in the search line or in the game).
-inline bool isRepetition() {
-    const PlyState& p = *curPly;
+inline bool isRepetition(Worker& w) {
+    const PlyState& p = *w.pos.curPly;
     if (p.rule50 < 4) return false;
-    for (int i = 4; i <= repTop && i <= p.rule50; i += 2)
-        if (repKeys[repTop - i] == p.key) return true;
+    for (int i = 4; i <= w.pos.repTop && i <= p.rule50; i += 2)
+        if (w.pos.repKeys[w.pos.repTop - i] == p.key) return true;
     return false;
 }
 // Fifty-move rule or repetition: the node scores 0 without a store.
-inline bool isRuleDraw() { return curPly->rule50 >= 100 || isRepetition(); }
+inline bool isRuleDraw(Worker& w) { return w.pos.curPly->rule50 >= 100 || isRepetition(w); }
 
 // Clamp of the zero-window types: true (with the answer) when beta lies
 // beyond every reachable score.
@@ -99,10 +99,10 @@ inline bool clampPV(int alpha, int beta, int& answer) {
 }
 
 // Score of the side to move when it is mated here.
-inline int matedScore() { return plyIndex() - 1 - MateScore; }
+inline int matedScore(Worker& w) { return w.pos.plyIndex() - 1 - MateScore; }
 
 // The record the children use; its `move` field reports a node's move.
-inline u16& nextPlyMove() { return (curPly + 1)->move; }
+inline u16& nextPlyMove(Worker& w) { return (w.pos.curPly + 1)->move; }
 
 // ---- Table probes -----------------------------------------------------------
 
@@ -138,25 +138,25 @@ inline bool takeHashMove(const HashEntry& e, int& deepest, Move& hashMove) {
 // Scans the bucket of `key`; true on a cut-off, with the stored value in
 // `value`. `hashMove` receives the hash move (0 = none) either way.
 template <ProbeForm F, Colour Us>
-inline bool probe(u64 key, int beta, int depth, int& value, Move& hashMove) {
+inline bool probe(Worker& w, u64 key, int beta, int depth, int& value, Move& hashMove) {
     const u32 lock = u32(key >> 32);
-    HashEntry* e = bucketOf(key);
+    HashEntry* e = w.tt.bucketOf(key);
     int deepest = 0;
     hashMove = 0;
     for (int i = 0; i < 4; ++i, ++e) {
         if (e->lock != lock) continue;
-        if (takeHashMove(*e, deepest, hashMove) && F.slotHashMoves) nextPlyMove() = u16(hashMove);
+        if (takeHashMove(*e, deepest, hashMove) && F.slotHashMoves) nextPlyMove(w) = u16(hashMove);
         if (e->lowerDepth && (!F.depthBound || e->lowerDepth >= depth) && e->lowerValue >= beta &&
             (!F.lowerNoAllMark || !(e->flags & AllMark)) &&
-            (!F.lowerPieceOrMove || ownPieceFlag<Us>(*curPly) || e->move)) {
-            if (F.touchAge) e->age = u8(hashAge);
-            if (F.slotOnLowerCut) nextPlyMove() = e->move;
+            (!F.lowerPieceOrMove || ownPieceFlag<Us>(*w.pos.curPly) || e->move)) {
+            if (F.touchAge) e->age = u8(w.tt.age());
+            if (F.slotOnLowerCut) nextPlyMove(w) = e->move;
             value = e->lowerValue;
             return true;
         }
         if (e->upperDepth && (!F.depthBound || e->upperDepth >= depth) && e->upperValue < beta &&
             (!F.upperNoCutMark || !(e->flags & CutMark))) {
-            if (F.touchAge) e->age = u8(hashAge);
+            if (F.touchAge) e->age = u8(w.tt.age());
             value = e->upperValue;
             return true;
         }
@@ -166,9 +166,9 @@ inline bool probe(u64 key, int beta, int depth, int& value, Move& hashMove) {
 
 // Key under which an exclusion search of `excluded` probes and stores, so
 // that its bounds never mix with those of the full position.
-template <Colour Us> inline u64 exclusionKey(Move excluded) {
+template <Colour Us> inline u64 exclusionKey(Worker& w, Move excluded) {
     using tables::pieceSquareKey;
-    return curPly->key ^ pieceSquareKey[pieceOf(Us, King)][moveFrom(excluded)] ^
+    return w.pos.curPly->key ^ pieceSquareKey[pieceOf(Us, King)][moveFrom(excluded)] ^
            pieceSquareKey[pieceOf(opposite(Us), King)][moveTo(excluded)];
 }
 
@@ -179,49 +179,49 @@ template <Colour Us> inline u64 exclusionKey(Move excluded) {
 // does its other work.
 // Forced inline: the compiler sees no effect in a function made only of
 // prefetches and would drop the call.
-[[gnu::always_inline]] inline void prefetchChildEntries() {
-    const PlyState& p = *curPly;
-    __builtin_prefetch(bucketOf(p.key));
-    __builtin_prefetch(&eval::evalCache[p.key & (eval::EvalCacheEntries - 1)]);
-    __builtin_prefetch(&eval::pawnHash[p.pawnKey & (eval::PawnHashEntries - 1)]);
+[[gnu::always_inline]] inline void prefetchChildEntries(Worker& w) {
+    const PlyState& p = *w.pos.curPly;
+    __builtin_prefetch(w.tt.bucketOf(p.key));
+    __builtin_prefetch(&w.evalTables.cacheSlot(p.key));
+    __builtin_prefetch(w.evalTables.pawns.slotAddress(p.pawnKey));
 }
 
 // The transposition bucket of the position after a null move, started
 // before a node's own probe when the node may try one: the null move's
 // child probes at once, with no evaluation to hide the load behind.
-[[gnu::always_inline]] inline void prefetchNullChild(const PlyState& p) {
+[[gnu::always_inline]] inline void prefetchNullChild(Worker& w, const PlyState& p) {
     const u64 key = p.key ^ tables::sideKey ^ (p.ep ? tables::epFileKey[p.ep & 7] : 0);
-    __builtin_prefetch(bucketOf(key));
+    __builtin_prefetch(w.tt.bucketOf(key));
 }
 
 // Makes m and evaluates the child with the lazy window (lo, hi) seen from
 // the mover. An illegal move (own king attacked) is taken back at once and
 // false returned.
-template <Colour Us> inline bool makeLegal(Move m, int lo, int hi) {
-    make<Us>(m);
-    prefetchChildEntries();
-    eval::evaluate<opposite(Us)>(lo, hi, m);
-    if (checkersOf<Us>(*curPly)) {
-        unmake<Us>(m);
+template <Colour Us> inline bool makeLegal(Worker& w, Move m, int lo, int hi) {
+    makeInSearch<Us>(w, m);
+    prefetchChildEntries(w);
+    eval::evaluate<opposite(Us)>(w.pos, w.evalTables, lo, hi, m);
+    if (checkersOf<Us>(*w.pos.curPly)) {
+        w.pos.unmake<Us>(m);
         return false;
     }
     return true;
 }
-template <Colour Us> inline bool makeLegalWide(Move m) { return makeLegal<Us>(m, eval::WidestLow, eval::WidestHigh); }
+template <Colour Us> inline bool makeLegalWide(Worker& w, Move m) { return makeLegal<Us>(w, m, eval::WidestLow, eval::WidestHigh); }
 // After makeLegal: the move checks the enemy king.
-template <Colour Us> inline bool givesCheck() { return checkersOf<opposite(Us)>(*curPly) != 0; }
+template <Colour Us> inline bool givesCheck(Worker& w) { return checkersOf<opposite(Us)>(*w.pos.curPly) != 0; }
 
 // Return-move rule: with a positive bound and a reversible stretch, moving
 // a piece straight back to the square it came from on the side's previous
 // move (to an empty square) is scored as a draw instead of being searched.
-inline bool isReturnMove(Move m, int bound) {
-    if (bound <= 0 || curPly->rule50 < 2) return false;
+inline bool isReturnMove(Worker& w, Move m, int bound) {
+    if (bound <= 0 || w.pos.curPly->rule50 < 2) return false;
     const int from = moveFrom(m), to = moveTo(m);
-    return !pieceAt[to] && (curPly - 1)->move == u16(from | (to << 6));
+    return !w.pos.pieceAt[to] && (w.pos.curPly - 1)->move == u16(from | (to << 6));
 }
 
 // Quiet for history and killers: read after the move is taken back.
-inline bool isQuiet(Move m) { return !pieceAt[moveTo(m)] && !isSpecial(m); }
+inline bool isQuiet(Worker& w, Move m) { return !w.pos.pieceAt[moveTo(m)] && !isSpecial(m); }
 
 // ---- Move lists -------------------------------------------------------------
 
@@ -247,8 +247,8 @@ inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
 // Ordering of a full evasion list: the hash move removed (hashMark 0) or
 // raised by hashMark; captures keep their scores; the first killer, the
 // second killer, then history (masked by historyMask) order the rest.
-inline void orderEvasions(Move* begin, Move* end, Move hashMove, Move hashMark, u32 historyMask) {
-    const Move k1 = curPly->killer1, k2 = curPly->killer2;
+inline void orderEvasions(Worker& w, Move* begin, Move* end, Move hashMove, Move hashMark, u32 historyMask) {
+    const Move k1 = w.pos.curPly->killer1, k2 = w.pos.curPly->killer2;
     for (Move* p = begin; p != end; ++p) {
         const Move m = *p, low = m & Low15;
         if (hashMove && low == hashMove) {
@@ -256,7 +256,7 @@ inline void orderEvasions(Move* begin, Move* end, Move hashMove, Move hashMark, 
         } else if (m <= 0x80000000u) {
             *p = m | (low == k1   ? 0x7fff8000u
                       : low == k2 ? 0x7fff0000u
-                                  : (history[pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << 15);
+                                  : (w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << 15);
         }
     }
     movegen::sortDescending(begin, end);
@@ -265,17 +265,17 @@ inline void orderEvasions(Move* begin, Move* end, Move hashMove, Move hashMark, 
 // The move order of the zero-window in-check nodes: the hash move alone,
 // then every evasion without it. `list` needs MaxMoves + 1 words; the
 // returned pointer starts the 0-terminated sequence.
-template <Colour Us> inline Move* hashThenEvasions(Move* list, Move hashMove, u32 historyMask) {
-    Move* end = movegen::generateEvasions<Us>(list + 1, AllSquares);
-    orderEvasions(list + 1, end, hashMove, 0, historyMask);
+template <Colour Us> inline Move* hashThenEvasions(Worker& w, Move* list, Move hashMove, u32 historyMask) {
+    Move* end = movegen::generateEvasions<Us>(w.pos, list + 1, AllSquares);
+    orderEvasions(w, list + 1, end, hashMove, 0, historyMask);
     list[0] = hashMove;
     return hashMove ? list : list + 1;
 }
 
 // Exchange test of evasions carrying bit 15 (interpositions, first killer):
 // true when the move is to be skipped.
-template <Colour Us> inline bool failsEvasionExchange(Move m, int beta, Move hashMove) {
-    return (m & MoveFlag) && beta > -MateBound && (m & Low15) != hashMove && !movegen::see<Us>(m);
+template <Colour Us> inline bool failsEvasionExchange(Worker& w, Move m, int beta, Move hashMove) {
+    return (m & MoveFlag) && beta > -MateBound && (m & Low15) != hashMove && !movegen::see<Us>(w.pos, m);
 }
 
 // A node that skipped moves by the exchange test in check claims no mate.
@@ -285,10 +285,10 @@ inline int mateBoundAfterPruning(int best, int pruned, int beta) {
 
 // Zero-window fail-soft step: a child score v raises best; true on a
 // fail-high, after storing v as a lower bound with move m.
-inline bool raiseOrFailHigh(u64 key, Move m, int depth, int v, int beta, int& best) {
+inline bool raiseOrFailHigh(Worker& w, u64 key, Move m, int depth, int v, int beta, int& best) {
     if (v <= best) return false;
     if (v >= beta) {
-        storeLower(key, m, depth, v);
+        w.tt.storeLower(key, m, depth, v);
         return true;
     }
     best = v;
@@ -310,18 +310,18 @@ inline void startPicker(PickerState& ps, int stage, Move hashMove) {
 
 // A quiet move that failed high: its history rises towards 0xff00 and it
 // becomes the first killer of the node's record.
-inline void rewardQuiet(Move m, int depth) {
-    u16& h = history[pieceAt[moveFrom(m)]][moveTo(m)];
+inline void rewardQuiet(Worker& w, Move m, int depth) {
+    u16& h = w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)];
     h = u16(h + (((0xff00 - h) * depth) >> 8));
     const u16 low = u16(m & Low15);
-    if (low != curPly->killer1) {
-        curPly->killer2 = curPly->killer1;
-        curPly->killer1 = low;
+    if (low != w.pos.curPly->killer1) {
+        w.pos.curPly->killer2 = w.pos.curPly->killer1;
+        w.pos.curPly->killer1 = low;
     }
 }
 // A quiet move that failed low: its history decays towards 0.
-inline void penalizeQuiet(Move m, int depth) {
-    u16& h = history[pieceAt[moveFrom(m)]][moveTo(m)];
+inline void penalizeQuiet(Worker& w, Move m, int depth) {
+    u16& h = w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)];
     h = u16(h - ((h * depth) >> 8));
 }
 
@@ -330,10 +330,10 @@ inline void penalizeQuiet(Move m, int depth) {
 // Zero-window child of a deep node at depth nd, not in check: quiescence
 // (when WithQuiescence and nd <= 1), shallow up to 7, else the deep type
 // (all nodes below a cut node, cut nodes below the others).
-template <Colour Them, bool DeepIsAll, bool WithQuiescence = true> inline int zeroWindowChild(int beta, int nd) {
-    if (WithQuiescence && nd <= 1) return qsearch<Them>(beta, 0);
-    if (nd <= 7) return searchShallow<Them>(beta, nd);
-    return DeepIsAll ? searchAll<Them>(beta, nd) : searchCut<Them>(beta, nd);
+template <Colour Them, bool DeepIsAll, bool WithQuiescence = true> inline int zeroWindowChild(Worker& w, int beta, int nd) {
+    if (WithQuiescence && nd <= 1) return qsearch<Them>(w, beta, 0);
+    if (nd <= 7) return searchShallow<Them>(w, beta, nd);
+    return DeepIsAll ? searchAll<Them>(w, beta, nd) : searchCut<Them>(w, beta, nd);
 }
 
 }  // namespace search::node

@@ -3,17 +3,17 @@
 
 namespace search {
 
-template <Colour Us> int searchCut(int beta, int depth) {
-    return node::deepNode<Us, node::DeepKind::Cut>(beta, depth, 0);
+template <Colour Us> int searchCut(Worker& w, int beta, int depth) {
+    return node::deepNode<Us, node::DeepKind::Cut>(w, beta, depth, 0);
 }
 
-template <Colour Us> int searchAll(int beta, int depth) {
-    return node::deepNode<Us, node::DeepKind::All>(beta, depth, 0);
+template <Colour Us> int searchAll(Worker& w, int beta, int depth) {
+    return node::deepNode<Us, node::DeepKind::All>(w, beta, depth, 0);
 }
 
-template int searchCut<White>(int, int);
-template int searchCut<Black>(int, int);
-template int searchAll<White>(int, int);
-template int searchAll<Black>(int, int);
+template int searchCut<White>(Worker& w, int, int);
+template int searchCut<Black>(Worker& w, int, int);
+template int searchAll<White>(Worker& w, int, int);
+template int searchAll<Black>(Worker& w, int, int);
 
 }  // namespace search

@@ -4,17 +4,17 @@
 
 namespace search {
 
-template <Colour Us> int searchExclude(int beta, int depth, Move excluded) {
-    return node::deepNode<Us, node::DeepKind::Exclude>(beta, depth, excluded & node::Low15);
+template <Colour Us> int searchExclude(Worker& w, int beta, int depth, Move excluded) {
+    return node::deepNode<Us, node::DeepKind::Exclude>(w, beta, depth, excluded & node::Low15);
 }
 
-template <Colour Us> int searchExcludeInCheck(int beta, int depth, Move excluded) {
-    return node::inCheckNode<Us, node::DeepKind::Exclude>(beta, depth, excluded & node::Low15);
+template <Colour Us> int searchExcludeInCheck(Worker& w, int beta, int depth, Move excluded) {
+    return node::inCheckNode<Us, node::DeepKind::Exclude>(w, beta, depth, excluded & node::Low15);
 }
 
-template int searchExclude<White>(int, int, Move);
-template int searchExclude<Black>(int, int, Move);
-template int searchExcludeInCheck<White>(int, int, Move);
-template int searchExcludeInCheck<Black>(int, int, Move);
+template int searchExclude<White>(Worker& w, int, int, Move);
+template int searchExclude<Black>(Worker& w, int, int, Move);
+template int searchExcludeInCheck<White>(Worker& w, int, int, Move);
+template int searchExcludeInCheck<Black>(Worker& w, int, int, Move);
 
 }  // namespace search

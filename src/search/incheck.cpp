@@ -3,17 +3,17 @@
 
 namespace search {
 
-template <Colour Us> int searchCutInCheck(int beta, int depth) {
-    return node::inCheckNode<Us, node::DeepKind::Cut>(beta, depth, 0);
+template <Colour Us> int searchCutInCheck(Worker& w, int beta, int depth) {
+    return node::inCheckNode<Us, node::DeepKind::Cut>(w, beta, depth, 0);
 }
 
-template <Colour Us> int searchAllInCheck(int beta, int depth) {
-    return node::inCheckNode<Us, node::DeepKind::All>(beta, depth, 0);
+template <Colour Us> int searchAllInCheck(Worker& w, int beta, int depth) {
+    return node::inCheckNode<Us, node::DeepKind::All>(w, beta, depth, 0);
 }
 
-template int searchCutInCheck<White>(int, int);
-template int searchCutInCheck<Black>(int, int);
-template int searchAllInCheck<White>(int, int);
-template int searchAllInCheck<Black>(int, int);
+template int searchCutInCheck<White>(Worker& w, int, int);
+template int searchCutInCheck<Black>(Worker& w, int, int);
+template int searchAllInCheck<White>(Worker& w, int, int);
+template int searchAllInCheck<Black>(Worker& w, int, int);
 
 }  // namespace search

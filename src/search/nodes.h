@@ -5,15 +5,16 @@
 // (alpha, beta). Depths are in half plies, scores from the side to move's
 // view; a side mated d plies from the root scores d - 30000.
 //
-// Every type expects curPly to be the record of its position, already
+// Every type expects w.pos.curPly to be the record of its position, already
 // evaluated by the caller (eval, attack facts, checkers, flags), and the
 // caller to know whether the side to move is in check: in check it calls the
-// ...InCheck type. All of them leave the board and curPly as they found them;
+// ...InCheck type. All of them leave the board and w.pos.curPly as they found them;
 // a stop of the time check leaves them by the protocol::SearchStopped
 // exception, which they let through.
 #pragma once
 
 #include "board/types.h"
+#include "search/worker.h"
 
 namespace search {
 
@@ -25,35 +26,35 @@ constexpr int MateBound = 25000;
 constexpr int NoScore = -32750;
 
 // Quiescence, side to move not in check / in check. Entered with depth 0.
-template <Colour Us> int qsearch(int beta, int depth);
-template <Colour Us> int qsearchInCheck(int beta, int depth);
+template <Colour Us> int qsearch(Worker& w, int beta, int depth);
+template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth);
 
 // Zero-window nodes of depth 2..7 (not in check) and <= 7 (in check).
-template <Colour Us> int searchShallow(int beta, int depth);
-template <Colour Us> int searchShallowInCheck(int beta, int depth);
+template <Colour Us> int searchShallow(Worker& w, int beta, int depth);
+template <Colour Us> int searchShallowInCheck(Worker& w, int beta, int depth);
 
 // Zero-window nodes of depth >= 8 expected to fail high (cut) or low (all).
-template <Colour Us> int searchCut(int beta, int depth);
-template <Colour Us> int searchAll(int beta, int depth);
+template <Colour Us> int searchCut(Worker& w, int beta, int depth);
+template <Colour Us> int searchAll(Worker& w, int beta, int depth);
 // The same with the side to move in check (any depth).
-template <Colour Us> int searchCutInCheck(int beta, int depth);
-template <Colour Us> int searchAllInCheck(int beta, int depth);
+template <Colour Us> int searchCutInCheck(Worker& w, int beta, int depth);
+template <Colour Us> int searchAllInCheck(Worker& w, int beta, int depth);
 
 // Zero-window search of every move except `excluded` (bits 0-14), under a
 // key of its own; used by the singular tests and the root's easy move.
-template <Colour Us> int searchExclude(int beta, int depth, Move excluded);
-template <Colour Us> int searchExcludeInCheck(int beta, int depth, Move excluded);
+template <Colour Us> int searchExclude(Worker& w, int beta, int depth, Move excluded);
+template <Colour Us> int searchExcludeInCheck(Worker& w, int beta, int depth, Move excluded);
 
 // Principal-variation node with the full window; on return the record above
-// curPly holds the best move in its `move` field (0 if none raised alpha).
-template <Colour Us> int searchPV(int alpha, int beta, int depth, bool inCheck);
+// w.pos.curPly holds the best move in its `move` field (0 if none raised alpha).
+template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, bool inCheck);
 // Quiescence on the principal variation (entered with depth 1).
-template <Colour Us> int qsearchPV(int alpha, int beta, int depth);
-template <Colour Us> int qsearchPVInCheck(int alpha, int beta, int depth);
+template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth);
+template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int depth);
 
-// Per-search state: none of their own. They read protocol::untimed (an
+// Per-search state: none of their own. They read w.control.limits.untimed (an
 // exact table entry does not end a PV node in a search without a clock time)
 // and the tables the go command prepares: the ply stack with the root in
-// record 1, repTop/repKeys, the hash age.
+// record 1, w.pos.repTop/w.pos.repKeys, the hash age.
 
 }  // namespace search

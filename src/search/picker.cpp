@@ -36,12 +36,12 @@ inline Move nextListed(Move* list, i32& index) {
     return m;
 }
 
-template <Colour Us> inline bool validHashMove(const PickerState& ps) {
-    return ps.hashMove && movegen::isValid<Us>(Move(ps.hashMove));
+template <Colour Us> inline bool validHashMove(Worker& w, const PickerState& ps) {
+    return ps.hashMove && movegen::isValid<Us>(w.pos, Move(ps.hashMove));
 }
 
-template <Colour Us> inline bool validKiller(const PickerState& ps, Move killer) {
-    return killer && killer != Move(ps.hashMove) && !pieceAt[moveTo(killer)] && movegen::isValid<Us>(killer);
+template <Colour Us> inline bool validKiller(Worker& w, const PickerState& ps, Move killer) {
+    return killer && killer != Move(ps.hashMove) && !w.pos.pieceAt[moveTo(killer)] && movegen::isValid<Us>(w.pos, killer);
 }
 
 // Moves on to the next stage, which reads its list from the start.
@@ -53,12 +53,12 @@ inline void listReady(PickerState& ps) {
 // The first two stages of every sequence that starts at `first`: the hash
 // move, then the captures of `targets` into `moves`. Returns the hash move
 // when it is to be tried now, otherwise 0 with the capture list ready.
-template <Colour Us> inline Move openSequence(PickerState& ps, int first, Bitboard targets) {
+template <Colour Us> inline Move openSequence(Worker& w, PickerState& ps, int first, Bitboard targets) {
     if (ps.stage == first) {
         ++ps.stage;
-        if (validHashMove<Us>(ps)) return Move(ps.hashMove);
+        if (validHashMove<Us>(w, ps)) return Move(ps.hashMove);
     }
-    movegen::generateCaptures<Us>(ps.moves, targets);
+    movegen::generateCaptures<Us>(w.pos, ps.moves, targets);
     listReady(ps);
     return 0;
 }
@@ -73,29 +73,29 @@ inline Move nextCapture(PickerState& ps) {
 
 }  // namespace
 
-template <Colour Us> Move nextMove(PickerState& ps) {
+template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
     constexpr Colour Them = opposite(Us);
-    const PlyState& p = *curPly;
+    const PlyState& p = *w.pos.curPly;
     switch (ps.stage) {
     case 0:
     case 1:
-        if (const Move hash = openSequence<Us>(ps, 0, occupancyOf<Them>())) return hash;
+        if (const Move hash = openSequence<Us>(w, ps, 0, w.pos.occupancyOf<Them>())) return hash;
         [[fallthrough]];
     case 2:
         while (const Move m = nextCapture(ps)) {
-            if ((m & ExchangeClass) || movegen::see<Us>(m)) return m;
+            if ((m & ExchangeClass) || movegen::see<Us>(w.pos, m)) return m;
             ps.badCaptures[ps.badCount++] = m;
         }
         ++ps.stage;
-        if (validKiller<Us>(ps, p.killer1)) return p.killer1;
+        if (validKiller<Us>(w, ps, p.killer1)) return p.killer1;
         [[fallthrough]];
     case 3:
         ++ps.stage;
-        if (validKiller<Us>(ps, p.killer2)) return p.killer2;
+        if (validKiller<Us>(w, ps, p.killer2)) return p.killer2;
         [[fallthrough]];
     case 4: {
         listReady(ps);
-        Move* end = movegen::generateQuiets<Us>(ps.moves);
+        Move* end = movegen::generateQuiets<Us>(w.pos, w.history, ps.moves);
         if (end != ps.moves) {
             const Move hash = Move(ps.hashMove), k1 = p.killer1, k2 = p.killer2;
             Move* kept = ps.moves;
@@ -117,11 +117,11 @@ template <Colour Us> Move nextMove(PickerState& ps) {
 
     case 7:
     case 8:
-        if (const Move hash = openSequence<Us>(ps, 7, ps.targetMask)) return hash;
+        if (const Move hash = openSequence<Us>(w, ps, 7, ps.targetMask)) return hash;
         [[fallthrough]];
     case 9:
         if (const Move m = nextCapture(ps)) return m;
-        movegen::generateChecks<Us>(ps.moves, ps.targetMask);
+        movegen::generateChecks<Us>(w.pos, ps.moves, ps.targetMask);
         listReady(ps);
         [[fallthrough]];
     case 10:
@@ -129,16 +129,16 @@ template <Colour Us> Move nextMove(PickerState& ps) {
 
     case 12:
     case 13:
-        if (const Move hash = openSequence<Us>(ps, 12, occupancyOf<Them>())) return hash;
+        if (const Move hash = openSequence<Us>(w, ps, 12, w.pos.occupancyOf<Them>())) return hash;
         [[fallthrough]];
     case 14:
         if (const Move m = nextCapture(ps)) return m;
-        movegen::generateChecks<Us>(ps.moves, occupancyOf<Them>());
+        movegen::generateChecks<Us>(w.pos, ps.moves, w.pos.occupancyOf<Them>());
         listReady(ps);
         [[fallthrough]];
     case 15:
         if (const Move m = nextListed(ps.moves, ps.index)) return m;
-        movegen::generateGainMoves<Us>(ps.moves, ps.gainThreshold);
+        movegen::generateGainMoves<Us>(w.pos, w.evalTables.gains, ps.moves, ps.gainThreshold);
         listReady(ps);
         [[fallthrough]];
     case 16: return nextListed(ps.moves, ps.index);
@@ -146,7 +146,7 @@ template <Colour Us> Move nextMove(PickerState& ps) {
     }
 }
 
-template Move nextMove<White>(PickerState&);
-template Move nextMove<Black>(PickerState&);
+template Move nextMove<White>(Worker& w, PickerState&);
+template Move nextMove<Black>(Worker& w, PickerState&);
 
 }  // namespace search

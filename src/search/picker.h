@@ -9,6 +9,7 @@
 #include "board/types.h"
 #include "movegen/checks.h"
 #include "movegen/movegen.h"
+#include "search/worker.h"
 
 namespace search {
 
@@ -38,9 +39,7 @@ struct PickerState {
 
 // The next move (with its ordering bits), or 0 when the sequence is done.
 // Side Us is to move and not in check; moves may still be illegal.
-template <Colour Us> Move nextMove(PickerState& ps);
+template <Colour Us> Move nextMove(Worker& w, PickerState& ps);
 
-inline Move nextMoveWhite(PickerState& ps) { return nextMove<White>(ps); }
-inline Move nextMoveBlack(PickerState& ps) { return nextMove<Black>(ps); }
 
 }  // namespace search

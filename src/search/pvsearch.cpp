@@ -16,10 +16,10 @@ constexpr int DeferredMoves = PickerDeferred;
 
 // Probe of the PV quiescence: an exact entry of any depth ends the node,
 // otherwise bounds of any depth that settle the window. True with the answer.
-inline bool probePVQuiescence(int alpha, int beta, int& answer, Move& hashMove) {
-    const u64 key = curPly->key;
+inline bool probePVQuiescence(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
+    const u64 key = w.pos.curPly->key;
     const u32 lock = u32(key >> 32);
-    const HashEntry* e = bucketOf(key);
+    const HashEntry* e = w.tt.bucketOf(key);
     int deepest = 0;
     hashMove = 0;
     for (int i = 0; i < 4; ++i, ++e) {
@@ -35,28 +35,29 @@ inline bool probePVQuiescence(int alpha, int beta, int& answer, Move& hashMove) 
 // Prologue of both PV quiescence types: true with the answer when the node
 // ends before looking at moves. The in-check type clamps before the draw
 // tests, the other after them.
-template <bool ClampFirst> inline bool pvQuiescencePrologue(int alpha, int beta, int& answer, Move& hashMove) {
-    if (atStackLimit()) return answer = curPly->eval, true;
+template <bool ClampFirst> inline bool pvQuiescencePrologue(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
+    if (atStackLimit(w)) return answer = w.pos.curPly->eval, true;
     if (ClampFirst && clampPV(alpha, beta, answer)) return true;
-    if (isRuleDraw()) return answer = 0, true;
+    if (isRuleDraw(w)) return answer = 0, true;
     if (!ClampFirst && clampPV(alpha, beta, answer)) return true;
-    return probePVQuiescence(alpha, beta, answer, hashMove);
+    return probePVQuiescence(w, alpha, beta, answer, hashMove);
 }
 
 // The running result of a PV quiescence node.
 struct PVResult {
+    Worker& w;
     int alpha, beta;
     int best;
     Move bestMove = 0;
     // Takes child score v of move m; true on a fail-high (the lower bound is
     // stored). storeEarly stores every score above alpha, not only a cut-off.
     bool improve(Move m, int v, bool storeEarly) {
-        if (storeEarly && v > alpha) storeLower(curPly->key, m, 1, v);
+        if (storeEarly && v > alpha) w.tt.storeLower(w.pos.curPly->key, m, 1, v);
         if (v <= best) return false;
         best = v;
         if (v <= alpha) return false;
         if (v >= beta) {
-            if (!storeEarly) storeLower(curPly->key, m, 1, v);
+            if (!storeEarly) w.tt.storeLower(w.pos.curPly->key, m, 1, v);
             return true;
         }
         alpha = v;
@@ -65,40 +66,40 @@ struct PVResult {
     }
     // The store on the way out.
     int finish() const {
-        if (bestMove) storeExact(bestMove, 1, best);
-        else storeUpper(curPly->key, 1, best);
+        if (bestMove) w.tt.storeExact(w.pos.curPly->key, bestMove, 1, best);
+        else w.tt.storeUpper(w.pos.curPly->key, 1, best);
         return best;
     }
 };
 
 // Searches the legal move m at the PV quiescence; true on a fail-high.
-template <Colour Us> inline bool tryPVQuiescence(PVResult& r, Move m, int childDepth, bool storeEarly) {
+template <Colour Us> inline bool tryPVQuiescence(Worker& w, PVResult& r, Move m, int childDepth, bool storeEarly) {
     constexpr Colour Them = opposite(Us);
-    if (!makeLegalWide<Us>(m)) return false;
-    const int v = givesCheck<Us>() ? -qsearchPVInCheck<Them>(-r.beta, -r.alpha, childDepth)
-                                   : -qsearchPV<Them>(-r.beta, -r.alpha, childDepth);
-    unmake<Us>(m);
+    if (!makeLegalWide<Us>(w, m)) return false;
+    const int v = givesCheck<Us>(w) ? -qsearchPVInCheck<Them>(w, -r.beta, -r.alpha, childDepth)
+                                   : -qsearchPV<Them>(w, -r.beta, -r.alpha, childDepth);
+    w.pos.unmake<Us>(m);
     return r.improve(m, v, storeEarly);
 }
 
 }  // namespace
 
-template <Colour Us> int qsearchPV(int alpha, int beta, int depth) {
+template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     int answer;
     Move hashMove;
-    if (pvQuiescencePrologue<false>(alpha, beta, answer, hashMove)) return answer;
-    const PlyState* const p = curPly;
+    if (pvQuiescencePrologue<false>(w, alpha, beta, answer, hashMove)) return answer;
+    const PlyState* const p = w.pos.curPly;
 
-    PVResult r{alpha, beta, p->eval + 5};
+    PVResult r{w, alpha, beta, p->eval + 5};
     if (r.best >= beta) return r.best;
-    Bitboard targets = enemyPieces<Us>();
+    Bitboard targets = enemyPieces<Us>(w);
     if (r.best > r.alpha) {
         r.alpha = r.best;
     } else if (r.best < r.alpha - 160) {
-        targets &= ~enemyPawns<Us>();
-        if (r.best < r.alpha - 500) targets &= ~enemyMinors<Us>();
-        if (r.best < r.alpha - 800) targets &= ~enemyRooks<Us>();
+        targets &= ~enemyPawns<Us>(w);
+        if (r.best < r.alpha - 500) targets &= ~enemyMinors<Us>(w);
+        if (r.best < r.alpha - 800) targets &= ~enemyRooks<Us>(w);
         r.best += 160;
     }
 
@@ -107,38 +108,38 @@ template <Colour Us> int qsearchPV(int alpha, int beta, int depth) {
     Move list[movegen::MaxMoves];
     Move deferred[DeferredMoves];
     int deferredCount = 0;
-    movegen::generateCaptures<Us>(list, targets);
+    movegen::generateCaptures<Us>(w.pos, list, targets);
     raiseHashMove(list, hashMove, 0xffff0000u);
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
-        if ((m & ExchangeClass) || (m & Low15) == hashMove || movegen::see<Us>(m)) {
-            if (tryPVQuiescence<Us>(r, m, depth - 1, false)) return r.best;
+        if ((m & ExchangeClass) || (m & Low15) == hashMove || movegen::see<Us>(w.pos, m)) {
+            if (tryPVQuiescence<Us>(w, r, m, depth - 1, false)) return r.best;
         } else {
             deferred[deferredCount++] = m;
         }
     }
     if (depth >= 1)
         for (int i = 0; i < deferredCount; ++i)
-            if (tryPVQuiescence<Us>(r, deferred[i], depth - 1, false)) return r.best;
+            if (tryPVQuiescence<Us>(w, r, deferred[i], depth - 1, false)) return r.best;
 
     if (depth >= -2 && p->eval >= r.alpha - (12 << (depth + 5)) - 100) {
         // A line blocker's moves along its line are listed among the checks
         // but uncover nothing: the child is in check only if it is.
-        movegen::generateChecks<Us>(list, targets);
+        movegen::generateChecks<Us>(w.pos, list, targets);
         for (const Move* cur = list; *cur; ++cur)
-            if (tryPVQuiescence<Us>(r, *cur, depth - 1, false)) return r.best;
+            if (tryPVQuiescence<Us>(w, r, *cur, depth - 1, false)) return r.best;
         // Quiet moves whose recorded gain can lift the score to alpha.
         if (depth >= 0 && p->eval + 150 >= r.alpha) {
-            movegen::generateGainMoves<Us>(list, r.alpha - p->eval);
+            movegen::generateGainMoves<Us>(w.pos, w.evalTables.gains, list, r.alpha - p->eval);
             for (const Move* cur = list; *cur; ++cur) {
                 const Move m = *cur;
-                if (!makeLegalWide<Us>(m)) continue;
-                if (givesCheck<Us>() || -curPly->eval < r.alpha) {
-                    unmake<Us>(m);
+                if (!makeLegalWide<Us>(w, m)) continue;
+                if (givesCheck<Us>(w) || -w.pos.curPly->eval < r.alpha) {
+                    w.pos.unmake<Us>(m);
                     continue;
                 }
-                const int v = -qsearchPV<Them>(-r.beta, -r.alpha, 0);
-                unmake<Us>(m);
+                const int v = -qsearchPV<Them>(w, -r.beta, -r.alpha, 0);
+                w.pos.unmake<Us>(m);
                 if (r.improve(m, v, true)) return r.best;
             }
         }
@@ -146,68 +147,68 @@ template <Colour Us> int qsearchPV(int alpha, int beta, int depth) {
     return r.finish();
 }
 
-template <Colour Us> int qsearchPVInCheck(int alpha, int beta, int depth) {
+template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int depth) {
     int answer;
     Move hashMove;
-    if (pvQuiescencePrologue<true>(alpha, beta, answer, hashMove)) return answer;
-    const PlyState* const p = curPly;
+    if (pvQuiescencePrologue<true>(w, alpha, beta, answer, hashMove)) return answer;
+    const PlyState* const p = w.pos.curPly;
 
-    PVResult r{alpha, beta, 0};
+    PVResult r{w, alpha, beta, 0};
     Bitboard mask;
     const int e = p->eval + 10;
     if (e >= alpha) {
-        r.best = matedScore();
+        r.best = matedScore(w);
         mask = AllSquares;
     } else if (e < alpha - 200) {
         r.best = p->eval + 210;
-        mask = enemyPieces<Us>() & ~enemyPawns<Us>();
-        if (r.best < alpha - 500) mask &= ~enemyMinors<Us>();
+        mask = enemyPieces<Us>(w) & ~enemyPawns<Us>(w);
+        if (r.best < alpha - 500) mask &= ~enemyMinors<Us>(w);
     } else {
         r.best = e;
-        mask = enemyPieces<Us>();
+        mask = enemyPieces<Us>(w);
     }
     Move list[movegen::MaxMoves];
-    const Move* end = movegen::generateEvasions<Us>(list, mask);
+    const Move* end = movegen::generateEvasions<Us>(w.pos, list, mask);
     const int childDepth = end - list == 1 ? depth : depth - 1;
     raiseHashMove(list, hashMove, 0xfff00000u);
     for (Move* cur = list; *cur; ++cur)
-        if (tryPVQuiescence<Us>(r, selectBest(cur), childDepth, true)) return r.best;
+        if (tryPVQuiescence<Us>(w, r, selectBest(cur), childDepth, true)) return r.best;
     return r.finish();
 }
 
-template <Colour Us> int searchPV(int alpha, int beta, int depth, bool inCheck) {
+template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, bool inCheck) {
     constexpr Colour Them = opposite(Us);
     int answer;
-    if (atStackLimit()) return curPly->eval;
+    if (atStackLimit(w)) return w.pos.curPly->eval;
     if (clampPV(alpha, beta, answer)) return answer;
-    if (depth <= 1) return inCheck ? qsearchPVInCheck<Us>(alpha, beta, 1) : qsearchPV<Us>(alpha, beta, 1);
-    if (isRuleDraw()) return 0;
-    PlyState* const p = curPly;
+    if (depth <= 1) return inCheck ? qsearchPVInCheck<Us>(w, alpha, beta, 1) : qsearchPV<Us>(w, alpha, beta, 1);
+    if (isRuleDraw(w)) return 0;
+    PlyState* const p = w.pos.curPly;
     const u64 key = p->key;
 
     // Probe: hash move, the deepest bound seen, and an exact entry deep
     // enough ends the node (not in a search without a clock time).
-    nextPlyMove() = 0;
+    nextPlyMove(w) = 0;
     Move hashMove = 0;
     int deepest = 0, deepestBound = 0;
-    HashEntry* entry = bucketOf(key);
+    HashEntry* entry = w.tt.bucketOf(key);
     for (int i = 0; i < 4; ++i, ++entry) {
         if (entry->lock != u32(key >> 32)) continue;
-        if (takeHashMove(*entry, deepest, hashMove)) nextPlyMove() = u16(hashMove);
+        if (takeHashMove(*entry, deepest, hashMove)) nextPlyMove(w) = u16(hashMove);
         const bool lowerDeeper = entry->lowerDepth > entry->upperDepth;
         const int d = lowerDeeper ? entry->lowerDepth : entry->upperDepth;
         deepestBound = std::max(deepestBound, d);
         if ((entry->flags & ExactEntry) && d >= depth) {
-            entry->age = u8(hashAge);
-            if (!protocol::untimed) return lowerDeeper ? entry->lowerValue : entry->upperValue;
+            entry->age = u8(w.tt.age());
+            if (!w.control.limits.untimed) return lowerDeeper ? entry->lowerValue : entry->upperValue;
         }
     }
 
     // Internal iterative deepening with a widened window: a result above
     // alpha - depth leaves a move worth trying first.
     auto iterate = [&](int d) {
-        const bool passed = searchPV<Us>(alpha - depth, beta + depth, d, inCheck) > alpha - depth;
-        if (passed) hashMove = nextPlyMove() & Low15;
+        const bool passed = searchPV<Us>(w, alpha - depth, beta + depth, d, inCheck) > alpha - depth;
+        if (passed) hashMove = nextPlyMove(w) & Low15;
         return passed;
     };
     if (!hashMove && depth >= 6) {
@@ -222,64 +223,64 @@ template <Colour Us> int searchPV(int alpha, int beta, int depth, bool inCheck) 
     startPicker(ps, 0, hashMove);
     int replyExtension = 0;
     if (inCheck) {
-        Move* end = movegen::generateEvasions<Us>(ps.moves, AllSquares);
+        Move* end = movegen::generateEvasions<Us>(w.pos, ps.moves, AllSquares);
         const long n = end - ps.moves;
-        orderEvasions(ps.moves, end, hashMove, 0xffff0000u, 0xffff);
+        orderEvasions(w, ps.moves, end, hashMove, 0xffff0000u, 0xffff);
         ps.stage = 11;
         replyExtension = n <= 1 ? 2 : n == 2 ? 1 : 0;
     }
 
     // Singular test: is the hash move clearly better than every other move?
-    if (depth >= 16 && hashMove && replyExtension < 2 && movegen::isValid<Us>(hashMove) &&
-        makeLegalWide<Us>(hashMove)) {
-        const int s0 = -searchPV<Them>(-beta, -alpha, depth - 10, givesCheck<Us>());
-        unmake<Us>(hashMove);
+    if (depth >= 16 && hashMove && replyExtension < 2 && movegen::isValid<Us>(w.pos, hashMove) &&
+        makeLegalWide<Us>(w, hashMove)) {
+        const int s0 = -searchPV<Them>(w, -beta, -alpha, depth - 10, givesCheck<Us>(w));
+        w.pos.unmake<Us>(hashMove);
         const int h = depth / 2, rd = depth - std::min(h, 12);
         auto exclude = inCheck ? searchExcludeInCheck<Us> : searchExclude<Us>;
-        if (exclude(s0 - h, rd, hashMove) < s0 - h) {
+        if (exclude(w, s0 - h, rd, hashMove) < s0 - h) {
             replyExtension = 1;
-            if (exclude(s0 - depth, rd, hashMove) < s0 - depth) replyExtension = 2;
+            if (exclude(w, s0 - depth, rd, hashMove) < s0 - depth) replyExtension = 2;
         }
     }
 
     int best = NoScore;
     Move bestMove = 0;
-    while (const Move m = nextMove<Us>(ps)) {
-        if (isReturnMove(m, alpha)) {
+    while (const Move m = nextMove<Us>(w, ps)) {
+        if (isReturnMove(w, m, alpha)) {
             best = std::max(best, 0);
             continue;
         }
         const int to = moveTo(m);
-        const bool pawn = pieceAt[moveFrom(m)] == pieceOf(Us, Pawn);
-        if (!makeLegalWide<Us>(m)) continue;
-        const bool check = givesCheck<Us>();
+        const bool pawn = w.pos.pieceAt[moveFrom(m)] == pieceOf(Us, Pawn);
+        if (!makeLegalWide<Us>(w, m)) continue;
+        const bool check = givesCheck<Us>(w);
         int x = 0;
-        if (pawn && farAdvance<Us>(to) && passedAfterMove<Us>(to)) x = 2;
-        else if (curPly->captured || check || (inCheck && phaseOf(*curPly) >= 18)) x = 1;
-        else if (pawn && halfAdvance<Us>(to) && passedAfterMove<Us>(to)) x = 1;
+        if (pawn && farAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 2;
+        else if (w.pos.curPly->captured || check || (inCheck && phaseOf(*w.pos.curPly) >= 18)) x = 1;
+        else if (pawn && halfAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 1;
         const bool isHash = hashMove && (m & Low15) == hashMove;
         if (!isHash) replyExtension = 0;
         const int nd = std::max(x, replyExtension) + depth - 2;
 
         int v;
         if (nd <= 1 || isHash) {
-            v = -searchPV<Them>(-beta, -alpha, nd, check);
+            v = -searchPV<Them>(w, -beta, -alpha, nd, check);
         } else {
             // Zero-window probe at alpha first; the full window only for a
             // move that beats it.
-            if (check) v = nd > 7 ? -searchCutInCheck<Them>(-alpha, nd) : -searchShallowInCheck<Them>(-alpha, nd);
-            else v = nd > 7 ? -searchCut<Them>(-alpha, nd) : -searchShallow<Them>(-alpha, nd);
-            if (v > alpha) v = -searchPV<Them>(-beta, -alpha, nd, check);
+            if (check) v = nd > 7 ? -searchCutInCheck<Them>(w, -alpha, nd) : -searchShallowInCheck<Them>(w, -alpha, nd);
+            else v = nd > 7 ? -searchCut<Them>(w, -alpha, nd) : -searchShallow<Them>(w, -alpha, nd);
+            if (v > alpha) v = -searchPV<Them>(w, -beta, -alpha, nd, check);
         }
-        unmake<Us>(m);
-        const bool quiet = isQuiet(m);
-        if (v <= alpha && quiet && p->eval > alpha - 50) penalizeQuiet(m, depth);
+        w.pos.unmake<Us>(m);
+        const bool quiet = isQuiet(w, m);
+        if (v <= alpha && quiet && p->eval > alpha - 50) penalizeQuiet(w, m, depth);
         if (v > best) {
             best = v;
             if (v > alpha) {
-                storeLower(key, m, depth, v);
+                w.tt.storeLower(key, m, depth, v);
                 if (v >= beta) {
-                    if (quiet) rewardQuiet(m, depth);
+                    if (quiet) rewardQuiet(w, m, depth);
                     return v;
                 }
                 alpha = v;
@@ -287,22 +288,22 @@ template <Colour Us> int searchPV(int alpha, int beta, int depth, bool inCheck) 
             }
         }
     }
-    nextPlyMove() = u16(bestMove & Low15);
-    if (best == NoScore) return inCheck ? matedScore() : 0;
+    nextPlyMove(w) = u16(bestMove & Low15);
+    if (best == NoScore) return inCheck ? matedScore(w) : 0;
     if (!bestMove) {
-        storeUpper(key, depth, best);
+        w.tt.storeUpper(key, depth, best);
         return best;
     }
-    if (isQuiet(bestMove)) rewardQuiet(bestMove, depth);
-    storeExact(bestMove, depth, best);
+    if (isQuiet(w, bestMove)) rewardQuiet(w, bestMove, depth);
+    w.tt.storeExact(w.pos.curPly->key, bestMove, depth, best);
     return best;
 }
 
-template int qsearchPV<White>(int, int, int);
-template int qsearchPV<Black>(int, int, int);
-template int qsearchPVInCheck<White>(int, int, int);
-template int qsearchPVInCheck<Black>(int, int, int);
-template int searchPV<White>(int, int, int, bool);
-template int searchPV<Black>(int, int, int, bool);
+template int qsearchPV<White>(Worker& w, int, int, int);
+template int qsearchPV<Black>(Worker& w, int, int, int);
+template int qsearchPVInCheck<White>(Worker& w, int, int, int);
+template int qsearchPVInCheck<Black>(Worker& w, int, int, int);
+template int searchPV<White>(Worker& w, int, int, int, bool);
+template int searchPV<Black>(Worker& w, int, int, int, bool);
 
 }  // namespace search

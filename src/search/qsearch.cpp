@@ -10,74 +10,75 @@ using namespace node;
 namespace {
 
 // Quiescence child of a move just made and found legal.
-template <Colour Us> inline int quiescenceChild(int beta, int depth) {
+template <Colour Us> inline int quiescenceChild(Worker& w, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
-    return givesCheck<Us>() ? -qsearchInCheck<Them>(1 - beta, depth) : -qsearch<Them>(1 - beta, depth);
+    return givesCheck<Us>(w) ? -qsearchInCheck<Them>(w, 1 - beta, depth) : -qsearch<Them>(w, 1 - beta, depth);
 }
 
 // The running result of a quiescence node.
 template <Colour Us> struct Quiescence {
+    Worker& w;
     int beta;
     int best;
-    u64 key = curPly->key;
+    u64 key = w.pos.curPly->key;
     // Tries move m (captures, checks, evasions alike); true on a fail-high,
     // with the child's score then in best.
     bool tryMove(Move m, int childDepth) {
-        if (!makeLegal<Us>(m, beta - QuietWindow, beta + QuietWindow)) return false;
-        const int v = quiescenceChild<Us>(beta, childDepth);
-        unmake<Us>(m);
-        const bool high = raiseOrFailHigh(key, m, 1, v, beta, best);
+        if (!makeLegal<Us>(w, m, beta - QuietWindow, beta + QuietWindow)) return false;
+        const int v = quiescenceChild<Us>(w, beta, childDepth);
+        w.pos.unmake<Us>(m);
+        const bool high = raiseOrFailHigh(w, key, m, 1, v, beta, best);
         if (high) best = v;
         return high;
     }
     int finish() const {
-        storeUpper(key, 1, best);
+        w.tt.storeUpper(key, 1, best);
         return best;
     }
 };
 
 // Prologue of both quiescence types: true with the answer when the node
 // ends before looking at moves.
-template <Colour Us> inline bool quiescencePrologue(int beta, int depth, int& answer, Move& hashMove) {
-    if (atStackLimit()) return answer = curPly->eval, true;
-    if (isRuleDraw()) return answer = 0, true;
+template <Colour Us> inline bool quiescencePrologue(Worker& w, int beta, int depth, int& answer, Move& hashMove) {
+    if (atStackLimit(w)) return answer = w.pos.curPly->eval, true;
+    if (isRuleDraw(w)) return answer = 0, true;
     if (clampZeroWindow(beta, answer)) return true;
-    return probe<QuiescenceProbe, Us>(curPly->key, beta, depth, answer, hashMove);
+    return probe<QuiescenceProbe, Us>(w, w.pos.curPly->key, beta, depth, answer, hashMove);
 }
 
 }  // namespace
 
-template <Colour Us> int qsearch(int beta, int depth) {
+template <Colour Us> int qsearch(Worker& w, int beta, int depth) {
     int answer;
     Move hashMove;
-    if (quiescencePrologue<Us>(beta, depth, answer, hashMove)) return answer;
-    const PlyState* const p = curPly;
-    Quiescence<Us> q{beta, p->eval + 5};
+    if (quiescencePrologue<Us>(w, beta, depth, answer, hashMove)) return answer;
+    const PlyState* const p = w.pos.curPly;
+    Quiescence<Us> q{w, beta, p->eval + 5};
     int& best = q.best;
     if (best >= beta) return best;
     // Far below beta, captures of the small pieces cannot help.
-    Bitboard targets = enemyPieces<Us>();
+    Bitboard targets = enemyPieces<Us>(w);
     if (best < beta - 160) {
-        targets &= ~enemyPawns<Us>();
-        if (best < beta - 500) targets &= ~enemyMinors<Us>();
-        if (best < beta - 800) targets &= ~enemyRooks<Us>();
-        if (attacksOf<Us>(*p) & enemyPawns<Us>()) best += 160;
+        targets &= ~enemyPawns<Us>(w);
+        if (best < beta - 500) targets &= ~enemyMinors<Us>(w);
+        if (best < beta - 800) targets &= ~enemyRooks<Us>(w);
+        if (attacksOf<Us>(*p) & enemyPawns<Us>(w)) best += 160;
     }
 
     Move list[movegen::MaxMoves];
-    movegen::generateCaptures<Us>(list, targets);
+    movegen::generateCaptures<Us>(w.pos, list, targets);
     raiseHashMove(list, hashMove, 0xffff0000u);
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
         if (!(m & ExchangeClass) && (m & Low15) != hashMove && !(discovered & bit(moveFrom(m))) &&
-            !movegen::see<Us>(m))
+            !movegen::see<Us>(w.pos, m))
             continue;
         if (q.tryMove(m, depth - 1)) return best;
     }
 
     if (depth >= -1 && p->eval >= beta - (12 << (depth + 4)) - 100) {
-        movegen::generateChecks<Us>(list, targets);
+        movegen::generateChecks<Us>(w.pos, list, targets);
         for (const Move* cur = list; *cur; ++cur) {
             // The list also holds moves of a line blocker along its line,
             // which uncover nothing: tryMove asks the child whether it is
@@ -88,12 +89,12 @@ template <Colour Us> int qsearch(int beta, int depth) {
     return q.finish();
 }
 
-template <Colour Us> int qsearchInCheck(int beta, int depth) {
+template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
     int answer;
     Move hashMove;
-    if (quiescencePrologue<Us>(beta, depth, answer, hashMove)) return answer;
-    const PlyState* const p = curPly;
-    Quiescence<Us> q{beta, 0};
+    if (quiescencePrologue<Us>(w, beta, depth, answer, hashMove)) return answer;
+    const PlyState* const p = w.pos.curPly;
+    Quiescence<Us> q{w, beta, 0};
     int& best = q.best;
 
     // Far below beta only captures are generated, of the pieces that can
@@ -101,18 +102,18 @@ template <Colour Us> int qsearchInCheck(int beta, int depth) {
     Bitboard mask;
     const int e = p->eval + 10;
     if (e >= beta) {
-        best = matedScore();
+        best = matedScore(w);
         mask = AllSquares;
     } else if (e < beta - 200) {
         best = p->eval + 210;
-        mask = enemyPieces<Us>() & ~enemyPawns<Us>();
-        if (best < beta - 500) mask &= ~enemyMinors<Us>();
+        mask = enemyPieces<Us>(w) & ~enemyPawns<Us>(w);
+        if (best < beta - 500) mask &= ~enemyMinors<Us>(w);
     } else {
         best = e;
-        mask = enemyPieces<Us>();
+        mask = enemyPieces<Us>(w);
     }
     Move list[movegen::MaxMoves];
-    const Move* end = movegen::generateEvasions<Us>(list, mask);
+    const Move* end = movegen::generateEvasions<Us>(w.pos, list, mask);
     const int childDepth = end - list > 1 ? depth - 1 : depth;
     raiseHashMove(list, hashMove, 0xfff00000u);
 
@@ -120,13 +121,13 @@ template <Colour Us> int qsearchInCheck(int beta, int depth) {
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
         const bool isHash = hashMove && (m & Low15) == hashMove;
-        if (failsEvasionExchange<Us>(m, beta, hashMove)) {
+        if (failsEvasionExchange<Us>(w, m, beta, hashMove)) {
             ++pruned;
             continue;
         }
         // A quiet evasion whose best recorded gain cannot reach beta.
-        if (!pieceAt[moveTo(m)] && !isSpecial(m) && !isHash && ownPieceFlag<Us>(*p) &&
-            maxGainOf(pieceAt[moveFrom(m)], m) + p->eval < beta + 25 && beta > -MateBound) {
+        if (!w.pos.pieceAt[moveTo(m)] && !isSpecial(m) && !isHash && ownPieceFlag<Us>(*p) &&
+            maxGainOf(w, w.pos.pieceAt[moveFrom(m)], m) + p->eval < beta + 25 && beta > -MateBound) {
             ++pruned;
             continue;
         }
@@ -136,9 +137,9 @@ template <Colour Us> int qsearchInCheck(int beta, int depth) {
     return q.finish();
 }
 
-template int qsearch<White>(int, int);
-template int qsearch<Black>(int, int);
-template int qsearchInCheck<White>(int, int);
-template int qsearchInCheck<Black>(int, int);
+template int qsearch<White>(Worker& w, int, int);
+template int qsearch<Black>(Worker& w, int, int);
+template int qsearchInCheck<White>(Worker& w, int, int);
+template int qsearchInCheck<Black>(Worker& w, int, int);
 
 }  // namespace search

@@ -1,41 +1,39 @@
 // The root of the search: the legal root moves, the easy move, iterative
-// deepening with aspiration windows, and the state the time control and the
-// reports read.
+// deepening with aspiration windows, and the principal variation that the
+// reports print.
 #pragma once
 
+#include "board/board.h"
 #include "board/types.h"
 #include "movegen/movegen.h"
+#include "search/worker.h"
 
 namespace search {
 
-// Root moves, 0-terminated: bits 0-14 the move, bits 16-31 an ordering value
-// or, after a root move loop, the move's score biased by 0x8000.
-inline u32 rootMoves[movegen::MaxMoves];
-inline u32 bestMove = 0;
-inline i32 rootScore = 0;
-inline i32 completedDepth = 0;       // half plies at which bestMove was last set
-inline i32 prevDepth = 1000;         // completedDepth of the previous search
-inline i32 lastIterScore = -30000;
-inline u32 easyAllowed = 0;
-inline u8 easyMove = 0;
-inline u8 scoreDropping = 0;
-inline u8 bestChallenged = 0;
+// Copies the game position into the worker for a new search: the
+// repetition list from the game's records (without a clock, a game position
+// counts only once it has occurred twice), the current record moved to
+// record 1 as the root, every record above it cleared, node counters at 0.
+void prepareRoot(Worker& w, const Position& game, bool untimed);
 
-// Moves the root is restricted to ("go searchmoves"); none = all.
-inline Move restrictTo[movegen::MaxMoves];
-inline int restrictCount = 0;
-
-// Searches the current position (record 1) for side Us; leaves bestMove,
+// Searches the worker's root (record 1) for side Us; leaves bestMove,
 // rootScore and completedDepth. Returns after the last depth, an easy move
-// or no legal move; otherwise it is left by the stop of the time check.
-template <Colour Us> void rootSearch();
+// or no legal move; otherwise it is left by SearchStopped.
+template <Colour Us> void rootSearch(Worker& w);
+// Dispatches on the side to move.
+void rootSearch(Worker& w);
 // One iteration over the root moves at `depth` half plies.
-template <Colour Us> int rootMoveLoop(int alpha, int beta, int depth);
+template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth);
 
-// What a new game forgets.
-inline void resetRootState() {
-    prevDepth = 1000;
-    easyAllowed = 0;
-}
+// Distance from the root to the first record above it whose key is 0: the
+// deepest line the last search reached.
+int selectiveDepth(const Position& pos);
+
+// Longest variation a report carries.
+constexpr int MaxVariation = 256;
+// The variation of the worker's root: the best move, then the moves the PV
+// table holds for the positions that follow, as long as they are valid and
+// do not repeat. Returns its length (0 without a best move).
+int principalVariation(Worker& w, Move* out, int max);
 
 }  // namespace search

@@ -6,9 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include "protocol/io.h"
-#include "protocol/uci.h"
+#include <thread>
+#include <vector>
 
 namespace search {
 
@@ -17,71 +16,16 @@ namespace {
 // Used only when not even the smallest table can be allocated.
 alignas(64) HashEntry fallbackTable[4];
 
-inline int greaterDepth(const HashEntry& e) { return e.upperDepth > e.lowerDepth ? e.upperDepth : e.lowerDepth; }
-
-// The entry of the bucket to overwrite: entries of earlier searches before
-// those of the current one, and among equal ages the shallowest; the earlier
-// entry wins a tie.
-inline HashEntry* victimOf(HashEntry* b) {
-    HashEntry* victim = b;
-    int best = -1;
-    for (int i = 0; i < 4; ++i) {
-        const int score = ((b[i].age - hashAge) & 255) * 256 + 256 - greaterDepth(b[i]);
-        if (score > best) {
-            best = score;
-            victim = b + i;
-        }
-    }
-    return victim;
+inline int greaterDepth(const HashEntry& e) {
+    const int upper = e.upperDepth, lower = e.lowerDepth;
+    return upper > lower ? upper : lower;
 }
 
-inline void writeFresh(HashEntry* e, u32 lock, u8 flags, Move move, int lowerDepth, int lowerValue, int upperDepth,
-                       int upperValue) {
-    e->lock = lock;
-    e->flags = flags;
-    e->age = u8(hashAge);
-    e->upperDepth = u8(upperDepth);
-    e->lowerDepth = u8(lowerDepth);
-    e->move = u16(move & 0x7fff);
-    e->lowerValue = i16(lowerValue);
-    e->upperValue = i16(upperValue);
-}
-
-// A bound store. The plain stores update any non-exact entry of the key
-// whose bound is not deeper, and drop that bound's node mark; the marked
-// stores (cut node: upper, all node: lower) update only an entry whose bound
-// is missing or carries the same mark. Anything else gets a fresh entry in
-// the victim's slot.
-template <bool Lower, bool Marked> inline void storeBound(u64 key, Move move, int depth, int value) {
-    constexpr u8 has = Lower ? HasLower : HasUpper, mark = Lower ? AllMark : CutMark;
-    HashEntry* b = bucketOf(key);
-    const u32 lock = u32(key >> 32);
-    for (int i = 0; i < 4; ++i) {
-        HashEntry& e = b[i];
-        const int boundDepth = Lower ? e.lowerDepth : e.upperDepth;
-        const bool fits = Marked ? boundDepth == 0 || (e.flags & mark) : !(e.flags & ExactEntry);
-        if (e.lock != lock || !fits || boundDepth > depth) continue;
-        if (Lower) {
-            e.move = u16(move & 0x7fff);
-            e.lowerDepth = u8(depth);
-            e.lowerValue = i16(value);
-        } else {
-            e.upperDepth = u8(depth);
-            e.upperValue = i16(value);
-        }
-        e.flags = Marked ? u8(e.flags | has | mark) : u8((e.flags & ~mark) | has);
-        e.age = u8(hashAge);
-        return;
-    }
-    const u8 flags = Marked ? has | mark : has;
-    if (Lower) writeFresh(victimOf(b), lock, flags, move, depth, value, 0, 0);
-    else writeFresh(victimOf(b), lock, flags, 0, 0, 0, depth, value);
-}
 
 // Tables of 2 MiB or more are aligned to 2 MiB and offered huge pages, which
 // makes the first clear several times faster and saves TLB misses in the
 // search; smaller ones are aligned to a bucket.
-inline HashEntry* allocateEntries(u64 entries) {
+HashEntry* allocateEntries(u64 entries) {
     constexpr std::size_t HugePage = std::size_t(1) << 21;
     const std::size_t bytes = entries * sizeof(HashEntry);
     const bool huge = bytes >= HugePage;
@@ -101,40 +45,112 @@ u64 hashEntriesFor(int megabytes) {
     return entries;
 }
 
-void allocateHash() {
-    if (hashTable != fallbackTable) std::free(hashTable);
-    hashTable = nullptr;
-    const u64 wanted = hashEntriesFor(protocol::hashMegabytes);
-    u64 entries = wanted;
+TranspositionTable::TranspositionTable() : pvTable(new PvEntry[PvEntries]()) {}
+
+TranspositionTable::~TranspositionTable() {
+    if (table != fallbackTable) std::free(table);
+    delete[] pvTable;
+}
+
+bool TranspositionTable::resize(int megabytes, int threads) {
+    if (table != fallbackTable) std::free(table);
+    table = nullptr;
+    const u64 wanted = hashEntriesFor(megabytes);
+    u64 count = wanted;
     // The clear below touches every page, so the memory is really there
     // once this returns.
-    while (entries >= 4 && !(hashTable = allocateEntries(entries))) entries /= 2;
-    if (!hashTable) {
-        hashTable = fallbackTable;
-        entries = 4;
+    while (count >= 4 && !(table = allocateEntries(count))) count /= 2;
+    if (!table) {
+        table = fallbackTable;
+        count = 4;
     }
-    if (entries != wanted)
-        io::say("info string Hash %d MB not available, using %llu KB\n", protocol::hashMegabytes,
-                static_cast<unsigned long long>(entries * sizeof(HashEntry) / 1024));
-    hashEntries = entries;
-    hashMask = u32(entries - 1) & ~3u;
-    clearHash();
+    entries = count;
+    mask = u32(count - 1) & ~3u;
+    clear(threads);
+    return count == wanted;
 }
 
-void clearHash() {
-    std::memset(static_cast<void*>(hashTable), 0, hashEntries * sizeof(HashEntry));
-    std::memset(static_cast<void*>(pvTable), 0, sizeof pvTable);
-    hashAge = 0;
+void TranspositionTable::clear(int threads) {
+    std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
+    currentAge = 0;
+    if (!table) return;
+    const std::size_t bytes = entries * sizeof(HashEntry);
+    char* const base = reinterpret_cast<char*>(table);
+    const u64 parts = threads > 1 && bytes >= (std::size_t(64) << 20) ? u64(threads) : 1;
+    const std::size_t chunk = bytes / parts;
+    std::vector<std::thread> helpers;
+    for (u64 i = 1; i < parts; ++i)
+        helpers.emplace_back([=] { std::memset(base + i * chunk, 0, i + 1 == parts ? bytes - i * chunk : chunk); });
+    std::memset(base, 0, parts == 1 ? bytes : chunk);
+    for (std::thread& t : helpers) t.join();
 }
 
-void storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }
-void storeUpper(u64 key, int depth, int value) { storeBound<false, false>(key, 0, depth, value); }
-void storeLowerAll(Move move, int depth, int value) { storeBound<true, true>(board::curPly->key, move, depth, value); }
-void storeUpperCut(int depth, int value) { storeBound<false, true>(board::curPly->key, 0, depth, value); }
+// The entry of the bucket to overwrite: entries of earlier searches before
+// those of the current one, and among equal ages the shallowest; the earlier
+// entry wins a tie.
+HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
+    HashEntry* victim = b;
+    int best = -1;
+    for (int i = 0; i < 4; ++i) {
+        const int score = ((b[i].age - currentAge) & 255) * 256 + 256 - greaterDepth(b[i]);
+        if (score > best) {
+            best = score;
+            victim = b + i;
+        }
+    }
+    return victim;
+}
 
-void storeExact(Move move, int depth, int value) {
-    pvStore(move, depth, value);
-    const u64 key = board::curPly->key;
+void TranspositionTable::writeFresh(HashEntry* e, u32 lock, u8 flags, Move move, int lowerDepth, int lowerValue,
+                                    int upperDepth, int upperValue) const {
+    e->lock = lock;
+    e->flags = flags;
+    e->age = u8(currentAge);
+    e->upperDepth = u8(upperDepth);
+    e->lowerDepth = u8(lowerDepth);
+    e->move = u16(move & 0x7fff);
+    e->lowerValue = i16(lowerValue);
+    e->upperValue = i16(upperValue);
+}
+
+// A bound store. The plain stores update any non-exact entry of the key
+// whose bound is not deeper, and drop that bound's node mark; the marked
+// stores (cut node: upper, all node: lower) update only an entry whose bound
+// is missing or carries the same mark. Anything else gets a fresh entry in
+// the victim's slot.
+template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, Move move, int depth, int value) {
+    constexpr u8 has = Lower ? HasLower : HasUpper, mark = Lower ? AllMark : CutMark;
+    HashEntry* b = bucketOf(key);
+    const u32 lock = u32(key >> 32);
+    for (int i = 0; i < 4; ++i) {
+        HashEntry& e = b[i];
+        const int boundDepth = Lower ? e.lowerDepth : e.upperDepth;
+        const bool fits = Marked ? boundDepth == 0 || (e.flags & mark) : !(e.flags & ExactEntry);
+        if (e.lock != lock || !fits || boundDepth > depth) continue;
+        if (Lower) {
+            e.move = u16(move & 0x7fff);
+            e.lowerDepth = u8(depth);
+            e.lowerValue = i16(value);
+        } else {
+            e.upperDepth = u8(depth);
+            e.upperValue = i16(value);
+        }
+        e.flags = Marked ? u8(e.flags | has | mark) : u8((e.flags & ~mark) | has);
+        e.age = u8(currentAge);
+        return;
+    }
+    const u8 flags = Marked ? has | mark : has;
+    if (Lower) writeFresh(victimOf(b), lock, flags, move, depth, value, 0, 0);
+    else writeFresh(victimOf(b), lock, flags, 0, 0, 0, depth, value);
+}
+
+void TranspositionTable::storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }
+void TranspositionTable::storeUpper(u64 key, int depth, int value) { storeBound<false, false>(key, 0, depth, value); }
+void TranspositionTable::storeLowerAll(u64 key, Move move, int depth, int value) { storeBound<true, true>(key, move, depth, value); }
+void TranspositionTable::storeUpperCut(u64 key, int depth, int value) { storeBound<false, true>(key, 0, depth, value); }
+
+void TranspositionTable::storeExact(u64 key, Move move, int depth, int value) {
+    pvStore(key, move, depth, value);
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);
     for (int i = 0; i < 4; ++i) {
@@ -145,15 +161,14 @@ void storeExact(Move move, int depth, int value) {
         for (int j = i + 1; j < 4; ++j)
             if (b[j].lock == lock && greaterDepth(b[j]) <= depth) {
                 b[j] = HashEntry{};
-                b[j].age = u8(hashAge + 128);
+                b[j].age = u8(currentAge + 128);
             }
         return;
     }
     writeFresh(victimOf(b), lock, ExactEntry, move, depth, value, depth, value);
 }
 
-void pvStore(Move move, int depth, int value) {
-    const u64 key = board::curPly->key;
+void TranspositionTable::pvStore(u64 key, Move move, int depth, int value) {
     const u32 low = u32(key), high = u32(key >> 32);
     PvEntry* b = pvBucketOf(key);
     PvEntry* e = nullptr;
@@ -162,7 +177,7 @@ void pvStore(Move move, int depth, int value) {
     if (!e) {
         int best = -1;
         for (int i = 0; i < 4; ++i) {
-            const int score = ((b[i].age - hashAge) & 255) * 256 + 256 - b[i].depth;
+            const int score = ((b[i].age - currentAge) & 255) * 256 + 256 - b[i].depth;
             if (score > best) {
                 best = score;
                 e = b + i;
@@ -174,7 +189,7 @@ void pvStore(Move move, int depth, int value) {
     e->value = value;
     e->move = u16(move & 0x7fff);
     e->depth = u8(depth);
-    e->age = u8(hashAge);
+    e->age = u8(currentAge);
 }
 
 }  // namespace search

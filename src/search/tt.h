@@ -5,21 +5,37 @@
 // variation. One age counter, advanced per search, decides what goes first.
 #pragma once
 
-#include "board/board.h"
 #include "board/types.h"
 
 namespace search {
 
+// A field of a table entry that several search threads read and write at
+// once. Loads and stores are relaxed atomics, which compile to plain moves:
+// an entry may be torn (fields from two writers), which the readers accept,
+// since no field read from the table is trusted without a check (the lock
+// must match the key, and every hash move passes the validity test before
+// it is played).
+template <typename T> struct Shared {
+    T raw;
+
+    operator T() const { return __atomic_load_n(&raw, __ATOMIC_RELAXED); }
+    Shared& operator=(T v) {
+        __atomic_store_n(&raw, v, __ATOMIC_RELAXED);
+        return *this;
+    }
+    Shared& operator=(const Shared& other) { return *this = T(other); }
+};
+
 struct HashEntry {
-    u32 lock;  // upper half of the position key
-    u8 flags;  // HashFlag bits
-    u8 age;    // hashAge when last written
-    u8 upperDepth;
-    u8 lowerDepth;
-    u16 move;  // bits 0-14 of a Move
-    i16 lowerValue;
-    i16 upperValue;
-    u16 unused;
+    Shared<u32> lock;  // upper half of the position key
+    Shared<u8> flags;  // HashFlag bits
+    Shared<u8> age;    // the table's age when last written
+    Shared<u8> upperDepth;
+    Shared<u8> lowerDepth;
+    Shared<u16> move;  // bits 0-14 of a Move
+    Shared<i16> lowerValue;
+    Shared<i16> upperValue;
+    Shared<u16> unused;
 };
 static_assert(sizeof(HashEntry) == 16);
 
@@ -32,49 +48,66 @@ enum HashFlag : u8 {
 };
 
 struct PvEntry {
-    u32 keyLow;
-    u32 keyHigh;
-    i32 value;
-    u16 move;  // bits 0-14 of a Move
-    u8 depth;
-    u8 age;
+    Shared<u32> keyLow;
+    Shared<u32> keyHigh;
+    Shared<i32> value;
+    Shared<u16> move;  // bits 0-14 of a Move
+    Shared<u8> depth;
+    Shared<u8> age;
 };
 static_assert(sizeof(PvEntry) == 16);
 
 constexpr int PvEntries = 65536;
 
-// The table, its entry count (a power of two) and the mask that turns the
-// low half of a key into the index of its bucket's first entry.
-inline HashEntry* hashTable = nullptr;
-inline u64 hashEntries = 0;
-inline u32 hashMask = 0;
-// 0..255; advanced once per search.
-inline i32 hashAge = 0;
-inline PvEntry pvTable[PvEntries];
-
 // Entries for a table of `megabytes` MiB: the largest power of two whose
 // entries fit.
 u64 hashEntriesFor(int megabytes);
 
-// (Re)allocates the table for protocol::hashMegabytes and clears it. When the
-// memory cannot be had it keeps the largest power-of-two size that can, and
-// says so in an "info string" line; it never leaves the engine without a table.
-void allocateHash();
-// Zeroes both tables and the age (start-up, new game, reallocation).
-void clearHash();
-// Once per search.
-inline void advanceAge() { hashAge = (hashAge + 1) & 255; }
+// The transposition table and the PV table, shared by every search thread.
+class TranspositionTable {
+public:
+    TranspositionTable();
+    ~TranspositionTable();
+    TranspositionTable(const TranspositionTable&) = delete;
+    TranspositionTable& operator=(const TranspositionTable&) = delete;
 
-inline HashEntry* bucketOf(u64 key) { return hashTable + (u32(key) & hashMask); }
-inline PvEntry* pvBucketOf(u64 key) { return pvTable + (u32(key) & 0xfffc); }
+    // (Re)allocates the table for `megabytes` MiB and clears it, with up to
+    // `threads` threads. When the memory cannot be had it keeps the largest
+    // power-of-two size that can and returns false; it never leaves the
+    // engine without a table.
+    bool resize(int megabytes, int threads = 1);
+    // Zeroes both tables and the age (new game, reallocation).
+    void clear(int threads = 1);
+    u64 entryCount() const { return entries; }
+    u64 sizeInBytes() const { return entries * sizeof(HashEntry); }
 
-void storeLower(u64 key, Move move, int depth, int value);
-void storeUpper(u64 key, int depth, int value);
-// The stores below use the key of the current record.
-void storeLowerAll(Move move, int depth, int value);
-void storeUpperCut(int depth, int value);
-// Also writes the PV table.
-void storeExact(Move move, int depth, int value);
-void pvStore(Move move, int depth, int value);
+    // 0..255; advanced once per search.
+    int age() const { return currentAge; }
+    void advanceAge() { currentAge = (currentAge + 1) & 255; }
+
+    HashEntry* bucketOf(u64 key) const { return table + (u32(key) & mask); }
+    PvEntry* pvBucketOf(u64 key) const { return pvTable + (u32(key) & 0xfffc); }
+
+    void storeLower(u64 key, Move move, int depth, int value);
+    void storeUpper(u64 key, int depth, int value);
+    // Bounds of all nodes (lower, marked) and cut nodes (upper, marked).
+    void storeLowerAll(u64 key, Move move, int depth, int value);
+    void storeUpperCut(u64 key, int depth, int value);
+    // Also writes the PV table.
+    void storeExact(u64 key, Move move, int depth, int value);
+    void pvStore(u64 key, Move move, int depth, int value);
+
+private:
+    template <bool Lower, bool Marked> void storeBound(u64 key, Move move, int depth, int value);
+    HashEntry* victimOf(HashEntry* bucket) const;
+    void writeFresh(HashEntry* e, u32 lock, u8 flags, Move move, int lowerDepth, int lowerValue, int upperDepth,
+                    int upperValue) const;
+
+    HashEntry* table = nullptr;
+    u64 entries = 0;
+    u32 mask = 0;  // turns the low half of a key into its bucket's first entry
+    i32 currentAge = 0;
+    PvEntry* pvTable = nullptr;
+};
 
 }  // namespace search

@@ -12,6 +12,11 @@
 #include "protocol/position.h"
 #include "support/engine.h"
 
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
 using namespace board;
 
 namespace {
@@ -27,32 +32,32 @@ struct Placement {
 Placement snapshot() {
     Placement p;
     std::memset(&p, 0, sizeof p);
-    std::memcpy(p.pieces, pieceAt, 64);
-    std::memcpy(p.bb, pieceBB, sizeof p.bb);
-    p.occ = occupied;
-    p.l90 = occupiedL90;
-    p.a8h1 = occupiedA8H1;
-    p.a1h8 = occupiedA1H8;
-    p.wk = whiteKingSq;
-    p.bk = blackKingSq;
-    p.side = whiteToMove;
+    std::memcpy(p.pieces, pos.pieceAt, 64);
+    std::memcpy(p.bb, pos.pieceBB, sizeof p.bb);
+    p.occ = pos.occupied;
+    p.l90 = pos.occupiedL90;
+    p.a8h1 = pos.occupiedA8H1;
+    p.a1h8 = pos.occupiedA1H8;
+    p.wk = pos.whiteKingSq;
+    p.bk = pos.blackKingSq;
+    p.side = pos.whiteToMove;
     return p;
 }
 
-// The incremental fields of curPly must equal what the position check derives
+// The incremental fields of pos.curPly must equal what the position check derives
 // from the placement alone. Bit 31 of the material word is only ever set by
 // make, never cleared, so it may be set where the scratch derivation clears it.
 void expectIncrementalStateMatchesScratch() {
-    PlyState incremental = *curPly;
-    protocol::checkPosition();
-    EXPECT_EQ(incremental.key, curPly->key);
-    EXPECT_EQ(incremental.pawnKey, curPly->pawnKey);
-    EXPECT_EQ(incremental.material & 0x7fffffff, curPly->material & 0x7fffffff);
-    if (curPly->material & 0x80000000u) {
+    PlyState incremental = *pos.curPly;
+    protocol::checkPosition(pos, test::evalTables());
+    EXPECT_EQ(incremental.key, pos.curPly->key);
+    EXPECT_EQ(incremental.pawnKey, pos.curPly->pawnKey);
+    EXPECT_EQ(incremental.material & 0x7fffffff, pos.curPly->material & 0x7fffffff);
+    if (pos.curPly->material & 0x80000000u) {
         EXPECT_TRUE(incremental.material & 0x80000000u);
     }
-    EXPECT_EQ(incremental.pst, curPly->pst);
-    curPly->material = incremental.material;
+    EXPECT_EQ(incremental.pst, pos.curPly->pst);
+    pos.curPly->material = incremental.material;
 }
 
 class MakeMove : public ::testing::Test {
@@ -80,27 +85,27 @@ TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
             test::setPosition(start);
             for (int ply = 0; ply < 120; ++ply) {
                 Move moves[movegen::MaxMoves];
-                int n = movegen::legalMoves(moves);
-                if (n == 0 || plyIndex() > 600) break;
+                int n = movegen::legalMoves(pos, moves);
+                if (n == 0 || pos.plyIndex() > 600) break;
                 for (int i = 0; i < n; ++i) {
                     Placement before = snapshot();
-                    PlyState parent = *curPly;
-                    int top = repTop;
-                    makeMove(moves[i]);
-                    ASSERT_EQ(repKeys[repTop], curPly->key);
-                    EXPECT_EQ(curPly->move, u16(moves[i]));
-                    unmakeMove(moves[i]);
+                    PlyState parent = *pos.curPly;
+                    int top = pos.repTop;
+                    pos.makeMove(moves[i]);
+                    ASSERT_EQ(pos.repKeys[pos.repTop], pos.curPly->key);
+                    EXPECT_EQ(pos.curPly->move, u16(moves[i]));
+                    pos.unmakeMove(moves[i]);
                     ASSERT_TRUE(snapshot() == before) << start << " " << moves[i];
-                    ASSERT_EQ(repTop, top);
-                    ASSERT_EQ(std::memcmp(&parent, curPly, PrefixBytes), 0);
+                    ASSERT_EQ(pos.repTop, top);
+                    ASSERT_EQ(std::memcmp(&parent, pos.curPly, PrefixBytes), 0);
                 }
                 Placement before = snapshot();
-                makeNull();
-                EXPECT_EQ(curPly->key ^ (curPly - 1)->key,
-                          tables::sideKey ^ ((curPly - 1)->ep ? tables::epFileKey[(curPly - 1)->ep & 7] : 0));
-                unmakeNull();
+                pos.makeNull();
+                EXPECT_EQ(pos.curPly->key ^ (pos.curPly - 1)->key,
+                          tables::sideKey ^ ((pos.curPly - 1)->ep ? tables::epFileKey[(pos.curPly - 1)->ep & 7] : 0));
+                pos.unmakeNull();
                 ASSERT_TRUE(snapshot() == before);
-                makeMove(moves[rng() % n]);
+                pos.makeMove(moves[rng() % n]);
                 expectIncrementalStateMatchesScratch();
             }
         }
@@ -116,36 +121,36 @@ TEST_F(MakeMove, SpecialMoves) {
     const Case cases[] = {
         {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 7 1 moves e1g1", "castling resets the clock and moves the rook",
          [] {
-             EXPECT_EQ(curPly->rule50, 0);
-             EXPECT_EQ(pieceAt[F1], WhiteRook);
-             EXPECT_EQ(pieceAt[H1], Empty);
-             EXPECT_EQ(curPly->castle, 12);
+             EXPECT_EQ(pos.curPly->rule50, 0);
+             EXPECT_EQ(pos.pieceAt[F1], WhiteRook);
+             EXPECT_EQ(pos.pieceAt[H1], Empty);
+             EXPECT_EQ(pos.curPly->castle, 12);
          }},
         {"startpos moves e2e4", "a double step with no enemy pawn beside records no square",
-         [] { EXPECT_EQ(curPly->ep, 0); }},
+         [] { EXPECT_EQ(pos.curPly->ep, 0); }},
         {"fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4", "a double step beside an enemy pawn records the square",
-         [] { EXPECT_EQ(curPly->ep, E3); }},
+         [] { EXPECT_EQ(pos.curPly->ep, E3); }},
         {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "en passant removes the pawn behind and records nothing captured",
          [] {
-             EXPECT_EQ(curPly->captured, 0);
-             EXPECT_EQ(pieceAt[D5], Empty);
-             EXPECT_EQ(pieceAt[D6], WhitePawn);
+             EXPECT_EQ(pos.curPly->captured, 0);
+             EXPECT_EQ(pos.pieceAt[D5], Empty);
+             EXPECT_EQ(pos.pieceAt[D6], WhitePawn);
          }},
         {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves a1a8", "taking a rook in its corner removes that right",
-         [] { EXPECT_EQ(curPly->castle, 1 | 4); }},
+         [] { EXPECT_EQ(pos.curPly->castle, 1 | 4); }},
         {"fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8b", "a bishop promoted on a dark square",
-         [] { EXPECT_EQ(pieceAt[B8], WhiteDarkBishop); }},
+         [] { EXPECT_EQ(pos.pieceAt[B8], WhiteDarkBishop); }},
         {"fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8b", "a bishop promoted on a light square",
-         [] { EXPECT_EQ(pieceAt[A8], WhiteLightBishop); }},
+         [] { EXPECT_EQ(pos.pieceAt[A8], WhiteLightBishop); }},
         {"fen 4k3/8/8/8/8/8/6p1/4K3 b - - 0 1 moves g2g1b", "a Black bishop promoted on a dark square",
-         [] { EXPECT_EQ(pieceAt[G1], BlackDarkBishop); }},
+         [] { EXPECT_EQ(pos.pieceAt[G1], BlackDarkBishop); }},
         {"fen 3qk3/1P6/8/8/8/8/8/3QK3 w - - 0 1 moves b7b8q", "a second queen sets the overflow bit",
-         [] { EXPECT_TRUE(curPly->material & 0x80000000u); }},
+         [] { EXPECT_TRUE(pos.curPly->material & 0x80000000u); }},
         {"fen 2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7c8q", "a capturing promotion replaces the victim",
          [] {
-             EXPECT_EQ(pieceAt[C8], WhiteQueen);
-             EXPECT_EQ(curPly->captured, BlackRook);
-             EXPECT_EQ(pieceBB[BlackRook], 0u);
+             EXPECT_EQ(pos.pieceAt[C8], WhiteQueen);
+             EXPECT_EQ(pos.curPly->captured, BlackRook);
+             EXPECT_EQ(pos.pieceBB[BlackRook], 0u);
          }},
     };
     for (const Case& c : cases) {

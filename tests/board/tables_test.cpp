@@ -3,6 +3,11 @@
 #include "board/tables.h"
 #include "support/engine.h"
 
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
 using namespace tables;
 
 namespace {
@@ -68,16 +73,16 @@ TEST_F(Tables, SliderLookupsMatchRayWalks) {
         if (trial == 1) occ = ~Bitboard{0};
         test::setOccupancy(occ);
         for (int s = 0; s < 64; ++s) {
-            ASSERT_EQ(rookAttacks(s), walk(s, occ, rookDirs)) << s;
-            ASSERT_EQ(bishopAttacks(s), walk(s, occ, bishopDirs)) << s;
+            ASSERT_EQ(pos.rookAttacks(s), walk(s, occ, rookDirs)) << s;
+            ASSERT_EQ(pos.bishopAttacks(s), walk(s, occ, bishopDirs)) << s;
         }
     }
     test::setOccupancy(0);
-    EXPECT_EQ(rookAttacks(A1), (rankMask[0] | fileMask[0]) & ~bit(A1));
+    EXPECT_EQ(pos.rookAttacks(A1), (rankMask[0] | fileMask[0]) & ~bit(A1));
     EXPECT_EQ(a1h8Attacks[A8][0], 0u);
     EXPECT_EQ(a8h1Attacks[A8][0], squares({B7, C6, D5, E4, F3, G2, H1}));
     test::setOccupancy(~Bitboard{0});
-    EXPECT_EQ(rookAttacks(A1), squares({B1, A2}));
+    EXPECT_EQ(pos.rookAttacks(A1), squares({B1, A2}));
 }
 
 TEST_F(Tables, KingEvasionAndCheckBlock) {

@@ -7,7 +7,7 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/makemove.h"
-#include "eval/gain.h"
+#include "movegen/gain.h"
 #include "eval/material.h"
 #include "eval/kingsafety.h"
 #include "eval/passed.h"
@@ -16,8 +16,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
 
-using board::curPly;
+namespace {
 using eval::WidestHigh;
 using eval::WidestLow;
 
@@ -26,9 +29,9 @@ protected:
     static void SetUpTestSuite() { test::startEngine(); }
     // Full evaluation of the current position (the cache is emptied first).
     static int fullWhiteScore() {
-        eval::clearEvalCache();
-        eval::evaluate(WidestLow, WidestHigh, 0);
-        return board::whiteToMove ? curPly->eval : -curPly->eval;
+        test::evalTables().clearCache();
+        eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
+        return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
     }
     static int whiteScoreOf(const std::string& fen) {
         test::setPosition("fen " + fen);
@@ -40,17 +43,17 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
     // After e7e5 the mover is Black (White to move); after e2e4 it is White.
     for (const char* game : {"startpos moves e2e4 e7e5", "startpos moves e2e4"}) {
         test::setPosition(game);
-        PlyState& p = *curPly;
-        PlyState& parent = curPly[-1];
+        PlyState& p = *pos.curPly;
+        PlyState& parent = pos.curPly[-1];
         const Move m = p.move;
-        const int toMoveSign = board::whiteToMove ? 1 : -1;
+        const int toMoveSign = pos.whiteToMove ? 1 : -1;
         // With a window no estimate can reach, the exit is taken: learn the
         // estimate for a parent positional score of 0 (material is level).
         parent.evalPositional = 0;
         parent.lazyDepth = 0;
-        eval::clearEvalCache();
-        const int beyond = board::whiteToMove ? 1 << 20 : -(1 << 20);
-        eval::evaluate(beyond, beyond, m);
+        test::evalTables().clearCache();
+        const int beyond = pos.whiteToMove ? 1 << 20 : -(1 << 20);
+        eval::evaluate(pos, test::evalTables(), beyond, beyond, m);
         ASSERT_EQ(p.lazyDepth, 1) << game;
         const int base = toMoveSign * p.eval;
 
@@ -60,9 +63,9 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
         auto lazyAt = [&](int moverEstimate, int parentDepth) {
             parent.evalPositional = moverEstimate * moverSign - base;
             parent.lazyDepth = u8(parentDepth);
-            eval::clearEvalCache();
+            test::evalTables().clearCache();
             p.whiteAttacks = p.blackAttacks = 0;
-            eval::evaluate(-50, 50, m);
+            eval::evaluate(pos, test::evalTables(), -50, 50, m);
             return p.lazyDepth == parentDepth + 1;
         };
         // The mover sees -400: the side to move gets +400.
@@ -71,7 +74,7 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
         EXPECT_EQ(p.evalPositional, -400 * moverSign) << game;
         {
             const Bitboard w = p.whiteAttacks, b = p.blackAttacks;
-            board::computeAttackFacts();
+            pos.computeAttackFacts();
             EXPECT_EQ(w, p.whiteAttacks);
             EXPECT_EQ(b, p.blackAttacks);
         }
@@ -92,13 +95,13 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
 
 TEST_F(Evaluate, WithoutAMoveTheEvaluationIsAlwaysFull) {
     test::setPosition("startpos moves e2e4 e7e5");
-    curPly[-1].lazyDepth = 3;
-    eval::clearGain();
-    eval::clearEvalCache();
-    curPly->lazyDepth = 7;
-    eval::evaluate(1 << 20, 1 << 20, 0);
-    EXPECT_EQ(curPly->lazyDepth, 0);
-    for (i16 g : eval::maxGain) ASSERT_EQ(g, 0);
+    pos.curPly[-1].lazyDepth = 3;
+    test::evalTables().gains.clear();
+    test::evalTables().clearCache();
+    pos.curPly->lazyDepth = 7;
+    eval::evaluate(pos, test::evalTables(), 1 << 20, 1 << 20, 0);
+    EXPECT_EQ(pos.curPly->lazyDepth, 0);
+    for (i16 g : test::evalTables().gains.entries) ASSERT_EQ(g, 0);
 }
 
 TEST_F(Evaluate, FiftyMoveCounterScalesTheScore) {
@@ -116,12 +119,12 @@ TEST_F(Evaluate, FiftyMoveCounterScalesTheScore) {
 TEST_F(Evaluate, CacheHitReturnsTheStoredScore) {
     test::setPosition("startpos moves e2e4");
     fullWhiteScore();
-    PlyState& p = *curPly;
-    eval::CacheEntry& e = eval::evalCache[p.key & (eval::EvalCacheEntries - 1)];
+    PlyState& p = *pos.curPly;
+    eval::CacheEntry& e = test::evalTables().cache[p.key & (eval::EvalCacheEntries - 1)];
     e.word0 = (e.word0 & 0xffff0000u) | u16(i16(-1234));
     p.whiteAttacks = p.blackAttacks = 0;
     p.lazyDepth = 5;
-    eval::evaluate(WidestLow, WidestHigh, 0);
+    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
     EXPECT_EQ(p.eval, -1234);
     EXPECT_EQ(p.lazyDepth, 0);
     // Black to move, level material: White's view is +1234.
@@ -129,22 +132,22 @@ TEST_F(Evaluate, CacheHitReturnsTheStoredScore) {
     EXPECT_NE(p.whiteAttacks, 0u);
     // A different key in the same slot is a miss.
     e.word1 ^= 1;
-    eval::evaluate(WidestLow, WidestHigh, 0);
+    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
     EXPECT_NE(p.eval, -1234);
 }
 
 TEST_F(Evaluate, MaterialOutsideTheIndexIsCountedOnTheBoard) {
     // Three White knights against a rook.
     test::setPosition("fen 4k3/8/8/8/8/8/1r6/NNN1K3 b - - 0 1");
-    EXPECT_EQ(eval::countMaterial(), 3 * 325 - 500);
+    EXPECT_EQ(eval::countMaterial(pos), 3 * 325 - 500);
     fullWhiteScore();
-    EXPECT_NE(curPly->material & 0x80000000u, 0u);
-    EXPECT_EQ(curPly->flags, eval::MaterialWhitePieces | eval::MaterialBlackPieces);
+    EXPECT_NE(pos.curPly->material & 0x80000000u, 0u);
+    EXPECT_EQ(pos.curPly->flags, eval::MaterialWhitePieces | eval::MaterialBlackPieces);
     // Once a knight is gone the index is trusted again.
-    board::makeMove(makeMoveWord(B2, B1));
-    eval::evaluate(WidestLow, WidestHigh, curPly->move);
-    EXPECT_EQ(curPly->material & 0x80000000u, 0u);
-    EXPECT_EQ(curPly->flags, eval::materialEntry(eval::materialIndex(curPly->material)).flags);
+    pos.makeMove(makeMoveWord(B2, B1));
+    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, pos.curPly->move);
+    EXPECT_EQ(pos.curPly->material & 0x80000000u, 0u);
+    EXPECT_EQ(pos.curPly->flags, eval::materialEntry(eval::materialIndex(pos.curPly->material)).flags);
 }
 
 TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
@@ -161,27 +164,27 @@ TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
     };
     for (const Case& c : cases) {
         test::setPosition(c.position);
-        PlyState& p = *curPly;
-        PlyState& parent = curPly[-1];
+        PlyState& p = *pos.curPly;
+        PlyState& parent = pos.curPly[-1];
         const Move m = p.move;
-        const int piece = board::pieceAt[moveTo(m)];
-        const bool whiteMoved = !board::whiteToMove;
+        const int piece = pos.pieceAt[moveTo(m)];
+        const bool whiteMoved = !pos.whiteToMove;
         fullWhiteScore();
         const int positional = p.evalPositional;
-        i16& entry = eval::gainEntry(piece, m);
+        i16& entry = test::evalTables().gains.at(piece, m);
         entry = 10;
         auto observe = [&](int gain, int parentLazy) {
             parent.evalPositional = whiteMoved ? positional - gain : positional + gain;
             parent.lazyDepth = u8(parentLazy);
-            eval::evaluate(WidestLow, WidestHigh, m);
+            eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, m);
             return int(entry);
         };
         if (!c.recorded) {
-            eval::clearEvalCache();
+            test::evalTables().clearCache();
             EXPECT_EQ(observe(30, 0), 10) << c.position;
             continue;
         }
-        eval::clearEvalCache();
+        test::evalTables().clearCache();
         EXPECT_EQ(observe(30, 0), 30) << c.position;  // full evaluation
         EXPECT_EQ(observe(5, 0), 29) << c.position;   // cache hits from here on
         EXPECT_EQ(observe(29, 0), 29) << c.position;
@@ -196,12 +199,12 @@ TEST_F(Evaluate, PassedPawnPathTerms) {
         test::setPosition("fen " + fen);
         fullWhiteScore();  // sets the material flags of the record
         eval::EvalState st{};
-        eval::preparePieceTerms(st, eval::probePawns());
-        eval::evaluatePieces<White>(st);
-        eval::evaluatePieces<Black>(st);
-        eval::evaluateKingSafety(st);
+        eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+        eval::evaluatePieces<White>(pos, st);
+        eval::evaluatePieces<Black>(pos, st);
+        eval::evaluateKingSafety(pos, st);
         st.acc = 0;
-        eval::evaluatePassedPawns(st);
+        eval::evaluatePassedPawns(pos, st);
         return st.acc;
     };
     // Free, clear of both sides and safe on the seventh.

@@ -6,6 +6,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
+namespace {
 
 using eval::materialEntry;
 
@@ -96,7 +101,7 @@ TEST_F(MaterialTable, DrawishFactors) {
 
 TEST_F(MaterialTable, PhaseMatchesMaterialWordOfStartPosition) {
     test::setPosition("startpos");
-    const u32 material = board::curPly->material;
+    const u32 material = pos.curPly->material;
     EXPECT_EQ(material & 0xff, 32u);
     EXPECT_EQ(eval::materialIndex(material), 419903u);
 }

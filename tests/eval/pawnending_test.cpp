@@ -13,21 +13,26 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
+namespace {
 
 class PawnEnding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::startEngine(); }
     static const eval::MaterialEntry& material() {
-        return eval::materialEntry(eval::materialIndex(board::curPly->material));
+        return eval::materialEntry(eval::materialIndex(pos.curPly->material));
     }
     // Pawn-ending score of the current position, White's view.
     static int whiteView() {
-        eval::evaluatePawnEnding(material().value, material().scale, eval::probePawns());
-        return board::whiteToMove ? board::curPly->eval : -board::curPly->eval;
+        eval::evaluatePawnEnding(pos, material().value, material().scale, eval::probePawns(pos, test::evalTables().pawns));
+        return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
     }
     // The score before the race and the drawing rules, White's view.
     static int baseScore() {
-        const PackedScore sum = board::curPly->pst + eval::probePawns().score;
+        const PackedScore sum = pos.curPly->pst + eval::probePawns(pos, test::evalTables().pawns).score;
         return material().scale * (material().value + endgameOf(sum)) / 128;
     }
     static int whiteViewOf(const std::string& fen) {
@@ -61,14 +66,14 @@ TEST_F(PawnEnding, EqualRunawaysCancel) {
 
 TEST_F(PawnEnding, KingAndPawnAgainstKing) {
     test::setPosition("fen 4k3/8/8/4K3/4P3/8/8/8 w - - 0 1");
-    EXPECT_EQ(whiteView(), 250 + 75 * 3 + endgameOf(board::curPly->pst));
+    EXPECT_EQ(whiteView(), 250 + 75 * 3 + endgameOf(pos.curPly->pst));
     test::setPosition("fen 4k3/8/8/4K3/4P3/8/8/8 b - - 0 1");
     EXPECT_EQ(whiteView(), 0);
     // A Black pawn is looked up on the turned board.
     test::setPosition("fen 8/8/8/8/4p3/4k3/8/4K3 w - - 0 1");
-    EXPECT_EQ(whiteView(), -(250 + 75 * 4) + endgameOf(board::curPly->pst));
+    EXPECT_EQ(whiteView(), -(250 + 75 * 4) + endgameOf(pos.curPly->pst));
     test::setPosition("fen 8/8/8/4p3/4k3/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(whiteView(), -(250 + 75 * 3) + endgameOf(board::curPly->pst));
+    EXPECT_EQ(whiteView(), -(250 + 75 * 3) + endgameOf(pos.curPly->pst));
     test::setPosition("fen 8/8/8/4p3/4k3/8/8/4K3 w - - 0 1");
     EXPECT_EQ(whiteView(), 0);
 }
@@ -99,8 +104,8 @@ TEST_F(PawnEnding, DrawingRules) {
 
 TEST_F(PawnEnding, WritesOnlyScoreAndAttackFacts) {
     test::setPosition("fen 8/5k2/4p3/3P4/8/2K5/8/8 w - - 0 1");
-    PlyState& ply = *board::curPly;
-    board::computeAttackFacts();
+    PlyState& ply = *pos.curPly;
+    pos.computeAttackFacts();
     const PlyState facts = ply;
     ply.evalPositional = 1234;
     ply.lazyDepth = 7;
@@ -203,7 +208,7 @@ void expectMirroredEntries(const eval::PawnEntry& e, const eval::PawnEntry& m, c
 eval::PawnEntry entryOf(const std::string& fen) {
     test::setPosition("fen " + fen);
     eval::PawnEntry e{};
-    eval::evaluatePawns(e);
+    eval::evaluatePawns(pos, e);
     return e;
 }
 
@@ -215,7 +220,7 @@ TEST_F(PawnEnding, MirroredPositionMirrorsPawnEntryAndScore) {
         const std::string fen = fenOf(p), mirrorFen = fenOf(mirrored(p));
         const eval::PawnEntry e = entryOf(fen);
         const int y = whiteView();
-        kpkPositions += popCount(board::pieceBB[WhitePawn] | board::pieceBB[BlackPawn]) == 1;
+        kpkPositions += popCount(pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn]) == 1;
         nonZero += y != 0;
         const eval::PawnEntry m = entryOf(mirrorFen);
         expectMirroredEntries(e, m, fen);

@@ -6,6 +6,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
+namespace {
 
 using eval::PawnEntry;
 
@@ -15,7 +20,7 @@ protected:
     static PawnEntry entryOf(const std::string& fen) {
         test::setPosition("fen " + fen);
         PawnEntry e{};
-        eval::evaluatePawns(e);
+        eval::evaluatePawns(pos, e);
         return e;
     }
 };
@@ -56,7 +61,7 @@ TEST_F(PawnStructure, HandScoredEntries) {
     };
     for (const Case& c : cases) {
         const PawnEntry e = entryOf(c.fen);
-        EXPECT_EQ(e.key, board::curPly->pawnKey) << c.fen;
+        EXPECT_EQ(e.key, pos.curPly->pawnKey) << c.fen;
         EXPECT_EQ(e.score, c.score) << c.fen;
         EXPECT_EQ(e.whitePassedFiles, c.whitePassed) << c.fen;
         EXPECT_EQ(e.blackPassedFiles, 0) << c.fen;
@@ -86,21 +91,21 @@ TEST_F(PawnStructure, ShelterCountsShieldStormAndCastling) {
     // Intact g1 shield: the shield sum of unmoved pawns counts 10; Black's
     // pawns on their second rank cost no storm.
     test::setPosition("fen 6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1");
-    EXPECT_EQ(eval::whiteShelterAt(G1), 10);
-    EXPECT_EQ(eval::blackShelterAt(G8), 10);
+    EXPECT_EQ(eval::shelterAt<White>(pos, G1), 10);
+    EXPECT_EQ(eval::shelterAt<Black>(pos, G8), 10);
     // No enemy pawn on a shelter file is a storm cost too: 5 + 10 + 10.
     test::setPosition("fen 6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1");
-    EXPECT_EQ(eval::whiteShelterAt(G1), 10 + 25);
+    EXPECT_EQ(eval::shelterAt<White>(pos, G1), 10 + 25);
     // h-pawn gone: shelter[0][0] = 30 on the edge file.
     test::setPosition("fen 6k1/5ppp/8/8/8/8/5PP1/6K1 w - - 0 1");
-    EXPECT_EQ(eval::whiteShelterAt(G1), 30);
+    EXPECT_EQ(eval::shelterAt<White>(pos, G1), 30);
     // A Black pawn on g3 (third rank of the king's file) adds storm 50.
     test::setPosition("fen 6k1/5p1p/8/8/8/6p1/5PP1/6K1 w - - 0 1");
-    EXPECT_EQ(eval::whiteShelterAt(G1), 30 + 50);
+    EXPECT_EQ(eval::shelterAt<White>(pos, G1), 30 + 50);
     // King on e1 with the right to castle short takes the g1 shelter + 5
     // instead of its own: f2 only (55 + 30), no pawn on its centre diagonal (4).
     const PawnEntry e = entryOf("4k3/pppppppp/8/8/8/8/5PPP/4K2R w K - 0 1");
-    EXPECT_EQ(eval::whiteShelterAt(E1), 55 + 30 + 4);
+    EXPECT_EQ(eval::shelterAt<White>(pos, E1), 55 + 30 + 4);
     EXPECT_EQ(e.whiteShelter, pack(10 + 5, 0));
     // Black's king: no White pawn on the e- and d-files, storm 10 + 10.
     EXPECT_EQ(e.blackShelter, pack(10 + 20, 0));
@@ -112,14 +117,14 @@ TEST_F(PawnStructure, ShelterCountsShieldStormAndCastling) {
 
 TEST_F(PawnStructure, ProbeComputesOnMissAndKeepsOnHit) {
     test::setPosition("fen 7k/P7/8/8/8/8/8/7K w - - 0 1");
-    PawnEntry& first = eval::probePawns();
-    EXPECT_EQ(&first, &eval::pawnHash[board::curPly->pawnKey & 0xffff]);
-    EXPECT_EQ(first.key, board::curPly->pawnKey);
+    PawnEntry& first = eval::probePawns(pos, test::evalTables().pawns);
+    EXPECT_EQ(&first, &test::evalTables().pawns.slot(pos.curPly->pawnKey));
+    EXPECT_EQ(first.key, pos.curPly->pawnKey);
     const PackedScore score = first.score;
     first.score += 1;  // a hit must not recompute
-    EXPECT_EQ(eval::probePawns().score, score + 1);
+    EXPECT_EQ(eval::probePawns(pos, test::evalTables().pawns).score, score + 1);
     first.key ^= 1;  // a different key in the slot must be replaced
-    EXPECT_EQ(eval::probePawns().score, score);
+    EXPECT_EQ(eval::probePawns(pos, test::evalTables().pawns).score, score);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
+namespace {
 
 using eval::EvalState;
 
@@ -21,10 +26,10 @@ protected:
     static EvalState whiteTerms(const std::string& fen) {
         test::setPosition("fen " + fen);
         EvalState st{};
-        eval::preparePieceTerms(st, eval::probePawns());
-        eval::evaluatePieces<White>(st);
+        eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+        eval::evaluatePieces<White>(pos, st);
         const PackedScore white = st.acc;
-        eval::evaluatePieces<Black>(st);
+        eval::evaluatePieces<Black>(pos, st);
         st.acc = white;
         return st;
     }
@@ -68,32 +73,32 @@ TEST_F(PieceTerms, MirroredPositionGivesTheNegatedSum) {
     // The rook case seen from the other side.
     test::setPosition("fen 3r3k/8/8/8/8/8/8/3K4 w - - 0 1");
     EvalState st{};
-    eval::preparePieceTerms(st, eval::probePawns());
-    eval::evaluatePieces<Black>(st);
+    eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+    eval::evaluatePieces<Black>(pos, st);
     EXPECT_EQ(st.acc, -pack(69, 59));
 }
 
 TEST_F(PieceTerms, CheckingSlidersRecordTheEmptySquaresBetween) {
     const EvalState rook = whiteTerms("3k4/8/8/8/8/8/8/3R3K b - - 0 1");
-    const PlyState& p = *board::curPly;
+    const PlyState& p = *pos.curPly;
     EXPECT_EQ(p.blackKingCheckers, squares({D1}));
     EXPECT_EQ(p.blackKingBlockers, squares({D2, D3, D4, D5, D6, D7}));
-    EXPECT_EQ(board::pinnerOf[D2], D1);
+    EXPECT_EQ(pos.pinnerOf[D2], D1);
     EXPECT_EQ(eval::kingAttackCount(rook.kingAttack[White]), 1u);
     EXPECT_EQ(eval::kingAttackWeight(rook.kingAttack[White]), 25u);
 
     whiteTerms("8/6k1/8/8/8/8/1Q6/7K b - - 0 1");
     EXPECT_EQ(p.blackKingCheckers, squares({B2}));
     EXPECT_EQ(p.blackKingBlockers, squares({C3, D4, E5, F6}));
-    EXPECT_EQ(board::pinnerOf[C3], B2);
+    EXPECT_EQ(pos.pinnerOf[C3], B2);
 }
 
 TEST_F(PieceTerms, LoneBlockerIsAPinWithTheSliderBehind) {
     // Black rook e8, Black knight e5, White king e1: the knight is pinned.
     whiteTerms("4r1k1/8/8/4n3/8/8/8/4K3 w - - 0 1");
-    const PlyState& p = *board::curPly;
+    const PlyState& p = *pos.curPly;
     EXPECT_EQ(p.whiteKingBlockers, squares({E5}));
-    EXPECT_EQ(board::pinnerOf[E5], E8);
+    EXPECT_EQ(pos.pinnerOf[E5], E8);
     EXPECT_EQ(p.whiteKingCheckers, 0u);
 }
 

@@ -20,8 +20,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
 
-using board::curPly;
+namespace {
 
 class Symmetry : public ::testing::Test {
 protected:
@@ -100,9 +103,9 @@ std::vector<std::string> Symmetry::generatePositions() {
             out.push_back(test::currentFen());
             const int length = 4 + int(next() % 60);
             for (int ply = 0; ply < length; ++ply) {
-                const int n = movegen::legalMoves(list);
+                const int n = movegen::legalMoves(pos, list);
                 if (n == 0) break;
-                board::makeMove(list[next() % n]);
+                pos.makeMove(list[next() % n]);
                 if (ply % 10 == 9 || ply == length - 1) out.push_back(test::currentFen());
             }
         }
@@ -113,9 +116,9 @@ std::vector<std::string> Symmetry::generatePositions() {
 // Full evaluation of a FEN: White's view of the score.
 int fullWhiteScore(const std::string& fen) {
     test::setPosition("fen " + fen);
-    eval::clearEvalCache();
-    eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
-    return board::whiteToMove ? curPly->eval : -curPly->eval;
+    test::evalTables().clearCache();
+    eval::evaluate(pos, test::evalTables(), eval::WidestLow, eval::WidestHigh, 0);
+    return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
 }
 
 TEST_F(Symmetry, MirroredPositionIsExactlyNegated) {
@@ -124,7 +127,7 @@ TEST_F(Symmetry, MirroredPositionIsExactlyNegated) {
     for (const std::string& fen : *positions) {
         const std::string mirrored = mirrorFen(fen);
         const int y = fullWhiteScore(fen);
-        const bool cornerDrive = (curPly->flags & eval::MaterialBishopKnightMate) != 0;
+        const bool cornerDrive = (pos.curPly->flags & eval::MaterialBishopKnightMate) != 0;
         const int ym = fullWhiteScore(mirrored);
         // Bishop and knight mating: a score of exactly 0 takes the branch that
         // drives the White king, whichever side is ahead.
@@ -138,13 +141,13 @@ TEST_F(Symmetry, MirroredPositionIsExactlyNegated) {
 TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
     for (const std::string& fen : *positions) {
         test::setPosition("fen " + fen);
-        eval::clearEvalCache();
-        eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
-        const PlyState e = *curPly;
+        test::evalTables().clearCache();
+        eval::evaluate(pos, test::evalTables(), eval::WidestLow, eval::WidestHigh, 0);
+        const PlyState e = *pos.curPly;
         u8 pinners[64];
-        std::memcpy(pinners, board::pinnerOf, sizeof pinners);
-        board::computeAttackFacts();
-        const PlyState& r = *curPly;
+        std::memcpy(pinners, pos.pinnerOf, sizeof pinners);
+        pos.computeAttackFacts();
+        const PlyState& r = *pos.curPly;
         ASSERT_EQ(e.whiteAttacks, r.whiteAttacks) << fen;
         ASSERT_EQ(e.blackAttacks, r.blackAttacks) << fen;
         ASSERT_EQ(e.whiteKingCheckers, r.whiteKingCheckers) << fen;
@@ -155,16 +158,16 @@ TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
             Bitboard evaluated, reference, checkers;
             int king;
         };
-        const Side sides[] = {{e.whiteKingBlockers, r.whiteKingBlockers, r.whiteKingCheckers, board::whiteKingSq},
-                              {e.blackKingBlockers, r.blackKingBlockers, r.blackKingCheckers, board::blackKingSq}};
+        const Side sides[] = {{e.whiteKingBlockers, r.whiteKingBlockers, r.whiteKingCheckers, pos.whiteKingSq},
+                              {e.blackKingBlockers, r.blackKingBlockers, r.blackKingCheckers, pos.blackKingSq}};
         for (const Side& s : sides) {
-            ASSERT_EQ(s.evaluated & board::occupied, s.reference) << fen;
+            ASSERT_EQ(s.evaluated & pos.occupied, s.reference) << fen;
             Bitboard between = 0;
             for (Bitboard c = s.checkers; c; c &= c - 1)
                 between |= tables::checkBlock[s.king][lowestSquare(c)] & ~bit(lowestSquare(c));
-            ASSERT_EQ(s.evaluated & ~board::occupied & ~between, 0u) << fen;
+            ASSERT_EQ(s.evaluated & ~pos.occupied & ~between, 0u) << fen;
             for (Bitboard b = s.reference; b; b &= b - 1)
-                ASSERT_EQ(pinners[lowestSquare(b)], board::pinnerOf[lowestSquare(b)]) << fen;
+                ASSERT_EQ(pinners[lowestSquare(b)], pos.pinnerOf[lowestSquare(b)]) << fen;
         }
     }
 }

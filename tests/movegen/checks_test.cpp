@@ -12,9 +12,14 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/tables.h"
-#include "eval/gain.h"
+#include "movegen/gain.h"
 #include "movegen/movegen.h"
 #include "support/engine.h"
+
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
 
 namespace movegen {
 
@@ -24,18 +29,18 @@ namespace {
 
 using namespace board;
 
-bool sideToMoveInCheck() { return whiteToMove ? curPly->whiteKingCheckers : curPly->blackKingCheckers; }
+bool sideToMoveInCheck() { return pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers; }
 
 Move* checksForSideToMove(Move* out, Bitboard mask) {
-    return whiteToMove ? generateChecks<White>(out, mask) : generateChecks<Black>(out, mask);
+    return pos.whiteToMove ? generateChecks<White>(pos, out, mask) : generateChecks<Black>(pos, out, mask);
 }
 
 // Does the move, once made, attack the enemy king?
 bool givesCheck(Move m) {
-    const bool white = whiteToMove;
-    makeMove(m);
-    const bool check = white ? attackersOf<White>(blackKingSq) != 0 : attackersOf<Black>(whiteKingSq) != 0;
-    unmakeMove(m);
+    const bool white = pos.whiteToMove;
+    pos.makeMove(m);
+    const bool check = white ? pos.attackersOf<White>(pos.blackKingSq) != 0 : pos.attackersOf<Black>(pos.whiteKingSq) != 0;
+    pos.unmakeMove(m);
     return check;
 }
 
@@ -45,15 +50,15 @@ TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
         SCOPED_TRACE(fen);
         test::setPosition("fen " + fen);
         if (sideToMoveInCheck()) continue;
-        const bool white = whiteToMove;
-        const Bitboard own = white ? whiteOccupied() : blackOccupied();
-        const Bitboard enemy = white ? blackOccupied() : whiteOccupied();
-        const Bitboard heavy = white ? pieceBB[BlackQueen] | pieceBB[BlackRook] : pieceBB[WhiteQueen] | pieceBB[WhiteRook];
-        const int enemyKing = white ? blackKingSq : whiteKingSq;
-        const Bitboard candidates = own & (white ? curPly->blackKingBlockers : curPly->whiteKingBlockers);
+        const bool white = pos.whiteToMove;
+        const Bitboard own = white ? pos.whiteOccupied() : pos.blackOccupied();
+        const Bitboard enemy = white ? pos.blackOccupied() : pos.whiteOccupied();
+        const Bitboard heavy = white ? pos.pieceBB[BlackQueen] | pos.pieceBB[BlackRook] : pos.pieceBB[WhiteQueen] | pos.pieceBB[WhiteRook];
+        const int enemyKing = white ? pos.blackKingSq : pos.whiteKingSq;
+        const Bitboard candidates = own & (white ? pos.curPly->blackKingBlockers : pos.curPly->whiteKingBlockers);
         Move all[MaxMoves];
         std::bitset<32768> generated;
-        generateAll(all);
+        generateAll(pos, all);
         for (const Move* m = all; *m; ++m) generated[*m & 0x7fff] = true;
         for (Bitboard mask : {enemy, heavy, Bitboard{0}, enemy & Bitboard{0x00ff00ff00ff00ffULL}}) {
             Move list[MaxCheckMoves];
@@ -120,10 +125,10 @@ TEST(CheckingMoves, SafetyFilterAndCandidates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
         test::setPosition(std::string("fen ") + c.fen);
-        const Bitboard enemy = blackOccupied();
-        const Bitboard mask = c.mask == EnemyPieces ? enemy : pieceBB[BlackQueen] | pieceBB[BlackRook];
+        const Bitboard enemy = pos.blackOccupied();
+        const Bitboard mask = c.mask == EnemyPieces ? enemy : pos.pieceBB[BlackQueen] | pos.pieceBB[BlackRook];
         Move list[MaxCheckMoves];
-        const Move* end = generateChecks<White>(list, mask);
+        const Move* end = generateChecks<White>(pos, list, mask);
         const Move m = makeMoveWord(square(c.move), square(c.move + 2));
         EXPECT_EQ(std::count(static_cast<const Move*>(list), end, m), c.listed);
     }
@@ -135,32 +140,32 @@ TEST(GainMoves, ThresholdSortAndDomain) {
         SCOPED_TRACE(fen);
         test::setPosition("fen " + fen);
         if (sideToMoveInCheck()) continue;
-        const bool white = whiteToMove;
-        for (auto& g : eval::maxGain) {
+        const bool white = pos.whiteToMove;
+        for (auto& g : test::evalTables().gains.entries) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             g = i16(int((seed >> 40) % 200) - 50);
         }
         // The domain: quiet moves to empty squares, no castling, no promotion.
         Move quiets[MaxMoves];
         std::vector<Move> expected;
-        const Move* qend = white ? generateQuiets<White>(quiets) : generateQuiets<Black>(quiets);
+        const Move* qend = white ? generateQuiets<White>(pos, movegen::NeutralHistory, quiets) : generateQuiets<Black>(pos, movegen::NeutralHistory, quiets);
         for (const Move* q = quiets; q != qend; ++q) {
             const Move m = *q & 0xfff;
             if (moveKind(*q) != Normal) continue;
-            const int gain = eval::gainEntry(pieceAt[moveFrom(m)], m);
+            const int gain = test::evalTables().gains.at(pos.pieceAt[moveFrom(m)], m);
             if (gain >= 60) expected.push_back(m | (u32(u16(gain)) << 16));
         }
         std::sort(expected.begin(), expected.end(), [](Move a, Move b) { return a > b; });
         Move list[MaxMoves];
-        Move* end = white ? generateGainMoves<White>(list, 60) : generateGainMoves<Black>(list, 60);
+        Move* end = white ? generateGainMoves<White>(pos, test::evalTables().gains, list, 60) : generateGainMoves<Black>(pos, test::evalTables().gains, list, 60);
         EXPECT_EQ(*end, 0u);
         EXPECT_EQ(std::vector<Move>(list, end), expected);
         // Nothing reaches the threshold: a lone terminator.
-        end = white ? generateGainMoves<White>(list, 1000) : generateGainMoves<Black>(list, 1000);
+        end = white ? generateGainMoves<White>(pos, test::evalTables().gains, list, 1000) : generateGainMoves<Black>(pos, test::evalTables().gains, list, 1000);
         EXPECT_EQ(end, list);
         EXPECT_EQ(list[0], 0u);
     }
-    eval::clearGain();
+    test::evalTables().gains.clear();
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+
 struct PerftCase {
     std::string fen;
     int depth;
@@ -45,7 +48,7 @@ TEST(Perft, StandardPositions) {
     ASSERT_GE(cases.size(), 20u);
     for (const PerftCase& c : cases) {
         test::setPosition("fen " + c.fen);
-        EXPECT_EQ(movegen::perft(c.depth), c.nodes) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen << " depth " << c.depth;
     }
 }
 
@@ -68,6 +71,6 @@ TEST(Perft, RuleCorners) {
     };
     for (const PerftCase& c : cases) {
         test::setPosition("fen " + c.fen);
-        EXPECT_EQ(movegen::perft(c.depth), c.nodes) << c.fen;
+        EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen;
     }
 }

@@ -10,6 +10,9 @@
 namespace movegen {
 namespace {
 
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+
 // The same position with colours exchanged and the board turned over.
 std::string mirrored(const std::string& fen) {
     std::string placement = fen.substr(0, fen.find(' ')), out;
@@ -68,9 +71,9 @@ TEST(StaticExchange, CasesAndTheirMirrorImages) {
         SCOPED_TRACE(c.what);
         test::setPosition(std::string("fen ") + c.fen);
         const Move m = makeMoveWord(square(c.move), square(c.move + 2));
-        EXPECT_EQ(seeWhite(m), c.notLosing);
+        EXPECT_EQ(see<White>(pos, m), c.notLosing);
         test::setPosition("fen " + mirrored(c.fen));
-        EXPECT_EQ(seeBlack(makeMoveWord(square(c.move) ^ 56, square(c.move + 2) ^ 56)), c.notLosing);
+        EXPECT_EQ(see<Black>(pos, makeMoveWord(square(c.move) ^ 56, square(c.move + 2) ^ 56)), c.notLosing);
     }
 }
 

@@ -13,6 +13,11 @@
 #include "movegen/perft.h"
 #include "support/engine.h"
 
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
 namespace movegen {
 
 // Positions of random legal playouts from a few varied starting positions,
@@ -33,11 +38,11 @@ std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
             test::setPosition(std::string("fen ") + start);
             for (int ply = 0; ply < pliesPerGame; ++ply) {
                 Move moves[MaxMoves];
-                const int n = legalMoves(moves);
+                const int n = legalMoves(pos, moves);
                 if (n == 0) break;
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                board::makeMove(moves[(seed >> 33) % u64(n)]);
-                board::computeAttackFacts();
+                pos.makeMove(moves[(seed >> 33) % u64(n)]);
+                pos.computeAttackFacts();
                 fens.push_back(test::currentFen());
             }
         }
@@ -73,14 +78,14 @@ std::vector<Move> candidateWords() {
     return words;
 }
 
-bool validForSideToMove(Move m) { return board::whiteToMove ? isValidWhite(m) : isValidBlack(m); }
+bool validForSideToMove(Move m) { return pos.whiteToMove ? isValid<White>(pos, m) : isValid<Black>(pos, m); }
 
 bool kingCaptureOntoAttackedSquare(Move m) {
     using namespace board;
-    const bool white = whiteToMove;
+    const bool white = pos.whiteToMove;
     const int king = white ? WhiteKing : BlackKing;
-    const Bitboard attacked = white ? curPly->blackAttacks : curPly->whiteAttacks;
-    return pieceAt[moveFrom(m)] == king && pieceAt[moveTo(m)] && (attacked & bit(moveTo(m)));
+    const Bitboard attacked = white ? pos.curPly->blackAttacks : pos.curPly->whiteAttacks;
+    return pos.pieceAt[moveFrom(m)] == king && pos.pieceAt[moveTo(m)] && (attacked & bit(moveTo(m)));
 }
 
 TEST(Validity, AgreesWithTheGenerators) {
@@ -91,8 +96,8 @@ TEST(Validity, AgreesWithTheGenerators) {
         test::setPosition("fen " + fen);
         Move list[MaxMoves];
         std::bitset<32768> generated;
-        const bool inCheck = board::whiteToMove ? board::curPly->whiteKingCheckers : board::curPly->blackKingCheckers;
-        generateAll(list);
+        const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers;
+        generateAll(pos, list);
         for (const Move* m = list; *m; ++m) generated[*m & 0x7fff] = true;
         if (inCheck) {
             ++checkPositions;
@@ -131,7 +136,7 @@ TEST(Validity, StoredMovesFromOtherPositions) {
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", makeMoveWord(A7, A8), false},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", makeMoveWord(A7, A8, PromoRook), true},
         // Castling needs its right, empty squares and unattacked f1/g1 or
-        // c1/d1 (b1 may be attacked, not occupied).
+        // c1/d1 (b1 may be attacked, not pos.occupied).
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", makeMoveWord(E1, G1, Castling), true},
         {"4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", makeMoveWord(E1, G1, Castling), false},
         {"4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1", makeMoveWord(E1, G1, Castling), false},

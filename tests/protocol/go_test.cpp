@@ -11,6 +11,11 @@
 #include "support/engine.h"
 
 namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -23,7 +28,7 @@ std::vector<std::string> legalMoveTexts(const std::string& position) {
     test::startEngine();
     test::setPosition(position);
     Move moves[512];
-    int n = movegen::legalMoves(moves);
+    int n = movegen::legalMoves(pos, moves);
     std::vector<std::string> texts;
     char text[6];
     for (int i = 0; i < n; ++i) texts.push_back(protocol::moveText(moves[i], text));
@@ -193,7 +198,7 @@ TEST(Go, SelfPlayGamesAreLegalAndInTime) {
         for (int ply = 0; ply < 40; ++ply) {
             const std::string position = "startpos" + (moves.empty() ? "" : " moves " + moves);
             if (legalMoveTexts(position).empty()) break;
-            const int side = board::whiteToMove ? 0 : 1;
+            const int side = pos.whiteToMove ? 0 : 1;
             test::EngineProcess& engine = side == 0 ? white : black;
             engine.send("position " + position);
             const auto start = Clock::now();

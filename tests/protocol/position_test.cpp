@@ -4,14 +4,20 @@
 
 #include "board/board.h"
 #include "movegen/perft.h"
+#include "protocol/engine.h"
 #include "protocol/position.h"
 #include "support/engine.h"
+
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
 
 using namespace board;
 
 namespace {
 
-class Position : public ::testing::Test {
+class PositionCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::startEngine(); }
 };
@@ -20,21 +26,21 @@ protected:
 
 // A game of any length fits: the stack keeps what a repetition can reach and
 // the final position is exactly the one the moves lead to.
-TEST_F(Position, LongGamesLeaveTheRightPosition) {
+TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
     std::string moves = "startpos moves e2e4 e7e5";
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 4998; ++i) moves += std::string(" ") + shuffle[i % 4];
     test::setPosition(moves);
     EXPECT_EQ(test::currentFen(), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 255 1");
-    EXPECT_LT(plyIndex(), GameRecordsMax);
-    EXPECT_GE(plyIndex(), 255);
-    EXPECT_EQ(protocol::positionValid, 1);
+    EXPECT_LT(pos.plyIndex(), GameRecordsMax);
+    EXPECT_GE(pos.plyIndex(), 255);
+    EXPECT_TRUE(protocol::engine().positionValid);
     // Every kept record is a position of the game with the right keys.
-    u64 key = curPly->key;
-    protocol::checkPosition();
-    EXPECT_EQ(curPly->key, key);
-    EXPECT_EQ(plyStack[plyIndex() - 4].key, key);
-    EXPECT_EQ(movegen::perft(3), 20991u);
+    u64 key = pos.curPly->key;
+    protocol::checkPosition(pos, test::evalTables());
+    EXPECT_EQ(pos.curPly->key, key);
+    EXPECT_EQ(pos.plyStack[pos.plyIndex() - 4].key, key);
+    EXPECT_EQ(movegen::perft(pos, 3), 20991u);
 
     // A pawn move in between: only the positions after it need be kept.
     std::string mixed = "startpos";
@@ -45,12 +51,12 @@ TEST_F(Position, LongGamesLeaveTheRightPosition) {
     for (int i = 0; i < 301; ++i) mixed += std::string(" ") + blackFirst[i % 4];
     test::setPosition(mixed);
     EXPECT_EQ(test::currentFen(), "rnbqkb1r/pppppppp/5n2/8/8/P7/1PPPPPPP/RNBQKBNR w KQkq - 255 1");
-    EXPECT_EQ(plyStack[0].rule50, 0);  // the record after the pawn move is the oldest kept
+    EXPECT_EQ(pos.plyStack[0].rule50, 0);  // the record after the pawn move is the oldest kept
 }
 
-TEST_F(Position, ClocksAndEnPassantFields) {
+TEST_F(PositionCommand, ClocksAndEnPassantFields) {
     test::setPosition("fen 4k3/8/8/8/8/8/8/4K3 w - - 300 7");
-    EXPECT_EQ(curPly->rule50, 300 % 256);
+    EXPECT_EQ(pos.curPly->rule50, 300 % 256);
     // An en-passant square is kept only when a pawn of the side to move can
     // take on it, after a double step that could have happened.
     const struct {
@@ -60,24 +66,24 @@ TEST_F(Position, ClocksAndEnPassantFields) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
         {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0},      // nobody can take
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},
-        {"4k3/8/3P4/3pP3/8/8/8/4K3 w - d6 0 1", 0},   // the square is occupied
+        {"4k3/8/3P4/3pP3/8/8/8/4K3 w - d6 0 1", 0},   // the square is pos.occupied
         {"4k3/8/8/4P3/3p4/8/8/4K3 w - d5 0 1", 0},    // no pawn in front of it
         {"7k/8/8/P7/7p/8/8/K7 w - h6 0 1", 0},       // no wrap from the a-file to the h-file
     };
     for (const auto& c : cases) {
         test::setPosition(std::string("fen ") + c.fen);
-        EXPECT_EQ(curPly->ep, c.ep) << c.fen;
+        EXPECT_EQ(pos.curPly->ep, c.ep) << c.fen;
     }
 }
 
-TEST_F(Position, NewGameState) {
+TEST_F(PositionCommand, NewGameState) {
     protocol::newGame();
-    EXPECT_EQ(curPly->material & 0xff, 32u);
-    EXPECT_EQ((curPly->material >> 8) & 0x7ffff, 419903u);
-    EXPECT_EQ(curPly->material >> 31, 0u);
-    EXPECT_EQ(curPly->castle, 15);
-    EXPECT_EQ(plyIndex(), 0);
+    EXPECT_EQ(pos.curPly->material & 0xff, 32u);
+    EXPECT_EQ((pos.curPly->material >> 8) & 0x7ffff, 419903u);
+    EXPECT_EQ(pos.curPly->material >> 31, 0u);
+    EXPECT_EQ(pos.curPly->castle, 15);
+    EXPECT_EQ(pos.plyIndex(), 0);
     EXPECT_EQ(test::currentFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     test::setPosition("fen 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
-    EXPECT_TRUE(curPly->material & 0x80000000u);
+    EXPECT_TRUE(pos.curPly->material & 0x80000000u);
 }

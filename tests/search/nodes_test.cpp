@@ -7,11 +7,20 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
 #include "search/nodes.h"
+#include "search/root.h"
 #include "search/tt.h"
 #include "support/engine.h"
+
+namespace {
+// The searches run on the main worker, with the worker's own position.
+search::Worker& worker = protocol::engine().pool.mainWorker();
+Position& pos = worker.pos;
+search::SilentReporter silent;
+}  // namespace
 
 namespace {
 
@@ -28,9 +37,8 @@ protected:
     static void SetUpTestSuite() { test::startEngine(); }
 
     // A new game (cleared tables, neutral history), the position, then the
-    // root as the go command prepares it: the game's keys in the repetition
-    // list, the current record copied to record 1, records 0 and 2.. cleared,
-    // the table aged and the root evaluated.
+    // root as the go command prepares it (every game key in the repetition
+    // list, as with a clock), the table aged and the root evaluated.
     void setRoot(const std::string& position) {
         protocol::newGame();
         test::setPosition(position);
@@ -40,26 +48,32 @@ protected:
     // The root at record `rootIndex` (1 normally; near the top of the stack
     // for the depth-bound test).
     static void prepareRoot(int rootIndex) {
-        repTop = -1;
-        for (int i = 0; i <= plyIndex(); ++i) repKeys[++repTop] = plyStack[i].key;
-        const PlyState root = *curPly;
-        std::memset(static_cast<void*>(plyStack), 0, sizeof plyStack);
-        plyStack[rootIndex] = root;
-        curPly = plyStack + rootIndex;
-        search::advanceAge();
-        whiteNodes = blackNodes = nullNodes = 0;
-        protocol::untimed = 1;
-        eval::evaluate(eval::WidestLow, eval::WidestHigh, 0);
+        search::prepareRoot(worker, test::position(), false);
+        if (rootIndex != 1) {
+            const PlyState root = pos.plyStack[1];
+            std::memset(static_cast<void*>(pos.plyStack), 0, sizeof pos.plyStack);
+            pos.plyStack[rootIndex] = root;
+            pos.curPly = pos.plyStack + rootIndex;
+        }
+        search::SearchControl& control = worker.control;
+        control.limits = search::Limits{};
+        control.reporter = &silent;
+        control.startTime = search::nowMicros();
+        control.limitStart = control.startTime;
+        control.stop = false;
+        control.pondering = false;
+        worker.tt.advanceAge();
+        eval::evaluate(pos, worker.evalTables, eval::WidestLow, eval::WidestHigh, 0);
     }
 
     static Result searchRoot(int depth, int alpha = -30000, int beta = 30000) {
-        const bool inCheck = whiteToMove ? curPly->whiteKingCheckers : curPly->blackKingCheckers;
-        const int score = whiteToMove ? search::searchPV<White>(alpha, beta, depth, inCheck)
-                                      : search::searchPV<Black>(alpha, beta, depth, inCheck);
-        return {score, Move((curPly + 1)->move & 0x7fff), nodeCount()};
+        const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers;
+        const int score = pos.whiteToMove ? search::searchPV<White>(worker, alpha, beta, depth, inCheck)
+                                      : search::searchPV<Black>(worker, alpha, beta, depth, inCheck);
+        return {score, Move((pos.curPly + 1)->move & 0x7fff), pos.nodeCount()};
     }
 
-    static Move moveOf(const char* text) { return protocol::moveFromText(text) & 0x7fff; }
+    static Move moveOf(const char* text) { return protocol::moveFromText(test::position(), text) & 0x7fff; }
 };
 
 // Stands for "wins material" (more than 200) in the score of a case.
@@ -164,43 +178,43 @@ TEST_F(NodeSearch, LinesStopAtTheEndOfTheStack) {
     test::setPosition(position);
     prepareRoot(PlyStackSize - 3);
     searchRoot(10);
-    EXPECT_EQ(curPly, plyStack + PlyStackSize - 3);
+    EXPECT_EQ(pos.curPly, pos.plyStack + PlyStackSize - 3);
 
     setRoot(position);
     const int top = RepKeysSize - 3;
-    while (repTop < top) repKeys[++repTop] = 0;
+    while (pos.repTop < top) pos.repKeys[++pos.repTop] = 0;
     searchRoot(10);
-    EXPECT_EQ(repTop, top);
-    EXPECT_EQ(curPly, plyStack + 1);
+    EXPECT_EQ(pos.repTop, top);
+    EXPECT_EQ(pos.curPly, pos.plyStack + 1);
 
     // At the last record itself the root answers at once with its evaluation.
     protocol::newGame();
     test::setPosition(position);
     prepareRoot(PlyStackSize - 1);
-    EXPECT_EQ(searchRoot(10).score, curPly->eval);
-    EXPECT_EQ(nodeCount(), 0u);
+    EXPECT_EQ(searchRoot(10).score, pos.curPly->eval);
+    EXPECT_EQ(pos.nodeCount(), 0u);
 }
 
 // The zero-window types on their own, at the root record.
 TEST_F(NodeSearch, ZeroWindowEdges) {
     // A bound beyond every score is answered at once.
     setRoot("startpos");
-    EXPECT_EQ(search::searchCut<White>(30000, 8), 29999);
-    EXPECT_EQ(search::searchShallow<White>(-30000, 4), -29999);
-    EXPECT_EQ(nodeCount(), 0u);
+    EXPECT_EQ(search::searchCut<White>(worker, 30000, 8), 29999);
+    EXPECT_EQ(search::searchShallow<White>(worker, -30000, 4), -29999);
+    EXPECT_EQ(pos.nodeCount(), 0u);
 
     // Stand-pat: the quiescence returns eval + 5 and stores nothing.
-    const int eval = curPly->eval;
-    EXPECT_EQ(search::qsearch<White>(eval + 5, 0), eval + 5);
-    const search::HashEntry* bucket = search::bucketOf(curPly->key);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(bucket[i].lock, u32(curPly->key >> 32));
+    const int eval = pos.curPly->eval;
+    EXPECT_EQ(search::qsearch<White>(worker, eval + 5, 0), eval + 5);
+    const search::HashEntry* bucket = worker.tt.bucketOf(pos.curPly->key);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(bucket[i].lock, u32(pos.curPly->key >> 32));
 
     // A stalemated side scores 0 when the full move sequence ran (a bound
     // near its score), its estimate when only captures and checks were
     // generated (a bound far above it).
     setRoot("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search::searchShallow<Black>(curPly->eval, 4), 0);
-    EXPECT_EQ(search::searchShallow<Black>(curPly->eval + 100, 4), curPly->eval);
+    EXPECT_EQ(search::searchShallow<Black>(worker, pos.curPly->eval, 4), 0);
+    EXPECT_EQ(search::searchShallow<Black>(worker, pos.curPly->eval + 100, 4), pos.curPly->eval);
 }
 
 // The exclusion search leaves one move out and never claims a draw for it.
@@ -208,11 +222,11 @@ TEST_F(NodeSearch, ExclusionLeavesTheMoveOut) {
     // In check with a single evasion: without it the side is mated at once,
     // with it one move later.
     setRoot("fen k7/8/8/8/8/8/4RPPP/r6K w - - 0 1");
-    EXPECT_EQ(search::searchExcludeInCheck<White>(0, 8, moveOf("e2e1")), -30000);
-    EXPECT_EQ(search::searchCutInCheck<White>(0, 8), -29998);
+    EXPECT_EQ(search::searchExcludeInCheck<White>(worker, 0, 8, moveOf("e2e1")), -30000);
+    EXPECT_EQ(search::searchCutInCheck<White>(worker, 0, 8), -29998);
     // Not in check with a single legal move: a fail-low, not a stalemate.
     setRoot("fen 4k3/8/8/8/p7/8/P4q2/7K w - - 0 1");
-    EXPECT_EQ(search::searchExclude<White>(500, 8, moveOf("a2a3")), 499);
+    EXPECT_EQ(search::searchExclude<White>(worker, 500, 8, moveOf("a2a3")), 499);
 }
 
 }  // namespace

@@ -8,11 +8,24 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
-#include "eval/gain.h"
+#include "movegen/gain.h"
 #include "movegen/movegen.h"
 #include "movegen/see.h"
 #include "movegen/validity.h"
+#include "protocol/engine.h"
 #include "support/engine.h"
+
+namespace {
+// The position the tests set up (the engine's game position).
+// The picker runs on the main worker, with the worker's own copy of the
+// position each test sets up.
+search::Worker& worker = protocol::engine().pool.mainWorker();
+Position& pos = worker.pos;
+void setPosition(const std::string& text) {
+    test::setPosition(text);
+    pos = test::position();
+}
+}  // namespace
 
 namespace movegen {
 std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);  // validity_test.cpp
@@ -23,8 +36,8 @@ namespace {
 
 using namespace board;
 
-Move next(PickerState& ps) { return whiteToMove ? nextMoveWhite(ps) : nextMoveBlack(ps); }
-bool see(Move m) { return whiteToMove ? movegen::seeWhite(m) : movegen::seeBlack(m); }
+Move next(PickerState& ps) { return pos.whiteToMove ? nextMove<White>(worker, ps) : nextMove<Black>(worker, ps); }
+bool see(const Position& pos, Move m) { return pos.whiteToMove ? movegen::see<White>(pos, m) : movegen::see<Black>(pos, m); }
 
 struct Delivered {
     Move move;
@@ -54,12 +67,12 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
     int positions = 0, deferred = 0;
     for (const std::string& fen : movegen::playoutPositions(3, 40)) {
         SCOPED_TRACE(fen);
-        test::setPosition("fen " + fen);
-        if (whiteToMove ? curPly->whiteKingCheckers : curPly->blackKingCheckers) continue;
+        setPosition("fen " + fen);
+        if (pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers) continue;
         ++positions;
         Move all[movegen::MaxMoves];
-        Move* const capturesEnd = movegen::capturesForSideToMove(all, ~Bitboard{0});
-        const Move* const end = movegen::quietsForSideToMove(capturesEnd);
+        Move* const capturesEnd = movegen::capturesForSideToMove(pos, all, ~Bitboard{0});
+        const Move* const end = movegen::quietsForSideToMove(pos, capturesEnd);
         std::vector<Move> quiets;
         for (const Move* m = capturesEnd; m != end; ++m)
             if (moveKind(*m) <= Castling) quiets.push_back(*m & 0x7fff);
@@ -77,9 +90,9 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
             if (random(2) && !quiets.empty()) return u16(quiets[random(quiets.size())]);
             return strangers.empty() ? 0 : u16(strangers[random(strangers.size())]);
         };
-        curPly->killer1 = killer();
-        curPly->killer2 = killer();
-        if (curPly->killer2 == curPly->killer1) curPly->killer2 = 0;
+        pos.curPly->killer1 = killer();
+        pos.curPly->killer2 = killer();
+        if (pos.curPly->killer2 == pos.curPly->killer1) pos.curPly->killer2 = 0;
         for (Move q : quiets) strangers.push_back(q);
 
         const std::vector<Delivered> got = runSequence(ps);
@@ -96,7 +109,7 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
                 EXPECT_EQ(m15, Move(ps.hashMove));
             }
             if (phase == 2) {
-                EXPECT_TRUE(m15 == curPly->killer1 || m15 == curPly->killer2);
+                EXPECT_TRUE(m15 == pos.curPly->killer1 || m15 == pos.curPly->killer2);
             }
             if (phase == 1 || phase == 4) {
                 EXPECT_TRUE(isCapture[m15]);
@@ -104,11 +117,11 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
             if (phase == 1) {
                 EXPECT_LT(d.move, lastCapture) << "captures best first";
                 lastCapture = d.move;
-                EXPECT_TRUE((d.move & 0x300000) || see(d.move));
+                EXPECT_TRUE((d.move & 0x300000) || see(pos, d.move));
             }
             if (phase == 4) {
                 ++deferred;
-                EXPECT_FALSE((d.move & 0x300000) || see(d.move)) << std::hex << d.move;
+                EXPECT_FALSE((d.move & 0x300000) || see(pos, d.move)) << std::hex << d.move;
             }
         }
         // A hash move that the validity test rejects is still skipped among
@@ -116,10 +129,10 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
         // an attacked square, which is illegal anyway.
         int skipped = 0;
         for (const Move* m = all; m != end; ++m) {
-            const bool lost = (*m & 0x7fff) == Move(ps.hashMove) && !(whiteToMove ? movegen::isValidWhite(*m) : movegen::isValidBlack(*m));
+            const bool lost = (*m & 0x7fff) == Move(ps.hashMove) && !(pos.whiteToMove ? movegen::isValid<White>(pos, *m) : movegen::isValid<Black>(pos, *m));
             if (lost) {
                 ++skipped;
-                EXPECT_EQ(pieceAt[moveFrom(*m)] & 7, King);
+                EXPECT_EQ(pos.pieceAt[moveFrom(*m)] & 7, King);
             }
             EXPECT_EQ(count[*m & 0x7fff], lost ? 0 : 1) << std::hex << *m;
         }
@@ -133,12 +146,12 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
 TEST(Picker, ShortSequences) {
     test::startEngine();
     // White: a capture (Nxd5), quiet checks, and quiet moves with gains.
-    test::setPosition("fen 4k3/8/8/3p4/8/2N5/8/R3K3 w - - 0 1");
-    curPly->killer1 = curPly->killer2 = 0;
+    setPosition("fen 4k3/8/8/3p4/8/2N5/8/R3K3 w - - 0 1");
+    pos.curPly->killer1 = pos.curPly->killer2 = 0;
 
     PickerState ps{};
     ps.stage = 7;
-    ps.targetMask = blackOccupied();
+    ps.targetMask = pos.blackOccupied();
     std::vector<Delivered> got = runSequence(ps);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].move & 0xfff, makeMoveWord(C3, D5));
@@ -147,14 +160,14 @@ TEST(Picker, ShortSequences) {
     EXPECT_EQ(got[1].move, makeMoveWord(A1, A8));
 
     // From stage 12: all captures, quiet checks, then the gain moves.
-    eval::clearGain();
-    eval::gainEntry(WhiteKing, makeMoveWord(E1, F2)) = 80;
-    eval::gainEntry(WhiteRook, makeMoveWord(A1, A5)) = 49;
+    test::evalTables().gains.clear();
+    test::evalTables().gains.at(WhiteKing, makeMoveWord(E1, F2)) = 80;
+    test::evalTables().gains.at(WhiteRook, makeMoveWord(A1, A5)) = 49;
     PickerState shallow{};
     shallow.stage = 12;
     shallow.gainThreshold = 50;
     got = runSequence(shallow);
-    eval::clearGain();
+    test::evalTables().gains.clear();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].move & 0xfff, makeMoveWord(C3, D5));
     EXPECT_EQ(got[1].move, makeMoveWord(A1, A8));

@@ -6,8 +6,19 @@
 #include "protocol/uci.h"
 #include "support/engine.h"
 
+namespace {
+// The position the tests set up (the engine's game position).
+Position& pos = test::position();
+}  // namespace
+
 namespace search {
 namespace {
+
+// A table of the tests' own, 4 MiB.
+TranspositionTable& tt() {
+    static TranspositionTable table;
+    return table;
+}
 
 // Keys that share one bucket and differ in their locks.
 constexpr u64 keyWithLock(u32 lock) { return (u64(lock) << 32) | 0x1234567cu; }
@@ -17,16 +28,15 @@ class HashTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         test::startEngine();
-        protocol::hashMegabytes = 4;
-        allocateHash();
+        tt().resize(4);
     }
     void SetUp() override {
-        clearHash();
-        savedKey = board::curPly->key;
-        board::curPly->key = K;
+        tt().clear();
+        savedKey = pos.curPly->key;
+        pos.curPly->key = K;
     }
-    void TearDown() override { board::curPly->key = savedKey; }
-    static HashEntry* bucket() { return bucketOf(K); }
+    void TearDown() override { pos.curPly->key = savedKey; }
+    static HashEntry* bucket() { return tt().bucketOf(K); }
     // Puts an entry for `lock` into slot i of the bucket.
     static void place(int i, u32 lock, int age, int lowerDepth, int upperDepth, u8 flags) {
         HashEntry& e = bucket()[i];
@@ -41,7 +51,7 @@ protected:
     // bucket as prepared by the test.
     static int victimSlot() {
         const u32 lock = 0x55555555u;
-        storeLower(keyWithLock(lock), 0, 1, 0);
+        tt().storeLower(keyWithLock(lock), 0, 1, 0);
         for (int i = 0; i < 4; ++i)
             if (bucket()[i].lock == lock) return i;
         return -1;
@@ -54,25 +64,25 @@ TEST_F(HashTable, SizeIsTheLargestPowerOfTwoThatFits) {
     EXPECT_EQ(hashEntriesFor(100), 4194304u);
     EXPECT_EQ(hashEntriesFor(4), 262144u);
     EXPECT_EQ(hashEntriesFor(2048), 134217728u);
-    EXPECT_EQ(hashEntries, 262144u);
-    EXPECT_EQ(hashMask, 262143u & ~3u);
-    EXPECT_EQ(bucketOf(0xffffffffu) - hashTable, 262140);
+    EXPECT_EQ(tt().entryCount(), 262144u);
+    EXPECT_EQ(tt().bucketOf(0xffffffffu) - tt().bucketOf(0), 262140);
+    EXPECT_EQ(tt().bucketOf(0xffffffffu), tt().bucketOf(0xfffffffcu));
 }
 
 TEST_F(HashTable, ReallocationClearsTablesAndAge) {
-    storeExact(0x123, 7, 55);
-    advanceAge();
-    allocateHash();
-    EXPECT_EQ(hashAge, 0);
+    tt().storeExact(pos.curPly->key, 0x123, 7, 55);
+    tt().advanceAge();
+    tt().resize(4);
+    EXPECT_EQ(tt().age(), 0);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bucket()[i].lock, 0u);
-        EXPECT_EQ(pvBucketOf(K)[i].keyHigh, 0u);
+        EXPECT_EQ(tt().pvBucketOf(K)[i].keyHigh, 0u);
     }
 }
 
 TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
-    storeLower(K, 0x1111, 6, 40);
-    storeUpper(K, 4, 90);
+    tt().storeLower(K, 0x1111, 6, 40);
+    tt().storeUpper(K, 4, 90);
     const HashEntry& e = bucket()[0];
     EXPECT_EQ(e.lock, u32(K >> 32));
     EXPECT_EQ(e.flags, HasLower | HasUpper);
@@ -84,13 +94,13 @@ TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
     EXPECT_EQ(bucket()[1].lock, 0u);
     // A deeper lower bound updates in place, even with move 0; the move is
     // kept to 15 bits.
-    storeLower(K, 0, 8, -3);
+    tt().storeLower(K, 0, 8, -3);
     EXPECT_EQ(bucket()[0].lowerDepth, 8);
     EXPECT_EQ(bucket()[0].move, 0);
-    storeLower(K, 0xffff, 8, -3);
+    tt().storeLower(K, 0xffff, 8, -3);
     EXPECT_EQ(bucket()[0].move, 0x7fff);
     // A shallower one does not fit and goes to the next free slot.
-    storeLower(K, 0x2222, 5, 1);
+    tt().storeLower(K, 0x2222, 5, 1);
     EXPECT_EQ(bucket()[0].lowerDepth, 8);
     EXPECT_EQ(bucket()[1].lock, u32(K >> 32));
     EXPECT_EQ(bucket()[1].lowerDepth, 5);
@@ -108,28 +118,28 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
     };
     const Case cases[] = {
         // Plain stores drop the mark of the bound they replace.
-        {HasLower | AllMark, 3, 0, [] { storeLower(K, 1, 3, 0); }, true, HasLower},
-        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { storeUpper(K, 3, 0); }, true, HasUpper | HasLower | AllMark},
+        {HasLower | AllMark, 3, 0, [] { tt().storeLower(K, 1, 3, 0); }, true, HasLower},
+        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { tt().storeUpper(K, 3, 0); }, true, HasUpper | HasLower | AllMark},
         // Cut and all stores update an unmarked entry only where their bound
         // is missing.
-        {HasUpper, 0, 3, [] { storeUpperCut(5, 0); }, false, 0},
-        {HasLower, 0, 0, [] { storeUpperCut(5, 0); }, true, HasLower | HasUpper | CutMark},
-        {HasUpper | CutMark, 0, 3, [] { storeUpperCut(5, 0); }, true, HasUpper | CutMark},
-        {HasUpper | CutMark, 0, 6, [] { storeUpperCut(5, 0); }, false, 0},
-        {HasLower, 3, 0, [] { storeLowerAll(1, 5, 0); }, false, 0},
-        {HasUpper, 0, 4, [] { storeLowerAll(1, 5, 0); }, true, HasUpper | HasLower | AllMark},
-        {HasLower | AllMark, 5, 0, [] { storeLowerAll(1, 5, 0); }, true, HasLower | AllMark},
+        {HasUpper, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, false, 0},
+        {HasLower, 0, 0, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, true, HasLower | HasUpper | CutMark},
+        {HasUpper | CutMark, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, true, HasUpper | CutMark},
+        {HasUpper | CutMark, 0, 6, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, false, 0},
+        {HasLower, 3, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, false, 0},
+        {HasUpper, 0, 4, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, true, HasUpper | HasLower | AllMark},
+        {HasLower | AllMark, 5, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, true, HasLower | AllMark},
         // An exact entry is never changed by a bound store.
-        {ExactEntry, 2, 2, [] { storeLower(K, 1, 5, 0); }, false, 0},
-        {ExactEntry, 2, 2, [] { storeUpper(K, 5, 0); }, false, 0},
+        {ExactEntry, 2, 2, [] { tt().storeLower(K, 1, 5, 0); }, false, 0},
+        {ExactEntry, 2, 2, [] { tt().storeUpper(K, 5, 0); }, false, 0},
         // An exact store needs both depths within its own.
-        {HasLower | HasUpper, 4, 6, [] { storeExact(1, 5, 0); }, false, 0},
-        {HasLower | HasUpper, 5, 3, [] { storeExact(1, 5, 0); }, true, ExactEntry},
+        {HasLower | HasUpper, 4, 6, [] { tt().storeExact(pos.curPly->key, 1, 5, 0); }, false, 0},
+        {HasLower | HasUpper, 5, 3, [] { tt().storeExact(pos.curPly->key, 1, 5, 0); }, true, ExactEntry},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n++);
-        clearHash();
+        tt().clear();
         place(0, u32(K >> 32), 0, c.lower, c.upper, c.flags);
         c.store();
         if (c.inPlace) {
@@ -143,7 +153,7 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
 }
 
 TEST_F(HashTable, VictimIsTheMostRecentEarlierSearchThenTheShallowest) {
-    for (int i = 0; i < 3; ++i) advanceAge();  // age 3
+    for (int i = 0; i < 3; ++i) tt().advanceAge();  // age 3
     // Current search, depths 0 and 40; one search old, depth 255; two old.
     place(0, 1, 3, 0, 0, HasLower);
     place(1, 2, 3, 40, 0, HasLower);
@@ -167,17 +177,17 @@ TEST_F(HashTable, ExactEntryBesideBoundEntries) {
     place(3, 8, 0, 12, 0, HasLower);
     // The lower store does not touch the exact entry but updates the bound
     // entry beside it.
-    storeLower(K, 5, 10, 77);
+    tt().storeLower(K, 5, 10, 77);
     EXPECT_EQ(bucket()[0].flags, ExactEntry);
     EXPECT_EQ(bucket()[1].lowerDepth, 10);
     EXPECT_EQ(bucket()[1].lowerValue, 77);
     // An upper store cannot use the exact entry; the bound entry takes it.
-    storeUpper(K, 3, 20);
+    tt().storeUpper(K, 3, 20);
     EXPECT_EQ(bucket()[1].upperDepth, 3);
     EXPECT_EQ(bucket()[1].flags, HasLower | HasUpper);
     // An exact store over the deeper bound entry (depth 10 > 8) updates the
     // first exact entry in place and leaves the deeper one.
-    storeExact(0x99, 8, 5);
+    tt().storeExact(pos.curPly->key, 0x99, 8, 5);
     EXPECT_EQ(bucket()[0].lowerDepth, 8);
     EXPECT_EQ(bucket()[0].move, 0x99);
     EXPECT_EQ(bucket()[1].lowerDepth, 10);
@@ -189,7 +199,7 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
     place(2, 8, 0, 20, 0, HasLower);
     place(3, 9, 0, 20, 0, HasLower);
     // The deeper entry for K is the shallowest of the bucket, so it is lost.
-    storeExact(0x42, 5, 11);
+    tt().storeExact(pos.curPly->key, 0x42, 5, 11);
     EXPECT_EQ(bucket()[0].flags, ExactEntry);
     EXPECT_EQ(bucket()[0].lowerDepth, 5);
     EXPECT_EQ(bucket()[0].upperValue, 11);
@@ -197,13 +207,13 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
 }
 
 TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
-    storeLower(K, 1, 5, 10);   // slot 0
-    storeLower(K, 2, 3, 20);   // does not fit slot 0: slot 1
-    storeUpper(K, 30, 0);      // slot 0 takes the upper bound in place
-    storeLower(K, 3, 4, 20);   // slot 1 in place
+    tt().storeLower(K, 1, 5, 10);   // slot 0
+    tt().storeLower(K, 2, 3, 20);   // does not fit slot 0: slot 1
+    tt().storeUpper(K, 30, 0);      // slot 0 takes the upper bound in place
+    tt().storeLower(K, 3, 4, 20);   // slot 1 in place
     place(3, u32(K >> 32), 0, 2, 0, HasLower);
-    storeUpper(keyWithLock(7), 1, 0);  // slot 2: another position
-    storeExact(0x77, 6, 33);
+    tt().storeUpper(keyWithLock(7), 1, 0);  // slot 2: another position
+    tt().storeExact(pos.curPly->key, 0x77, 6, 33);
     // Slot 0 has depth 30 > 6; slot 1 is updated; slot 3 is emptied and aged.
     EXPECT_EQ(bucket()[0].upperDepth, 30);
     EXPECT_EQ(bucket()[1].flags, ExactEntry);
@@ -218,14 +228,14 @@ TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
 }
 
 TEST_F(HashTable, AgeWrapsAndOldEntriesStayOld) {
-    for (int i = 0; i < 255; ++i) advanceAge();
-    EXPECT_EQ(hashAge, 255);
+    for (int i = 0; i < 255; ++i) tt().advanceAge();
+    EXPECT_EQ(tt().age(), 255);
     place(0, 1, 255, 0, 0, HasLower);
     place(1, 2, 255, 0, 0, HasLower);
     place(2, 3, 255, 0, 0, HasLower);
     place(3, 4, 254, 200, 0, HasLower);
-    advanceAge();
-    EXPECT_EQ(hashAge, 0);
+    tt().advanceAge();
+    EXPECT_EQ(tt().age(), 0);
     // Written by the previous search (255) beats two searches ago (254).
     EXPECT_EQ(victimSlot(), 0);
     EXPECT_EQ(bucket()[0].age, 0);
@@ -236,29 +246,29 @@ TEST_F(HashTable, AgeWrapsAndOldEntriesStayOld) {
 }
 
 TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
-    storeExact(0x8123, 10, -45);
-    const PvEntry* b = pvBucketOf(K);
+    tt().storeExact(pos.curPly->key, 0x8123, 10, -45);
+    const PvEntry* b = tt().pvBucketOf(K);
     EXPECT_EQ(b[0].keyLow, u32(K));
     EXPECT_EQ(b[0].keyHigh, u32(K >> 32));
     EXPECT_EQ(b[0].value, -45);
     EXPECT_EQ(b[0].move, 0x0123);
     EXPECT_EQ(b[0].depth, 10);
     // The same key is overwritten whatever the depth.
-    storeExact(0x0456, 2, 7);
+    tt().storeExact(pos.curPly->key, 0x0456, 2, 7);
     EXPECT_EQ(b[0].move, 0x0456);
     EXPECT_EQ(b[0].depth, 2);
     EXPECT_EQ(b[1].keyHigh, 0u);
     // Another key in the bucket: empty slots first; with a full bucket the
     // oldest-scoring, then shallowest entry goes.
     for (u32 lock = 1; lock <= 3; ++lock) {
-        board::curPly->key = keyWithLock(lock);
-        pvStore(lock, 20 - lock, 0);
+        pos.curPly->key = keyWithLock(lock);
+        tt().pvStore(pos.curPly->key, lock, 20 - lock, 0);
     }
-    advanceAge();
-    board::curPly->key = keyWithLock(2);
-    pvStore(2, 50, 0);  // refreshes slot 2 in the current search
-    board::curPly->key = keyWithLock(9);
-    pvStore(9, 1, 0);
+    tt().advanceAge();
+    pos.curPly->key = keyWithLock(2);
+    tt().pvStore(pos.curPly->key, 2, 50, 0);  // refreshes slot 2 in the current search
+    pos.curPly->key = keyWithLock(9);
+    tt().pvStore(pos.curPly->key, 9, 1, 0);
     // The shallowest entry of the previous search goes; the refreshed one
     // and the deeper ones stay.
     EXPECT_EQ(b[0].keyHigh, 9u);

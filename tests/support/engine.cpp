@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/tables.h"
+#include "protocol/engine.h"
 #include "protocol/position.h"
 #include "protocol/uci.h"
 
@@ -21,26 +22,31 @@ void startEngine() {
     protocol::startUp();
 }
 
-void setPosition(const std::string& text) { protocol::positionCommand(text.c_str()); }
+Position& position() { return protocol::engine().game; }
+eval::EvalTables& evalTables() { return protocol::engine().setupTables(); }
+
+void setPosition(const std::string& text) { protocol::setPosition(text.c_str()); }
 
 void setOccupancy(Bitboard occ) {
-    board::occupied = occ;
-    board::occupiedL90 = board::occupiedA8H1 = board::occupiedA1H8 = 0;
+    Position& pos = position();
+    pos.occupied = occ;
+    pos.occupiedL90 = pos.occupiedA8H1 = pos.occupiedA1H8 = 0;
     for (int s = 0; s < 64; ++s)
         if (occ & bit(s)) {
-            board::occupiedL90 |= tables::setMaskL90[s];
-            board::occupiedA8H1 |= tables::setMaskA8H1[s];
-            board::occupiedA1H8 |= tables::setMaskA1H8[s];
+            pos.occupiedL90 |= tables::setMaskL90[s];
+            pos.occupiedA8H1 |= tables::setMaskA8H1[s];
+            pos.occupiedA1H8 |= tables::setMaskA1H8[s];
         }
 }
 
 std::string currentFen() {
+    const Position& pos = position();
     static const char letters[] = " PNKBBRQ pnkbbrq";
     std::string fen;
     for (int r = 7; r >= 0; --r) {
         int gap = 0;
         for (int f = 0; f < 8; ++f) {
-            int p = board::pieceAt[r * 8 + f];
+            int p = pos.pieceAt[r * 8 + f];
             if (!p) {
                 ++gap;
                 continue;
@@ -52,8 +58,8 @@ std::string currentFen() {
         if (gap) fen += char('0' + gap);
         if (r) fen += '/';
     }
-    fen += board::whiteToMove ? " w " : " b ";
-    const int c = board::curPly->castle;
+    fen += pos.whiteToMove ? " w " : " b ";
+    const int c = pos.curPly->castle;
     std::string rights;
     if (c & 1) rights += 'K';
     if (c & 2) rights += 'Q';
@@ -61,13 +67,13 @@ std::string currentFen() {
     if (c & 8) rights += 'q';
     fen += rights.empty() ? "-" : rights;
     fen += ' ';
-    if (board::curPly->ep) {
-        fen += char('a' + (board::curPly->ep & 7));
-        fen += char('1' + (board::curPly->ep >> 3));
+    if (pos.curPly->ep) {
+        fen += char('a' + (pos.curPly->ep & 7));
+        fen += char('1' + (pos.curPly->ep >> 3));
     } else {
         fen += '-';
     }
-    fen += ' ' + std::to_string(board::curPly->rule50) + " 1";
+    fen += ' ' + std::to_string(pos.curPly->rule50) + " 1";
     return fen;
 }
 

@@ -5,15 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/types.h"
+#include "eval/evaluate.h"
 
 namespace test {
 
 // Builds the tables and the initial position once per test program.
 void startEngine();
+// The engine's game position, which setPosition sets up, and the
+// evaluation tables of its main search thread.
+Position& position();
+eval::EvalTables& evalTables();
 // Sets up a position through the position command ("startpos ..." or "fen ...").
 void setPosition(const std::string& text);
-// Writes `occ` into the plain and rotated occupancies.
+// Writes `occ` into the plain and rotated occupancies of the position.
 void setOccupancy(Bitboard occ);
 // FEN of the current position (placement, side, castling, en passant, clocks).
 std::string currentFen();

@@ -37,6 +37,13 @@
 #include "protocol/position.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
+#include "protocol/engine.h"
+
+namespace {
+// The engine's game position: the tool sets up every position there to
+// check the moves of the games.
+Position& pos = protocol::engine().game;
+}  // namespace
 
 namespace {
 
@@ -385,26 +392,26 @@ struct Facts {
 Facts currentFacts(Move* list) {
     using namespace board;
     Facts f;
-    f.legalCount = movegen::legalMoves(list);
-    f.whiteToMove = whiteToMove != 0;
-    f.inCheck = (whiteToMove ? curPly->whiteKingCheckers : curPly->blackKingCheckers) != 0;
-    f.rule50 = curPly->rule50;
+    f.legalCount = movegen::legalMoves(pos, list);
+    f.whiteToMove = pos.whiteToMove != 0;
+    f.inCheck = (pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers) != 0;
+    f.rule50 = pos.curPly->rule50;
     // The board records an en-passant square whenever an enemy pawn stands
     // beside the double-stepped pawn; for repetitions it only counts when the
     // capture is legal.
-    f.key = curPly->key;
-    if (curPly->ep) {
+    f.key = pos.curPly->key;
+    if (pos.curPly->ep) {
         bool epLegal = false;
         for (int i = 0; i < f.legalCount; ++i) epLegal = epLegal || moveKind(list[i]) == EnPassant;
-        if (!epLegal) f.key ^= tables::epFileKey[curPly->ep & 7];
+        if (!epLegal) f.key ^= tables::epFileKey[pos.curPly->ep & 7];
     }
     // Dead positions by material: bare kings plus at most one minor piece,
     // or bishops only, all on squares of one colour.
-    const Bitboard heavy = pieceBB[WhitePawn] | pieceBB[BlackPawn] | pieceBB[WhiteRook] | pieceBB[BlackRook] |
-                           pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    const int knights = popCount(pieceBB[WhiteKnight] | pieceBB[BlackKnight]);
-    const Bitboard light = pieceBB[WhiteLightBishop] | pieceBB[BlackLightBishop];
-    const Bitboard dark = pieceBB[WhiteDarkBishop] | pieceBB[BlackDarkBishop];
+    const Bitboard heavy = pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn] | pos.pieceBB[WhiteRook] | pos.pieceBB[BlackRook] |
+                           pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
+    const int knights = popCount(pos.pieceBB[WhiteKnight] | pos.pieceBB[BlackKnight]);
+    const Bitboard light = pos.pieceBB[WhiteLightBishop] | pos.pieceBB[BlackLightBishop];
+    const Bitboard dark = pos.pieceBB[WhiteDarkBishop] | pos.pieceBB[BlackDarkBishop];
     const int minors = knights + popCount(light | dark);
     f.deadMaterial = !heavy && (minors <= 1 || (knights == 0 && (!light || !dark)));
     return f;
@@ -419,11 +426,10 @@ string squareName(int s) { return {char('a' + (s & 7)), char('1' + (s >> 3))}; }
 
 // SAN without the check suffix; `list` holds the legal moves of the position.
 string sanOf(Move m, const Move* list, int n) {
-    using board::pieceAt;
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     if (kind == Castling) return (to & 7) == 6 ? "O-O" : "O-O-O";
-    const int piece = pieceAt[from] & 7;
-    const bool capture = pieceAt[to] != 0 || kind == EnPassant;
+    const int piece = pos.pieceAt[from] & 7;
+    const bool capture = pos.pieceAt[to] != 0 || kind == EnPassant;
     string san;
     if (piece == Pawn) {
         if (capture) san = string(1, char('a' + (from & 7))) + "x";
@@ -436,7 +442,7 @@ string sanOf(Move m, const Move* list, int n) {
     bool clash = false, sameFile = false, sameRank = false;
     for (int i = 0; i < n; ++i) {
         const int other = moveFrom(list[i]);
-        if (other == from || moveTo(list[i]) != to || letter[pieceAt[other] & 7] != letter[piece]) continue;
+        if (other == from || moveTo(list[i]) != to || letter[pos.pieceAt[other] & 7] != letter[piece]) continue;
         clash = true;
         sameFile = sameFile || (other & 7) == (from & 7);
         sameRank = sameRank || (other >> 3) == (from >> 3);
@@ -474,7 +480,7 @@ Move findMove(const string& text, const Move* list, int n, bool allowSan) {
 // moves); returns its full SAN and the facts of the new position.
 string playOnBoard(Move m, const Move* list, int n, Facts& after) {
     string san = sanOf(m, list, n);
-    board::makeMove(m);
+    pos.makeMove(m);
     Move next[movegen::MaxMoves];
     after = currentFacts(next);
     if (after.inCheck) san += after.legalCount ? "+" : "#";
@@ -573,9 +579,9 @@ bool boardAccepts(const string& fen, string& error) {
         dup2(p[1], 1);
         int status = 1;
         try {
-            protocol::positionCommand(("fen " + fen).c_str());
+            protocol::setPosition(("fen " + fen).c_str());
             Move list[movegen::MaxMoves];
-            status = movegen::legalMoves(list) ? 0 : 3;
+            status = movegen::legalMoves(pos, list) ? 0 : 3;
         } catch (...) {
         }
         std::fflush(stdout);
@@ -619,7 +625,7 @@ bool parseOpening(const string& line, Opening& o, string& error) {
     }
     if (i < w.size() && w[i] == "moves") ++i;
 
-    protocol::positionCommand(o.fen.empty() ? "startpos" : ("fen " + o.fen).c_str());
+    protocol::setPosition(o.fen.empty() ? "startpos" : ("fen " + o.fen).c_str());
     Move list[movegen::MaxMoves];
     o.facts = currentFacts(list);
     o.keys.push_back(o.facts.key);
@@ -706,9 +712,9 @@ string positionText(const Game& g) {
 bool playMove(Game& g, const string& text) {
     std::lock_guard<std::mutex> lock(boardMutex);
     // Every move in the list is legal, so the position command cannot reject.
-    protocol::positionCommand(positionText(g).c_str());
+    protocol::setPosition(positionText(g).c_str());
     Move list[movegen::MaxMoves];
-    const int n = movegen::legalMoves(list);
+    const int n = movegen::legalMoves(pos, list);
     const Move m = findMove(text, list, n, false);
     if (!m) return false;
     g.moves.push_back(coordinate(m));
@@ -1047,7 +1053,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     // The tool never searches: the smallest table is enough.
-    protocol::hashMegabytes = 4;
+    protocol::engine().hashMegabytes = 4;
     protocol::initEngine();
 
     const vector<Opening> openings = loadOpenings(opt.openingsFile);

@@ -1,14 +1,14 @@
-#include "eval/evalbench.h"
+#include "protocol/evalbench.h"
 
 #include <chrono>
 #include <string>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "protocol/engine.h"
 #include "protocol/io.h"
-#include "protocol/position.h"
 
-namespace eval {
+namespace protocol {
 
 namespace {
 
@@ -62,12 +62,14 @@ void runEvalBench() {
     double seconds = 0;
     do {
         for (int i = 0; i < benchCount; ++i) {
-            protocol::positionCommand((std::string("fen ") + benchFens[i]).c_str());
-            PlyState& p = *board::curPly;
-            CacheEntry& slot = evalCache[p.key & (EvalCacheEntries - 1)];
+            setPosition((std::string("fen ") + benchFens[i]).c_str());
+            Position& pos = engine().game;
+            eval::EvalTables& tables = engine().setupTables();
+            PlyState& p = *pos.curPly;
+            eval::CacheEntry& slot = tables.cacheSlot(p.key);
             for (int n = 0; n < callsPerPosition; ++n) {
-                slot = CacheEntry{};
-                evaluate(WidestLow, WidestHigh, 0);
+                slot = eval::CacheEntry{};
+                eval::evaluate(pos, tables, eval::WidestLow, eval::WidestHigh, 0);
                 checksum += p.eval;
             }
             calls += callsPerPosition;
@@ -77,7 +79,7 @@ void runEvalBench() {
     io::say("info string evalbench %d positions, %llu evaluations in %.3f s, %.0f evaluations per second (checksum %lld)\n",
             benchCount, static_cast<unsigned long long>(calls), seconds, double(calls) / seconds,
             static_cast<long long>(checksum));
-    protocol::positionCommand("startpos");
+    setPosition("startpos");
 }
 
-}  // namespace eval
+}  // namespace protocol

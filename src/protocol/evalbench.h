@@ -2,11 +2,11 @@
 // varied positions.
 #pragma once
 
-namespace eval {
+namespace protocol {
 
 // Evaluates the built-in positions in a loop for about a second (the
 // evaluation cache is bypassed, so every call is a full evaluation) and
 // prints the rate. Leaves the initial position set up.
 void runEvalBench();
 
-}  // namespace eval
+}  // namespace protocol

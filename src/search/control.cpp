@@ -1,0 +1,67 @@
+#include "search/control.h"
+
+#include <chrono>
+
+namespace search {
+
+namespace {
+
+// A clock value in milliseconds as microseconds, kept far from overflow.
+i64 clockMicros(i64 ms) {
+    const i64 cap = 1000000000000LL;  // about 30 years
+    return (ms > cap ? cap : ms < -cap ? -cap : ms) * 1000;
+}
+
+}  // namespace
+
+i64 nowMicros() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * 1000;
+}
+
+Limits limitsFor(const GoRequest& go, Colour sideToMove) {
+    Limits l;
+    if (go.depth > 0) l.depth = go.depth;
+    if (go.moveTime > 0) l.hard = clockMicros(go.moveTime);
+    l.nodes = go.nodes;
+    l.mate = go.mate;
+    l.ponder = go.ponder;
+    if (!go.haveTime[sideToMove]) return l;
+    const i64 t = clockMicros(go.time[sideToMove]);
+    const i64 inc = clockMicros(go.increment[sideToMove]);
+    l.hard = t / 2 - 10000;
+    if (l.hard < 5000) l.hard = 5000;
+    // A clock this short cannot afford the usual floor: use a quarter of it.
+    if (t < 30000) l.hard = t > 0 ? t / 4 : 0;
+    const i64 spread = go.movesToGo > 0 && go.movesToGo < 22 ? go.movesToGo : 22;
+    l.normal = l.hard / spread + (inc > 0 ? inc : 0);
+    if (l.normal > l.hard) l.normal = l.hard;
+    if (l.normal < 5000 && l.hard >= 5000) l.normal = 5000;
+    l.easy = l.normal / 4;
+    l.soft = l.normal * 3 / 4;
+    l.untimed = false;
+    return l;
+}
+
+void SearchControl::ponderHit(i64 now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!pondering.load()) return;
+    limitStart.store(now);
+    pondering.store(false);
+    wake.notify_all();
+}
+
+void SearchControl::requestStop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    pondering.store(false);
+    stopRequested.store(true);
+    stop.store(true);
+    wake.notify_all();
+}
+
+void SearchControl::waitWhilePondering() {
+    std::unique_lock<std::mutex> lock(mutex);
+    wake.wait(lock, [this] { return !pondering.load() || stopRequested.load(); });
+}
+
+}  // namespace search

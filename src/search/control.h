@@ -1,0 +1,122 @@
+// What one search is asked to do and how it reports: the limits the go
+// command sets (from the clock, or fixed), the reporting interface the
+// protocol implements, and the state the search threads share while they
+// run (the stop flag, pondering, the clock).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "board/types.h"
+#include "movegen/movegen.h"
+
+namespace search {
+
+// Times in microseconds; NoLimit stands for none.
+constexpr i64 NoLimit = 0x0fffffffffffffffLL;
+
+// A go line as the front end sent it (times in milliseconds, 0 = absent).
+struct GoRequest {
+    i64 depth = 0;     // iterations; 0 = none
+    i64 moveTime = 0;  // fixed time per move
+    bool haveTime[2] = {false, false};  // wtime, btime given
+    i64 time[2] = {0, 0};               // by colour
+    i64 increment[2] = {0, 0};
+    i64 movesToGo = 0;
+    i64 nodes = 0;
+    i64 mate = 0;  // moves
+    bool ponder = false;
+    // "searchmoves": the root is restricted to these (none = all).
+    Move searchMoves[movegen::MaxMoves];
+    int searchMoveCount = 0;
+};
+
+// The limits of one search, in the units the time check uses.
+struct Limits {
+    i64 depth = 255;  // iterations
+    i64 hard = NoLimit;
+    i64 normal = NoLimit;
+    i64 soft = NoLimit;
+    i64 easy = NoLimit;
+    i64 nodes = 0;  // 0 = none
+    i64 mate = 0;   // moves; 0 = none
+    bool untimed = true;  // no clock time for the side to move
+    bool ponder = false;
+
+    // True when nothing but a "stop" would end the search.
+    bool unlimited() const { return untimed && hard == NoLimit && depth == 255 && !nodes && !mate; }
+};
+
+// Turns the request into limits for the side to move: the hard limit keeps
+// the clock safe whatever it says, the normal, soft and easy limits share the
+// time over the moves to come.
+Limits limitsFor(const GoRequest& go, Colour sideToMove);
+
+// One line of the principal variation as the search reports it.
+struct PvReport {
+    i64 elapsed;  // microseconds since the search started
+    u64 nodes;    // over every thread
+    int score;    // side to move's view
+    int depth;    // plies
+    int selectiveDepth;
+    const Move* moves;  // the variation, `length` moves
+    int length;
+};
+
+// How a search tells the world what it does; the protocol prints it. Every
+// call comes from the main search thread.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    virtual void depthStarted(int plies) = 0;
+    virtual void currentMove(Move move, int number) = 0;
+    virtual void principalVariation(const PvReport& report) = 0;
+    // About once a second.
+    virtual void progress(i64 elapsed, u64 nodes) = 0;
+};
+
+// The reporter of a search nobody watches (the bench).
+class SilentReporter : public Reporter {
+public:
+    void depthStarted(int) override {}
+    void currentMove(Move, int) override {}
+    void principalVariation(const PvReport&) override {}
+    void progress(i64, u64) override {}
+};
+
+// What the threads of one search share besides the tables.
+struct SearchControl {
+    Limits limits;
+    Move searchMoves[movegen::MaxMoves];
+    int searchMoveCount = 0;
+    Reporter* reporter = nullptr;
+    i64 startTime = 0;     // when the search started (microseconds)
+    i64 lastInfoTime = 0;  // of the last progress line, since startTime
+
+    // Set by whoever ends the search: the front end's "stop", the main
+    // search thread when it is done (to end the helpers), the end of input.
+    std::atomic<bool> stop{false};
+    // Set only by requestStop: the front end wants the result now.
+    std::atomic<bool> stopRequested{false};
+    // While set, no time limit applies; "ponderhit" clears it and moves
+    // limitStart, from which the clock limits count.
+    std::atomic<bool> pondering{false};
+    std::atomic<i64> limitStart{0};
+
+    // Ends pondering or the whole search, and wakes a finished ponder
+    // search that waits for either.
+    void ponderHit(i64 now);
+    void requestStop();
+    // Blocks while the search is pondering and not stopped.
+    void waitWhilePondering();
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+
+// Monotonic wall time in microseconds.
+i64 nowMicros();
+
+}  // namespace search

@@ -1,0 +1,103 @@
+// The search threads. Each runs on a thread of its own with an explicit
+// stack, large enough for the deepest line the ply stack allows, and owns one
+// worker; worker 0 is the main worker, which owns the clock, the reports and
+// the result. The pool also holds the transposition table the workers share.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+#include "board/board.h"
+#include "search/control.h"
+#include "search/tt.h"
+#include "search/worker.h"
+
+namespace search {
+
+// One thread that runs one job at a time.
+class SearchThread {
+public:
+    using Job = void (*)(void*);
+    // Throws std::bad_alloc when the thread or its stack cannot be had.
+    explicit SearchThread(std::size_t stackBytes);
+    ~SearchThread();
+    SearchThread(const SearchThread&) = delete;
+    SearchThread& operator=(const SearchThread&) = delete;
+
+    // Starts `job(argument)` on the thread, which must be idle.
+    void run(Job job, void* argument);
+    // Blocks until the thread is idle.
+    void wait();
+
+private:
+    static void* entry(void* self);
+    void loop();
+
+    pthread_t handle{};
+    std::mutex mutex;
+    std::condition_variable wake;
+    Job job = nullptr;
+    void* argument = nullptr;
+    bool busy = false;
+    bool quit = false;
+};
+
+// Stack of a search thread: the deepest recursion (a node per record of the
+// ply stack) with room to spare.
+constexpr std::size_t SearchStackBytes = std::size_t(64) << 20;
+
+class ThreadPool {
+public:
+    // Called on the main search thread when a search has ended, after every
+    // helper has stopped, with the main worker (its position back at the root).
+    using Finished = void (*)(Worker& main, void* context);
+
+    ThreadPool();
+    ~ThreadPool();
+
+    // Sets the number of search threads; when not all of them can be had it
+    // keeps as many as it could make (at least one) and returns that number.
+    int resize(int threads);
+    int size() const { return int(workers.size()); }
+    TranspositionTable& table() { return tt; }
+    Worker& mainWorker() { return *workers[0]; }
+    SearchControl& control() { return searchControl; }
+
+    // Starts a search of `game` with the first `threads` workers (all when
+    // 0) and returns at once. `game` must stay unchanged until it ends.
+    void start(const Position& game, const GoRequest& go, Reporter& reporter, Finished finished, void* context,
+               int threads = 0);
+    // The front end's stop: the search ends and reports now.
+    void stop() { searchControl.requestStop(); }
+    // Blocks until the running search (if any) has ended and reported.
+    void wait();
+    bool searching() const { return running.load(); }
+
+    // What a new game forgets in every worker: histories, evaluation caches,
+    // gain tables, the root's memory; and the transposition table.
+    void newGame();
+    // Clears every worker's gain table.
+    void clearGains();
+
+private:
+    static void mainJob(void* pool);
+    static void helperJob(void* worker);
+    void searchMain();
+
+    TranspositionTable tt;
+    SearchControl searchControl;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<Worker*> workerList;
+    std::vector<std::unique_ptr<SearchThread>> threads;
+    std::atomic<bool> running{false};
+    const Position* game = nullptr;
+    int activeThreads = 1;
+    Finished finished = nullptr;
+    void* finishedContext = nullptr;
+};
+
+}  // namespace search
