@@ -276,10 +276,10 @@ InitResult init(std::string_view path) {
     const std::string oldFolder = linkFolder;
     linkFolder.clear();
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/troskav-syzygy-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) linkFolder = buffer.data();
+    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+        std::string pattern = parent + "/troskav-syzygy-XXXXXX";
+        if (linkFolder.empty() && ::mkdtemp(pattern.data())) linkFolder = pattern;
+    }
     int count = 0, most = 0;
     if (!linkFolder.empty()) {
         for (const Table& t : tables) {

@@ -78,7 +78,8 @@ struct InitResult {
     int largest = 0;  // most pieces of any table in use, 0 = none
     // One line, without "info string" and without a line end: "found N
     // tablebases, up to K pieces", or "no tablebases found in PATH", followed
-    // by what was left out and why ("; left out ...").
+    // by each thing that was wrong ("; left out FILE: truncated (...)",
+    // "; cannot open FOLDER: ...", "; FILE is not a folder", "; and N more").
     std::string message;
 };
 
