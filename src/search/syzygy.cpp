@@ -1,0 +1,400 @@
+// Loading and probing of the Syzygy tables through the Fathom library.
+//
+// What the library does with bad input, and so what this file guards against
+// (tried with Debian's libfathom 1.0+git.20190811):
+// - tb_init("") and tb_init("<empty>") after tables were loaded release them
+//   but leave TB_LARGEST as it was, so the next probe crashes; tb_free()
+//   followed by tb_init() crashes. Unloading here therefore re-initialises
+//   with an empty folder, and tb_free is never called.
+// - Re-initialising prints "munmap: ..." lines on standard error, and a table
+//   with a wrong magic number prints "Corrupted table." there on every probe.
+// - A table whose length breaks the format's rule (16 more than a multiple of
+//   64) is skipped with "info string Incomplete tablebase file ..." printed on
+//   standard output, which would break the protocol's one-write-per-line rule.
+// - A truncation that keeps that rule makes probes crash (a short header) or
+//   return wrong results (a short body).
+// So every file is checked here first and only the good ones are shown to
+// the library, as links in a private folder; standard error is quietened
+// while the library initialises.
+#include "search/syzygy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if TROSKAV_SYZYGY
+#include <tbprobe.h>
+#endif
+
+namespace search::syzygy {
+
+namespace {
+
+std::atomic<int> loadedLargest{0};
+
+#if TROSKAV_SYZYGY
+
+static_assert(MaxRootMoves == TB_MAX_MOVES);
+
+// One lock for every library call: see the header.
+std::mutex libraryLock;
+bool libraryStarted = false;
+std::string linkFolder;  // the private folder the library reads, "" = none
+
+// Lengths of the standard 3- and 4-piece tables (win-draw-loss, distance to
+// zeroing). A file of one of these names must have exactly this length.
+struct KnownLength {
+    const char* material;
+    long wdl, dtz;
+};
+constexpr KnownLength knownLengths[] = {
+    {"KBBvK", 58000, 136272},  {"KBNvK", 7632, 461840},   {"KBPvK", 81424, 75792},
+    {"KBvK", 80, 80},          {"KBvKB", 1232, 80},       {"KBvKN", 2256, 80},
+    {"KBvKP", 107472, 5968},   {"KNNvK", 1360, 80},       {"KNPvK", 93200, 111056},
+    {"KNvK", 80, 80},          {"KNvKN", 1168, 80},       {"KNvKP", 148048, 10640},
+    {"KPPvK", 25104, 8656},    {"KPvK", 7824, 4176},      {"KPvKP", 245328, 54480},
+    {"KQBvK", 4944, 139088},   {"KQNvK", 3600, 156432},   {"KQPvK", 12496, 32208},
+    {"KQQvK", 7056, 25936},    {"KQRvK", 4560, 44112},    {"KQvK", 272, 5328},
+    {"KQvKB", 6672, 195216},   {"KQvKN", 10064, 162640},  {"KQvKP", 58064, 205776},
+    {"KQvKQ", 16528, 6736},    {"KQvKR", 20496, 309008},  {"KRBvK", 2832, 261776},
+    {"KRNvK", 2320, 295632},   {"KRPvK", 5136, 12944},    {"KRRvK", 1936, 53520},
+    {"KRvK", 208, 8272},       {"KRvKB", 32912, 9936},    {"KRvKN", 100048, 93200},
+    {"KRvKP", 179408, 193424}, {"KRvKR", 12944, 3408},
+};
+
+constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
+constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
+// The library handles tables of up to seven pieces.
+constexpr int MostPieces = 7;
+
+// Pieces of a table file name such as "KRPvKB.rtbw" (both kings counted), and
+// whether it is a win-draw-loss file; 0 for any other name. Each side is a
+// king and its other pieces from the strongest down (Q R B N P).
+int tablePieces(const std::string& name, bool& wdl) {
+    const std::size_t dot = name.size() >= 5 ? name.size() - 5 : std::string::npos;
+    if (dot == std::string::npos || name.compare(dot, 5, ".rtbw") != 0) {
+        if (dot == std::string::npos || name.compare(dot, 5, ".rtbz") != 0) return 0;
+        wdl = false;
+    } else {
+        wdl = true;
+    }
+    static constexpr std::string_view order = "QRBNP";
+    int pieces = 0, sides = 0;
+    std::size_t i = 0;
+    while (sides < 2) {
+        if (i >= dot || name[i] != 'K') return 0;
+        ++i, ++pieces, ++sides;
+        std::size_t last = 0;
+        while (i < dot && order.find(name[i]) != std::string_view::npos) {
+            const std::size_t rank = order.find(name[i]);
+            if (rank < last) return 0;
+            last = rank;
+            ++i, ++pieces;
+        }
+        if (sides == 1) {
+            if (i >= dot || name[i] != 'v') return 0;
+            ++i;
+        }
+    }
+    if (i != dot || pieces < 3 || pieces > MostPieces) return 0;
+    return pieces;
+}
+
+// Why a table file cannot be used, or "" when it can.
+std::string fileProblem(const std::string& file, const std::string& name, bool wdl) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string("unreadable: ") + std::strerror(errno);
+    struct stat st {};
+    unsigned char magic[4] = {};
+    long expected = 0;
+    const std::string material = name.substr(0, name.size() - 5);
+    for (const KnownLength& k : knownLengths)
+        if (material == k.material) expected = wdl ? k.wdl : k.dtz;
+    std::string problem;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not a file";
+    } else if (expected != 0 && st.st_size != expected) {
+        problem = (st.st_size < expected ? "truncated (" : "wrong length (") + std::to_string(st.st_size) +
+                  " bytes of " + std::to_string(expected) + ")";
+    } else if (st.st_size < 80 || st.st_size % 64 != 16) {
+        problem = "truncated (" + std::to_string(st.st_size) + " bytes)";
+    } else if (::pread(fd, magic, 4, 0) != 4) {
+        problem = std::string("unreadable: ") + std::strerror(errno);
+    } else if (std::memcmp(magic, wdl ? WdlMagic : DtzMagic, 4) != 0) {
+        problem = "not a tablebase file";
+    }
+    ::close(fd);
+    return problem;
+}
+
+// Removes the private folder and its links.
+void removeLinkFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") ::unlink((folder + "/" + name).c_str());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+
+// Takes the private folder away when the engine exits.
+struct LinkFolderCleanup {
+    ~LinkFolderCleanup() { removeLinkFolder(linkFolder); }
+} linkFolderCleanup;
+
+// Runs tb_init with standard error sent to /dev/null: the library's noise
+// there is of no use to a front end.
+void quietInit(const std::string& path) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    tb_init(path.c_str());
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0) ::dup2(saved, 2);
+    if (null >= 0) ::close(null);
+    if (saved >= 0) ::close(saved);
+    libraryStarted = true;
+}
+
+Wdl fromLibrary(unsigned wdl) {
+    switch (wdl) {
+    case TB_LOSS: return Wdl::Loss;
+    case TB_BLESSED_LOSS: return Wdl::BlessedLoss;
+    case TB_CURSED_WIN: return Wdl::CursedWin;
+    case TB_WIN: return Wdl::Win;
+    default: return Wdl::Draw;
+    }
+}
+
+#endif  // TROSKAV_SYZYGY
+
+// A path as it appears in a message: printable, and not endless.
+std::string shown(std::string_view s) {
+    constexpr std::size_t Most = 120;
+    std::string out;
+    for (const char c : s.substr(0, Most)) out += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    if (s.size() > Most) out += "... (" + std::to_string(s.size()) + " characters)";
+    return out;
+}
+
+}  // namespace
+
+int largest() { return loadedLargest.load(std::memory_order_relaxed); }
+
+int markBest(RootProbe& probe, bool rule50) {
+    Wdl best = Wdl::Loss;
+    for (int i = 0; i < probe.count; ++i)
+        if (effective(probe.moves[i].wdl, rule50) > best) best = effective(probe.moves[i].wdl, rule50);
+    int kept = 0;
+    for (int i = 0; i < probe.count; ++i) {
+        probe.moves[i].keeps = effective(probe.moves[i].wdl, rule50) == best;
+        kept += probe.moves[i].keeps;
+    }
+    return kept;
+}
+
+#if TROSKAV_SYZYGY
+
+InitResult init(std::string_view path) {
+    std::lock_guard<std::mutex> lock(libraryLock);
+    std::vector<std::string> problems;
+    struct Table {
+        std::string name, file;
+        int pieces;
+        bool wdl;
+    };
+    std::vector<Table> tables;
+
+    std::vector<std::string> folders;
+    if (path != "<empty>") {
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t end = path.find(':', start);
+            if (end == std::string_view::npos) end = path.size();
+            if (end > start) folders.emplace_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& folder : folders) {
+        if (folder.size() >= PATH_MAX) {
+            problems.push_back("folder name too long: " + shown(folder));
+            continue;
+        }
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) {
+            problems.push_back("cannot open " + shown(folder) + ": " + std::strerror(errno));
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            problems.push_back(shown(folder) + " is not a folder");
+            continue;
+        }
+        char* real = ::realpath(folder.c_str(), nullptr);
+        DIR* dir = real ? ::opendir(real) : nullptr;
+        if (!dir) {
+            problems.push_back("cannot read " + shown(folder) + ": " + std::strerror(errno));
+            std::free(real);
+            continue;
+        }
+        const std::string base = real;
+        std::free(real);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            bool wdl = false;
+            const int pieces = tablePieces(name, wdl);
+            if (pieces == 0) continue;
+            bool seen = false;
+            for (const Table& t : tables) seen = seen || t.name == name;
+            if (seen) continue;  // the first folder that has a table wins
+            const std::string file = base + "/" + name;
+            const std::string problem = fileProblem(file, name, wdl);
+            if (problem.empty()) tables.push_back({name, file, pieces, wdl});
+            else problems.push_back("left out " + shown(file) + ": " + problem);
+        }
+    }
+
+    // A fresh private folder with a link to each good file; the old one goes
+    // once the library has let go of it.
+    const std::string oldFolder = linkFolder;
+    linkFolder.clear();
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+        std::string pattern = parent + "/troskav-syzygy-XXXXXX";
+        if (linkFolder.empty() && ::mkdtemp(pattern.data())) linkFolder = pattern;
+    }
+    int count = 0, most = 0;
+    if (!linkFolder.empty()) {
+        for (const Table& t : tables) {
+            if (::symlink(t.file.c_str(), (linkFolder + "/" + t.name).c_str()) != 0) {
+                problems.push_back("left out " + shown(t.file) + ": cannot link it: " + std::strerror(errno));
+                continue;
+            }
+            if (t.wdl) ++count, most = std::max(most, t.pieces);
+        }
+    } else if (!tables.empty()) {
+        problems.push_back("no private folder for the tables: " + std::string(std::strerror(errno)));
+    }
+
+    // The library is started only once there is something to load, and after
+    // that re-initialised with the new folder (possibly empty), never with an
+    // empty path.
+    if (!linkFolder.empty() && (count > 0 || libraryStarted)) quietInit(linkFolder);
+    removeLinkFolder(oldFolder);
+    if (count > 0 && int(TB_LARGEST) != most) {
+        problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
+        most = std::min<int>(most, int(TB_LARGEST));
+        if (most == 0) count = 0;
+    }
+    loadedLargest.store(count > 0 ? most : 0, std::memory_order_relaxed);
+
+    InitResult result;
+    result.tables = count;
+    result.largest = count > 0 ? most : 0;
+    if (count > 0)
+        result.message = "found " + std::to_string(count) + " tablebases, up to " + std::to_string(most) + " pieces";
+    else
+        result.message = "no tablebases found in " + (path.empty() ? std::string("<empty>") : shown(path));
+    constexpr std::size_t MostProblems = 5;
+    for (std::size_t i = 0; i < problems.size() && i < MostProblems; ++i)
+        result.message += "; " + problems[i];
+    if (problems.size() > MostProblems)
+        result.message += "; and " + std::to_string(problems.size() - MostProblems) + " more";
+    return result;
+}
+
+namespace {
+
+bool probeable(const TbPosition& pos) {
+    const int most = largest();
+    return most > 0 && pos.castling == 0 && __builtin_popcountll(pos.white | pos.black) <= most;
+}
+
+}  // namespace
+
+std::optional<Wdl> probeWdl(const TbPosition& pos) {
+    if (!probeable(pos) || pos.rule50 != 0) return std::nullopt;
+    unsigned r;
+    {
+        std::lock_guard<std::mutex> lock(libraryLock);
+        r = tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
+                         pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove);
+    }
+    if (r == TB_RESULT_FAILED) return std::nullopt;
+    return fromLibrary(r);
+}
+
+bool probeRoot(const TbPosition& pos, RootProbe& out) {
+    out.count = 0;
+    if (!probeable(pos)) return false;
+    unsigned results[TB_MAX_MOVES];
+    unsigned r;
+    {
+        std::lock_guard<std::mutex> lock(libraryLock);
+        r = tb_probe_root(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
+                          pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove, results);
+    }
+    if (r == TB_RESULT_FAILED) return false;
+    // Mate and stalemate come back as these two words and no move list.
+    if (r == TB_RESULT_CHECKMATE || r == TB_RESULT_STALEMATE) {
+        out.wdl = r == TB_RESULT_CHECKMATE ? Wdl::Loss : Wdl::Draw;
+        out.dtz = 0;
+        return true;
+    }
+    out.wdl = fromLibrary(TB_GET_WDL(r));
+    out.dtz = TB_GET_DTZ(r);
+    for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; ++i) {
+        RootMove& m = out.moves[out.count++];
+        m.from = u8(TB_GET_FROM(results[i]));
+        m.to = u8(TB_GET_TO(results[i]));
+        switch (TB_GET_PROMOTES(results[i])) {
+        case TB_PROMOTES_QUEEN: m.promotion = Promotion::Queen; break;
+        case TB_PROMOTES_ROOK: m.promotion = Promotion::Rook; break;
+        case TB_PROMOTES_BISHOP: m.promotion = Promotion::Bishop; break;
+        case TB_PROMOTES_KNIGHT: m.promotion = Promotion::Knight; break;
+        default: m.promotion = Promotion::None; break;
+        }
+        m.enPassant = TB_GET_EP(results[i]) != 0;
+        m.wdl = fromLibrary(TB_GET_WDL(results[i]));
+        m.dtz = TB_GET_DTZ(results[i]);
+        m.keeps = false;
+    }
+    return true;
+}
+
+#else  // built without the library
+
+InitResult init(std::string_view path) {
+    InitResult result;
+    result.message = "no tablebases found in " + (path.empty() ? std::string("<empty>") : shown(path)) +
+                     " (built without tablebase support)";
+    return result;
+}
+
+std::optional<Wdl> probeWdl(const TbPosition&) { return std::nullopt; }
+
+bool probeRoot(const TbPosition&, RootProbe& out) {
+    out.count = 0;
+    return false;
+}
+
+#endif
+
+}  // namespace search::syzygy
