@@ -141,7 +141,11 @@ void goCommand(const char* line) {
 bool searching() { return engine().pool.searching(); }
 
 void stopCommand() {
-    if (searching()) engine().pool.stop();
+    if (!searching()) return;
+    // The search reports within a few milliseconds; the commands after
+    // "stop" are read once it has, as a front end expects.
+    engine().pool.stop();
+    engine().pool.wait();
 }
 
 void ponderHit() {

@@ -16,7 +16,7 @@ int parseGo(const char* line, search::GoRequest& request);
 void goCommand(const char* line);
 // True while a search runs.
 bool searching();
-// "stop": the running search ends now and reports.
+// "stop": the running search ends now and reports before this returns.
 void stopCommand();
 // "ponderhit": the clock limits of the go line start to count now.
 void ponderHit();

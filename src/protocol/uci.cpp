@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/board.h"
 #include "board/tables.h"
@@ -23,18 +24,42 @@ namespace {
 
 char lineBuffer[io::MaxLineLength + 1];
 
+constexpr int MaxThreads = 512;
+
+// The number after "value ", when it lies in [lo, hi].
+bool spinValue(const char* value, long lo, long hi, long& out) {
+    char* end = nullptr;
+    out = std::strtol(value + 6, &end, 10);
+    return end != value + 6 && out >= lo && out <= hi;
+}
+
+// The option's name is the text between "name " and " value", blanks around
+// it ignored; protocol option names are not case-sensitive.
+bool nameIs(const char* name, const char* value, const char* wanted) {
+    const char* begin = name + 5;
+    const char* end = value;
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    return std::size_t(end - begin) == std::strlen(wanted) && strncasecmp(begin, wanted, std::size_t(end - begin)) == 0;
+}
+
 void setOption(const char* line) {
     const char* name = std::strstr(line, "name ");
     const char* value = std::strstr(line, "value ");
     if (!name || !value || name > value) return;
-    // The name runs up to "value "; compare its first four characters.
+    Engine& e = engine();
+    long n;
+    // The name runs up to "value "; Hash is recognised by its first four characters.
     const std::size_t nameLength = std::size_t(value - (name + 5));
-    if (nameLength < 4 || std::strncmp(name + 5, "Hash", 4) != 0) return;
-    char* end = nullptr;
-    const long n = std::strtol(value + 6, &end, 10);
-    if (end == value + 6 || n < 4 || n > 2048) return;
-    engine().hashMegabytes = int(n);
-    applyHashSize();
+    if (nameLength >= 4 && std::strncmp(name + 5, "Hash", 4) == 0) {
+        if (!spinValue(value, 4, 2048, n)) return;
+        e.hashMegabytes = int(n);
+        applyHashSize();
+    } else if (nameIs(name, value, "Threads")) {
+        if (!spinValue(value, 1, MaxThreads, n)) return;
+        const int made = e.pool.resize(int(n));
+        if (made < n) io::say("info string only %d of %ld threads could be started\n", made, n);
+    }
 }
 
 void identify() {
@@ -43,6 +68,7 @@ void identify() {
     io::say("id version 0.080v\n");
     io::say("id protocol UCI\n");
     io::say("option name Hash type spin default 64 min 4 max 2048\n");
+    io::say("option name Threads type spin default 1 min 1 max %d\n", MaxThreads);
     io::say("uciok\n");
 }
 

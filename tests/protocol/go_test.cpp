@@ -65,8 +65,14 @@ std::string runGo(test::EngineProcess& engine, const std::string& position, cons
 
 }  // namespace
 
-TEST(Go, EveryKindOfLimitEndsWithALegalMove) {
+// With one search thread and with four.
+class GoWithThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
     test::EngineProcess engine;
+    engine.send("setoption name Threads value " + std::to_string(GetParam()));
+    engine.send("isready");
+    ASSERT_EQ(engine.waitFor("readyok", 60000), "readyok");
     const struct {
         const char* position;
         const char* go;
@@ -178,6 +184,8 @@ TEST(Go, NoLegalMove) {
         EXPECT_NE(seen[seen.size() - 2].find(" pv NULL"), std::string::npos) << seen[seen.size() - 2];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, GoWithThreads, ::testing::Values(1, 4));
 
 // Two engines play short games through pipes with a clock kept here, as a
 // front end does: every move must be legal and in time.

@@ -1,0 +1,101 @@
+// The search threads in-process: a parallel search ends with a legal move
+// and counts every thread's nodes; a one-thread search repeats exactly; a
+// stop right after the start always ends the search with one report.
+#include "search/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "movegen/perft.h"
+#include "protocol/engine.h"
+#include "protocol/go.h"
+#include "search/control.h"
+#include "support/engine.h"
+
+namespace {
+
+struct Outcome {
+    Move best;
+    u64 mainNodes;
+    u64 totalNodes;
+};
+
+std::atomic<int> finishedCalls{0};
+Outcome lastOutcome;
+
+void recordFinish(search::Worker& main, void*) {
+    lastOutcome = {main.bestMove, main.pos.nodeCount(), main.totalNodes()};
+    ++finishedCalls;
+}
+
+// Searches the game position set up by `position` with `threads` threads.
+Outcome runSearch(const std::string& position, const std::string& go, int threads) {
+    test::startEngine();
+    protocol::Engine& e = protocol::engine();
+    e.pool.resize(threads);
+    protocol::newGame();
+    test::setPosition(position);
+    search::GoRequest request;
+    protocol::parseGo(go.c_str(), request);
+    search::SilentReporter silent;
+    finishedCalls = 0;
+    e.pool.start(e.game, request, silent, &recordFinish, nullptr);
+    e.pool.wait();
+    EXPECT_EQ(finishedCalls.load(), 1);
+    return lastOutcome;
+}
+
+bool legalInGame(Move m) {
+    Move moves[movegen::MaxMoves];
+    const int n = movegen::legalMoves(test::position(), moves);
+    for (int i = 0; i < n; ++i)
+        if ((moves[i] & 0x7fff) == m) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(SearchThreads, ParallelSearchEndsWithALegalMoveAndCountsEveryThread) {
+    for (const char* position : {"startpos moves e2e4 c7c5", "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                 "fen 8/2k5/8/3P4/8/8/5K2/8 w - - 0 1"}) {
+        SCOPED_TRACE(position);
+        const Outcome o = runSearch(position, "go depth 12", 4);
+        EXPECT_TRUE(legalInGame(o.best));
+        EXPECT_GT(o.totalNodes, o.mainNodes);
+    }
+    protocol::engine().pool.resize(1);
+}
+
+TEST(SearchThreads, OneThreadRepeatsExactly) {
+    const std::string position = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
+    const Outcome first = runSearch(position, "go depth 14", 1);
+    const Outcome second = runSearch(position, "go depth 14", 1);
+    EXPECT_EQ(first.best, second.best);
+    EXPECT_EQ(first.mainNodes, second.mainNodes);
+    EXPECT_EQ(first.totalNodes, first.mainNodes);
+    EXPECT_GT(first.mainNodes, 10000u);
+}
+
+TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
+    test::startEngine();
+    protocol::Engine& e = protocol::engine();
+    for (int threads : {1, 4}) {
+        e.pool.resize(threads);
+        protocol::newGame();
+        test::setPosition("startpos");
+        search::GoRequest request;
+        protocol::parseGo("go infinite", request);
+        search::SilentReporter silent;
+        finishedCalls = 0;
+        for (int i = 0; i < 50; ++i) {
+            e.pool.start(e.game, request, silent, &recordFinish, nullptr);
+            e.pool.stop();
+            e.pool.wait();
+            EXPECT_TRUE(legalInGame(lastOutcome.best));
+        }
+        EXPECT_EQ(finishedCalls.load(), 50);
+    }
+    e.pool.resize(1);
+}
