@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "board/tables.h"
-#include "eval/pst.h"
+#include "board/pst.h"
 
 namespace board {
 
@@ -39,7 +39,7 @@ template <Colour Us> inline void Position::castleRook(int kingTo, bool updateRec
     toggleOccupied(from);
     toggleOccupied(to);
     if (updateRecord) {
-        curPly->pst += eval::pst[rook][to] - eval::pst[rook][from];
+        curPly->pst += board::pst[rook][to] - board::pst[rook][from];
         curPly->key ^= tables::pieceSquareKey[rook][from] ^ tables::pieceSquareKey[rook][to];
         pieceAt[from] = 0;
         pieceAt[to] = u8(rook);
@@ -73,7 +73,7 @@ template <Colour Us> inline void Position::make(Move move) {
     child->key = key ^ k ^ sideKey;
     child->pawnKey = parent->pawnKey ^ castleKey[castle ^ rights];
     child->material = parent->material;
-    child->pst = parent->pst + eval::pst[P][to] - eval::pst[P][from];
+    child->pst = parent->pst + board::pst[P][to] - board::pst[P][from];
     child->castle = rights;
     // The clock saturates instead of wrapping, so a long reversible stretch
     // can never look like a fresh one.
@@ -93,7 +93,7 @@ template <Colour Us> inline void Position::make(Move move) {
         pieceBB[enemy] &= clearMask[to];
         pieceBB[V] &= clearMask[to];
         child->material -= materialDelta[V];
-        child->pst -= eval::pst[V][to];
+        child->pst -= board::pst[V][to];
         if (V == enemyPawn) child->pawnKey ^= pieceSquareKey[enemyPawn][to];
         child->key ^= pieceSquareKey[V][to];
         child->rule50 = 0;
@@ -115,7 +115,7 @@ template <Colour Us> inline void Position::make(Move move) {
             pieceBB[enemyPawn] &= clearMask[victim];
             clearOccupied(victim);
             child->material -= materialDelta[enemyPawn];
-            child->pst -= eval::pst[enemyPawn][victim];
+            child->pst -= board::pst[enemyPawn][victim];
             child->key ^= pieceSquareKey[enemyPawn][victim];
             child->pawnKey ^= pieceSquareKey[enemyPawn][victim];
             pieceAt[victim] = 0;
@@ -128,7 +128,7 @@ template <Colour Us> inline void Position::make(Move move) {
             pieceBB[pawn] &= clearMask[to];
             pieceBB[q] |= setMask[to];
             child->material += materialDelta[q] - materialDelta[pawn];
-            child->pst += eval::pst[q][to] - eval::pst[pawn][to];
+            child->pst += board::pst[q][to] - board::pst[pawn][to];
             child->key ^= pieceSquareKey[q][to] ^ pieceSquareKey[pawn][to];
             child->pawnKey ^= pieceSquareKey[pawn][to];
         } else if (to - from == 2 * forward(Us)) {

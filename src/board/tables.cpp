@@ -42,7 +42,6 @@ Bitboard centreDiagonals[64];
 Bitboard outOfSquareWhite[64], outOfSquareWhiteFar[64];
 Bitboard outOfSquareBlack[64], outOfSquareBlackFar[64];
 Bitboard escortZoneWhite[64], escortZoneBlack[64];
-ShelterEntry shelterTable[8];
 u64 sideKey;
 u64 castleKey[16];
 u64 pieceSquareKey[16][64];
@@ -306,27 +305,6 @@ void buildLineGeometry() {
     }
 }
 
-void buildShelterTable() {
-    static const u8 shelter[3][8] = {{30, 0, 5, 15, 20, 25, 25, 25}, {55, 0, 15, 40, 50, 55, 55, 55}, {30, 0, 10, 20, 25, 30, 30, 30}};
-    static const u8 storm[3][8] = {{5, 0, 35, 15, 5, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}};
-    static const u8 weights[4][8] = {{10, 0, 2, 4, 6, 8, 10, 10}, {8, 0, 2, 4, 6, 7, 8, 8}, {6, 0, 2, 3, 4, 5, 6, 6}, {4, 0, 1, 2, 3, 4, 4, 4}};
-    for (int f = 0; f < 8; ++f) {
-        ShelterEntry& e = shelterTable[f];
-        int c = std::clamp(f, 1, 6), d = f <= 3 ? 1 : -1;
-        e.files[0] = fileMask[c - d];
-        e.files[1] = fileMask[c];
-        e.files[2] = fileMask[c + d];
-        int group = std::min(f, 7 - f);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 8; ++j) {
-                e.shelter[i][j] = shelter[i][j];
-                e.storm[i][j] = storm[i][j];
-            }
-        for (int j = 0; j < 8; ++j) e.kingFileWeights[j] = weights[group][j];
-        e.minShelter = u8(e.shelter[0][1] + e.shelter[1][1] + e.shelter[2][1]);
-        e.shelterConst = 10;
-    }
-}
 
 void drawKeys() {
     sideKey = random64();
@@ -362,7 +340,6 @@ void initTables() {
     buildKingEvasion();
     buildFileSides();
     buildLineGeometry();
-    buildShelterTable();
     drawKeys();
 }
 

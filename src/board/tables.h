@@ -61,16 +61,6 @@ extern Bitboard outOfSquareWhite[64], outOfSquareWhiteFar[64];
 extern Bitboard outOfSquareBlack[64], outOfSquareBlackFar[64];
 extern Bitboard escortZoneWhite[64], escortZoneBlack[64];
 
-struct ShelterEntry {
-    Bitboard files[3];
-    u8 shelter[3][8];
-    u8 storm[3][8];
-    u8 kingFileWeights[8];
-    u8 minShelter;
-    u8 shelterConst;
-};
-extern ShelterEntry shelterTable[8];
-
 extern u64 sideKey;
 extern u64 castleKey[16];
 extern u64 pieceSquareKey[16][64];

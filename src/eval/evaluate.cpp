@@ -10,7 +10,7 @@
 #include "eval/pawnending.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
-#include "eval/pst.h"
+#include "board/pst.h"
 
 namespace eval {
 
@@ -141,7 +141,7 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
     if (move) {
         const PlyState& parent = pos.curPly[-1];
         const int to = moveTo(move), from = moveFrom(move), piece = pos.pieceAt[to];
-        const PackedScore change = pst[piece][to] - pst[piece][from] - pst[p.captured][to];
+        const PackedScore change = board::pst[piece][to] - board::pst[piece][from] - board::pst[p.captured][to];
         const int positional = parent.evalPositional + blend(change, phase);
         const int estimate = value + positional;
         const i64 moverView = Us == White ? -estimate : estimate;

@@ -1,6 +1,7 @@
 #include "eval/pawns.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,35 @@
 #include "board/tables.h"
 
 namespace eval {
+
+// Built at compile time from the weight rows by king file.
+constexpr std::array<ShelterEntry, 8> makeShelterTable() {
+    constexpr u8 shelter[3][8] = {{30, 0, 5, 15, 20, 25, 25, 25}, {55, 0, 15, 40, 50, 55, 55, 55}, {30, 0, 10, 20, 25, 30, 30, 30}};
+    constexpr u8 storm[3][8] = {{5, 0, 35, 15, 5, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}};
+    constexpr u8 weights[4][8] = {{10, 0, 2, 4, 6, 8, 10, 10}, {8, 0, 2, 4, 6, 7, 8, 8}, {6, 0, 2, 3, 4, 5, 6, 6}, {4, 0, 1, 2, 3, 4, 4, 4}};
+    std::array<ShelterEntry, 8> table{};
+    for (int f = 0; f < 8; ++f) {
+        ShelterEntry& e = table[f];
+        const int c = std::clamp(f, 1, 6), d = f <= 3 ? 1 : -1;
+        e.files[0] = FileA << (c - d);
+        e.files[1] = FileA << c;
+        e.files[2] = FileA << (c + d);
+        const int group = std::min(f, 7 - f);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 8; ++j) {
+                e.shelter[i][j] = shelter[i][j];
+                e.storm[i][j] = storm[i][j];
+            }
+        for (int j = 0; j < 8; ++j) e.kingFileWeights[j] = weights[group][j];
+        e.minShelter = u8(e.shelter[0][1] + e.shelter[1][1] + e.shelter[2][1]);
+        e.shelterConst = 10;
+    }
+    return table;
+}
+constexpr std::array<ShelterEntry, 8> shelterRows = makeShelterTable();
+
+const ShelterEntry shelterTable[8] = {shelterRows[0], shelterRows[1], shelterRows[2], shelterRows[3],
+                                     shelterRows[4], shelterRows[5], shelterRows[6], shelterRows[7]};
 
 namespace {
 

@@ -26,6 +26,19 @@ static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PawnHashEntries = 65536;  // 2 MiB
 
+// Shelter and storm weights for a king on each file: the three files of its
+// shelter, the weight of the nearest own pawn (shelter) and enemy pawn
+// (storm) by rank on each, and the weights of pawns on the king's diagonal.
+struct ShelterEntry {
+    Bitboard files[3];
+    u8 shelter[3][8];
+    u8 storm[3][8];
+    u8 kingFileWeights[8];
+    u8 minShelter;
+    u8 shelterConst;
+};
+extern const ShelterEntry shelterTable[8];
+
 // The pawn hash of one search thread, zeroed at construction (which throws
 // std::bad_alloc when the memory cannot be had).
 class PawnHash {

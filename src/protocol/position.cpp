@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/tables.h"
-#include "eval/pst.h"
+#include "board/pst.h"
 #include "movegen/movegen.h"
 #include "protocol/engine.h"
 
@@ -123,7 +123,7 @@ void checkPosition(Position& pos, eval::EvalTables& tables) {
     for (int s = 0; s < 64; ++s) {
         const int piece = pos.pieceAt[s];
         if (!piece) continue;
-        p.pst += eval::pst[piece][s];
+        p.pst += board::pst[piece][s];
         p.key ^= pieceSquareKey[piece][s];
         if (piece == WhitePawn || piece == BlackPawn) p.pawnKey ^= pieceSquareKey[piece][s];
         p.material += materialDelta[piece];

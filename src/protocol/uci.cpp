@@ -9,7 +9,7 @@
 #include "board/tables.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
-#include "eval/pst.h"
+#include "board/pst.h"
 #include "movegen/movegen.h"
 #include "protocol/bench.h"
 #include "protocol/engine.h"
@@ -94,7 +94,7 @@ void initEngine() {
     movegen::initCaptureScore();
     tables::initTables();
     eval::buildMaterialTable();
-    eval::buildPst();
+    board::buildPst();
     eval::buildKpkTables();
     (void)e;
     newGame();

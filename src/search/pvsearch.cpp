@@ -2,7 +2,6 @@
 // the quiescence that ends it. Children are evaluated with the widest
 // window and results stored exact.
 #include "movegen/checks.h"
-#include "protocol/go.h"
 #include "search/common.h"
 
 namespace search {

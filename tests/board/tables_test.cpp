@@ -124,14 +124,3 @@ TEST_F(Tables, LeapersPawnsAndPawnMasks) {
     EXPECT_EQ(squareTwoLeft[B3], 0u);
     EXPECT_EQ(squareTwoLeft[C3], bit(A3));
 }
-
-TEST_F(Tables, ShelterTableIsSymmetric) {
-    EXPECT_EQ(shelterTable[0].files[0], fileMask[0]);
-    EXPECT_EQ(shelterTable[0].files[1], fileMask[1]);
-    EXPECT_EQ(shelterTable[7].files[0], fileMask[7]);
-    EXPECT_EQ(shelterTable[7].files[2], fileMask[5]);
-    for (int f = 0; f < 4; ++f)
-        for (int j = 0; j < 8; ++j) EXPECT_EQ(shelterTable[f].kingFileWeights[j], shelterTable[7 - f].kingFileWeights[j]);
-    EXPECT_EQ(shelterTable[3].minShelter, 0);
-    EXPECT_EQ(shelterTable[3].shelterConst, 10);
-}

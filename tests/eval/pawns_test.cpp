@@ -128,3 +128,15 @@ TEST_F(PawnStructure, ProbeComputesOnMissAndKeepsOnHit) {
 }
 
 }  // namespace
+
+TEST(PawnTables, ShelterTableIsSymmetric) {
+    test::startEngine();
+    EXPECT_EQ(eval::shelterTable[0].files[0], tables::fileMask[0]);
+    EXPECT_EQ(eval::shelterTable[0].files[1], tables::fileMask[1]);
+    EXPECT_EQ(eval::shelterTable[7].files[0], tables::fileMask[7]);
+    EXPECT_EQ(eval::shelterTable[7].files[2], tables::fileMask[5]);
+    for (int f = 0; f < 4; ++f)
+        for (int j = 0; j < 8; ++j) EXPECT_EQ(eval::shelterTable[f].kingFileWeights[j], eval::shelterTable[7 - f].kingFileWeights[j]);
+    EXPECT_EQ(eval::shelterTable[3].minShelter, 0);
+    EXPECT_EQ(eval::shelterTable[3].shelterConst, 10);
+}

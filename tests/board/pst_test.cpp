@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "eval/pst.h"
+#include "board/pst.h"
 #include "support/engine.h"
 
-using eval::pst;
+using board::pst;
 
 TEST(PieceSquare, TableValues) {
     test::startEngine();

@@ -1,8 +1,8 @@
-#include "eval/pst.h"
+#include "board/pst.h"
 
 #include <cstdlib>
 
-namespace eval {
+namespace board {
 
 PackedScore pst[16][64];
 
@@ -52,4 +52,4 @@ void buildPst() {
         for (int s = 0; s < 64; ++s) pst[c + 8][s] = -pst[c][63 - s];
 }
 
-}  // namespace eval
+}  // namespace board

@@ -4,7 +4,7 @@
 
 #include "board/types.h"
 
-namespace eval {
+namespace board {
 
 // Indexed [piece code][square]; Black entries are negated, so summing over
 // all pieces gives White's total minus Black's.
@@ -12,4 +12,4 @@ extern PackedScore pst[16][64];
 
 void buildPst();
 
-}  // namespace eval
+}  // namespace board

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Thread scaling of the engine: nodes per second at several thread counts,
+side by side, on the same positions and the same time per position, and the
+mean time to reach a fixed depth.
+
+Usage: tools/thread_scaling.py [--ms 1000] [--threads 1,2,4,8] [--depth 16]
+                               [--depth-threads 1,4] [--hash 64]
+                               [--positions tools/nps_positions.fen] [ENGINE]
+ENGINE defaults to build/troskav. Prints a table of nodes per second per
+thread count (median over the positions, and the ratio to one thread), then
+the mean time to depth for each thread count of --depth-threads. A run of
+--depth 0 skips the time-to-depth part.
+"""
+import argparse
+import statistics
+import subprocess
+import time
+
+
+def run(command, fen, go, threads, hash_mb):
+    """Searches one position from a new game; returns (nodes, ms) of the last info line."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc.stdin.write(f"setoption name Threads value {threads}\nsetoption name Hash value {hash_mb}\n"
+                     f"isready\n")
+    proc.stdin.flush()
+    for line in proc.stdout:
+        if line.strip() == "readyok":
+            break
+    start = time.monotonic()
+    proc.stdin.write(f"ucinewgame\nposition fen {fen}\n{go}\n")
+    proc.stdin.flush()
+    nodes = millis = 0
+    for line in proc.stdout:
+        words = line.split()
+        if "nodes" in words and "time" in words:
+            nodes = int(words[words.index("nodes") + 1])
+            millis = int(words[words.index("time") + 1])
+        if line.startswith("bestmove"):
+            break
+    wall = (time.monotonic() - start) * 1000
+    proc.stdin.write("quit\n")
+    proc.stdin.flush()
+    proc.wait()
+    return nodes, max(millis, 1), wall
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ms", type=int, default=1000)
+    parser.add_argument("--threads", default="1,2,4,8")
+    parser.add_argument("--depth", type=int, default=16)
+    parser.add_argument("--depth-threads", default="1,4")
+    parser.add_argument("--hash", type=int, default=64)
+    parser.add_argument("--positions", default="tools/nps_positions.fen")
+    parser.add_argument("engine", nargs="?", default="build/troskav")
+    args = parser.parse_args()
+    fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
+    counts = [int(t) for t in args.threads.split(",")]
+
+    nps = {t: [] for t in counts}
+    for fen in fens:
+        for t in counts:
+            nodes, millis, _ = run([args.engine], fen, f"go movetime {args.ms}", t, args.hash)
+            nps[t].append(nodes * 1000 // millis)
+    base = statistics.median(nps[counts[0]])
+    print(f"Nodes per second, {len(fens)} positions, {args.ms} ms each (median over positions)")
+    print(f"{'threads':>8} {'median nps':>12} {'total nps':>12} {'x 1 thread':>10} {'per thread':>10}")
+    for t in counts:
+        med = statistics.median(nps[t])
+        total = sum(nps[t]) // len(nps[t])
+        print(f"{t:>8} {int(med):>12} {total:>12} {med / base:>10.2f} {med / base / t:>10.2f}")
+
+    if args.depth > 0:
+        print(f"\nTime to depth {args.depth} (mean wall time over {len(fens)} positions)")
+        print(f"{'threads':>8} {'mean ms':>10} {'x 1 thread':>10}")
+        first = None
+        for t in [int(x) for x in args.depth_threads.split(",")]:
+            times = [run([args.engine], fen, f"go depth {args.depth}", t, args.hash)[2] for fen in fens]
+            mean = statistics.mean(times)
+            first = first or mean
+            print(f"{t:>8} {mean:>10.0f} {first / mean:>10.2f}")
+
+
+if __name__ == "__main__":
+    main()
