@@ -89,6 +89,10 @@ struct Position {
     Bitboard blackOccupied() const { return pieceBB[8]; }
     template <Colour C> int kingSquare() const { return C == White ? whiteKingSq : blackKingSq; }
     template <Colour C> Bitboard occupancyOf() const { return pieceBB[occupancyIndex(C)]; }
+    // Both bishops of side C (light- and dark-squared ones have codes of their own).
+    template <Colour C> Bitboard bishopsOf() const {
+        return pieceBB[pieceOf(C, LightBishop)] | pieceBB[pieceOf(C, DarkBishop)];
+    }
     u64 nodeCount() const { return whiteNodes + blackNodes + nullNodes; }
 
     // Slider attacks from s with the current occupancy.

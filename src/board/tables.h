@@ -81,6 +81,8 @@ void initTables();
 template <Colour C> inline Bitboard pawnAttacks(int s) {
     return C == White ? pawnAttacksWhite[s] : pawnAttacksBlack[s];
 }
+// The squares in front of s on its file, as side C sees it.
+template <Colour C> inline Bitboard frontSpan(int s) { return C == White ? frontSpanWhite[s] : frontSpanBlack[s]; }
 
 }  // namespace tables
 

@@ -103,3 +103,7 @@ constexpr int captureRight(Colour c) { return c == White ? 9 : -7; }
 constexpr Bitboard shiftBy(Bitboard b, int offset) { return offset >= 0 ? b << offset : b >> -offset; }
 // Move a set one rank forward for side c.
 constexpr Bitboard pushUp(Colour c, Bitboard b) { return c == White ? b << 8 : b >> 8; }
+// Squares attacked by a set of side C's pawns.
+template <Colour C> constexpr Bitboard pawnSetAttacks(Bitboard pawns) {
+    return shiftBy(pawns & ~FileA, captureLeft(C)) | shiftBy(pawns & ~FileH, captureRight(C));
+}

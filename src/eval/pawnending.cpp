@@ -12,7 +12,6 @@ namespace {
 
 using namespace tables;
 
-template <Colour C> inline Bitboard frontSpan(int s) { return C == White ? frontSpanWhite[s] : frontSpanBlack[s]; }
 template <Colour C> inline Bitboard escortZone(int s) { return C == White ? escortZoneWhite[s] : escortZoneBlack[s]; }
 // Squares from which the enemy king cannot catch a pawn of side C on s, when
 // side C moves first (near) or the enemy king does (far).

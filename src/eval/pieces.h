@@ -49,11 +49,6 @@ template <Colour C> inline int foremostSquare(Bitboard b) { return C == White ? 
 // Ranks in front of rank r from side C's point of view, and behind it.
 template <Colour C> inline Bitboard ranksAhead(int rank) { return C == White ? tables::ranksAbove[rank] : tables::ranksBelow[rank]; }
 template <Colour C> inline Bitboard ranksBehind(int rank) { return C == White ? tables::ranksBelow[rank] : tables::ranksAbove[rank]; }
-template <Colour C> inline Bitboard frontSpan(int s) { return C == White ? tables::frontSpanWhite[s] : tables::frontSpanBlack[s]; }
-// Squares attacked by a set of side C's pawns.
-template <Colour C> inline Bitboard pawnSetAttacks(Bitboard pawns) {
-    return shiftBy(pawns & ~FileA, captureLeft(C)) | shiftBy(pawns & ~FileH, captureRight(C));
-}
 
 // Pawn attack sets, pawn checkers, areas, loose sets and the initial king
 // attack counters; clears both blocker sets and the threat counters.

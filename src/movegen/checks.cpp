@@ -32,11 +32,6 @@ template <Colour Us> inline Move* addSafe(const Position& pos, Move* out, int fr
     return out;
 }
 
-// Squares attacked by the pawns of side C in `pawns`.
-template <Colour C> inline Bitboard pawnCover(Bitboard pawns) {
-    return shiftBy(pawns & ~FileA, captureLeft(C)) | shiftBy(pawns & ~FileH, captureRight(C));
-}
-
 // Moves of the discovered-check candidate on c, side Us, enemy king on k.
 template <Colour Us> inline Move* addDiscovered(const Position& pos, Move* out, int c, int k, Bitboard allowed) {
     constexpr Colour Them = opposite(Us);
@@ -91,7 +86,7 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
 
     // Squares where an unpinned enemy pawn or knight would take the checker.
     const Bitboard unpinned = theirs & ~blockers;
-    const Bitboard pawnGuard = pawnCover<Them>(pos.pieceBB[pieceOf(Them, Pawn)] & unpinned);
+    const Bitboard pawnGuard = pawnSetAttacks<Them>(pos.pieceBB[pieceOf(Them, Pawn)] & unpinned);
     Bitboard knightGuard = 0;
     for (Bitboard b = pos.pieceBB[pieceOf(Them, Knight)] & unpinned; b;) knightGuard |= knightAttacks[popLowest(b)];
     const Bitboard rookLines = pos.rookAttacks(k), bishopLines = pos.bishopAttacks(k);
@@ -103,7 +98,7 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
         const int s = popLowest(b);
         out = addSafe<Us>(pos, out, s, pos.rookAttacks(s) & rookLines & allowed & ~(pawnGuard | knightGuard));
     }
-    for (Bitboard b = bishopSet<Us>(pos); b;) {
+    for (Bitboard b = pos.bishopsOf<Us>(); b;) {
         const int s = popLowest(b);
         out = addSafe<Us>(pos, out, s, pos.bishopAttacks(s) & bishopLines & allowed & ~pawnGuard);
     }

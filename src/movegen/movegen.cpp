@@ -35,6 +35,18 @@ void initCaptureScore() {
 
 namespace {
 
+// Ordering words of the tactical promotions, against the capture words of
+// captureScore (victim value plus mover bonus in bits 24-31: 0xa8 to 0xd0).
+// A queen promotion to an empty square goes above every capture.
+constexpr u32 QueenPromotionWord = 0xd8000000u;
+// A checking knight promotion to an empty square ranks with a minor piece
+// taking a rook.
+constexpr u32 KnightPromotionWord = 0xc2000000u;
+// A promotion that captures adds to the capture's word: the queen enough to
+// come before every plain capture of that victim, the checking knight less.
+constexpr u32 QueenPromotionCaptureBonus = 0x28000000u;
+constexpr u32 KnightPromotionCaptureBonus = 0x1a000000u;
+
 inline Move* addMove(Move* out, int from, int to, u32 extra) {
     *out = Move(to) | (Move(from) << 6) | extra;
     return out + 1;
@@ -49,9 +61,6 @@ inline Move* addCaptures(const Position& pos, Move* out, int from, int code, Bit
     return out;
 }
 
-template <Colour Us> inline Bitboard bishopsOf(const Position& pos) {
-    return pos.pieceBB[pieceOf(Us, LightBishop)] | pos.pieceBB[pieceOf(Us, DarkBishop)];
-}
 
 // Moves of side Us's knights, bishops, rooks and queens (in that order) to
 // the squares in `targets`, scored by captureScore.
@@ -60,7 +69,7 @@ template <Colour Us> inline Move* addPieceMoves(const Position& pos, Move* out, 
         int s = popLowest(b);
         out = addCaptures(pos, out, s, pos.pieceAt[s], knightAttacks[s] & targets);
     }
-    for (Bitboard b = bishopsOf<Us>(pos); b;) {
+    for (Bitboard b = pos.bishopsOf<Us>(); b;) {
         int s = popLowest(b);
         out = addCaptures(pos, out, s, pos.pieceAt[s], pos.bishopAttacks(s) & targets);
     }
@@ -109,18 +118,18 @@ template <Colour Us> Move* generateCaptures(const Position& pos, Move* out, Bitb
     for (Bitboard b = pawns & seventh; b;) {
         const int s = popLowest(b), ahead = s + forward(Us);
         if (!pos.pieceAt[ahead]) {
-            out = addMove(out, s, ahead, (PromoQueen << 12) | 0xD8000000u);
-            if (knightAttacks[ahead] & enemyKing) out = addMove(out, s, ahead, (PromoKnight << 12) | 0xC2000000u);
+            out = addMove(out, s, ahead, (PromoQueen << 12) | QueenPromotionWord);
+            if (knightAttacks[ahead] & enemyKing) out = addMove(out, s, ahead, (PromoKnight << 12) | KnightPromotionWord);
         }
         if (fileOf(s) != 0 && (target & bit(s + L))) {
             u32 score = captureScore[pawn][pos.pieceAt[s + L]];
-            out = addMove(out, s, s + L, (PromoQueen << 12) | (score + 0x28000000u));
-            if (knightAttacks[s + L] & enemyKing) out = addMove(out, s, s + L, (PromoKnight << 12) | (score + 0x1A000000u));
+            out = addMove(out, s, s + L, (PromoQueen << 12) | (score + QueenPromotionCaptureBonus));
+            if (knightAttacks[s + L] & enemyKing) out = addMove(out, s, s + L, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
         }
         if (fileOf(s) != 7 && (target & bit(s + R))) {
             u32 score = captureScore[pawn][pos.pieceAt[s + R]];
-            out = addMove(out, s, s + R, (PromoQueen << 12) | (score + 0x28000000u));
-            if (knightAttacks[s + R] & enemyKing) out = addMove(out, s, s + R, (PromoKnight << 12) | (score + 0x1A000000u));
+            out = addMove(out, s, s + R, (PromoQueen << 12) | (score + QueenPromotionCaptureBonus));
+            if (knightAttacks[s + R] & enemyKing) out = addMove(out, s, s + R, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
         }
     }
     *out = 0;
@@ -173,7 +182,7 @@ template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTabl
     const Bitboard enemyKing = bit(enemyKingSq);
     const Bitboard pawnChecks = pawnAttacks<Them>(enemyKingSq);
     const Bitboard rooks = pos.pieceBB[pieceOf(Us, Rook)], queens = pos.pieceBB[pieceOf(Us, Queen)];
-    const Bitboard bishops = bishopsOf<Us>(pos);
+    const Bitboard bishops = pos.bishopsOf<Us>();
     const Bitboard rookChecks = (rooks | queens) ? pos.rookAttacks(enemyKingSq) : 0;
     const Bitboard bishopChecks = (bishops | queens) ? pos.bishopAttacks(enemyKingSq) : 0;
     const Bitboard knightChecks = knightAttacks[enemyKingSq];

@@ -9,11 +9,23 @@ using namespace tables;
 
 namespace {
 
+// A king's value as a mover: so large that a king move into any attack
+// counts as losing at once.
+constexpr int KingMoverValue = 12345678;
+// A king's value as a recapturer inside the sequence: above any material
+// swing, so that the side whose king would be taken loses the exchange.
+constexpr int KingRecaptureValue = 12345;
 // Values by colour-free kind: of the moving and the captured piece, and of a
 // recapturing piece inside the sequence.
-constexpr int startValue[8] = {0, 100, 325, 12345678, 325, 325, 500, 975};
-constexpr int recaptureValue[8] = {0, 100, 325, 12345, 325, 325, 500, 975};
+constexpr int startValue[8] = {0, 100, 325, KingMoverValue, 325, 325, 500, 975};
+constexpr int recaptureValue[8] = {0, 100, 325, KingRecaptureValue, 325, 325, 500, 975};
 constexpr int Threshold = -60;
+// When our king takes last: a balance above this already wins whatever the
+// enemy still has; otherwise the king's capture is only safe when no enemy
+// attacker is left, which the next step tells after charging this much (more
+// than any balance can make up).
+constexpr int KingTakesLastWin = 6174;
+constexpr int KingTakesLastCharge = 23456;
 
 // The least valuable piece of side C in `attackers` (pawn, knight, bishop,
 // rook, queen, king; lowest square first); returns its kind, or 0.
@@ -21,7 +33,7 @@ template <Colour C> inline int leastValuable(const Position& pos, Bitboard attac
     static constexpr int order[6] = {Pawn, Knight, LightBishop, Rook, Queen, King};
     for (int kind : order) {
         Bitboard b = attackers & pos.pieceBB[pieceOf(C, kind)];
-        if (kind == LightBishop) b = attackers & bishopSet<C>(pos);
+        if (kind == LightBishop) b = attackers & pos.bishopsOf<C>();
         if (b) {
             square = lowestSquare(b);
             return kind;
@@ -57,11 +69,11 @@ template <Colour Us> bool see(const Position& pos, Move m) {
     state[LineRank] = u32(pos.occupied >> shiftRank[to]) & 63;
     state[LineFile] = u32(pos.occupiedL90 >> shiftL90[to]) & 63;
     const Bitboard queens = pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
-    const Bitboard diagonal = (bishopSet<White>(pos) | bishopSet<Black>(pos) | queens) & allowed;
+    const Bitboard diagonal = (pos.bishopsOf<White>() | pos.bishopsOf<Black>() | queens) & allowed;
     const Bitboard straight = (pos.pieceBB[WhiteRook] | pos.pieceBB[BlackRook] | queens) & allowed;
     const Bitboard diagonalAttackers =
         (a8h1Attacks[to][state[LineA8H1]] | a1h8Attacks[to][state[LineA1H8]]) & diagonal;
-    if (gain > 325 && (diagonalAttackers & bishopSet<Them>(pos) & theirs)) return false;
+    if (gain > 325 && (diagonalAttackers & pos.bishopsOf<Them>() & theirs)) return false;
 
     Bitboard attackers = diagonalAttackers |
                          ((rankAttacks[to][state[LineRank]] | fileAttacks[to][state[LineFile]]) & straight) |
@@ -98,8 +110,8 @@ template <Colour Us> bool see(const Position& pos, Move m) {
         if (kind >= LightBishop) addXray(s);
         if (kind == King) {
             // Our king may take last only: any further enemy attacker wins.
-            if (balance > 6174) return true;
-            balance -= 23456;
+            if (balance > KingTakesLastWin) return true;
+            balance -= KingTakesLastCharge;
             continue;
         }
         balance -= recaptureValue[kind];

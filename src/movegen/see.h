@@ -9,11 +9,6 @@
 
 namespace movegen {
 
-// Both bishops of side C.
-template <Colour C> inline Bitboard bishopSet(const Position& pos) {
-    return pos.pieceBB[pieceOf(C, LightBishop)] | pos.pieceBB[pieceOf(C, DarkBishop)];
-}
-
 // True when the move is not losing. Only origin and destination are read.
 // Side Us is to move, its enemy king's blocker set and pinnerOf are current.
 // Meant for moves to empty squares and captures of a cheaper piece (the

@@ -297,7 +297,7 @@ inline bool raiseOrFailHigh(Worker& w, u64 key, Move m, int depth, int v, int be
 
 // A picker record for one node, starting at `stage` with the hash move;
 // the caller sets targetMask or gainThreshold where its sequence reads them.
-inline void startPicker(PickerState& ps, int stage, Move hashMove) {
+inline void startPicker(PickerState& ps, PickerStage stage, Move hashMove) {
     ps.stage = stage;
     ps.gainThreshold = 0;
     ps.badCount = 0;

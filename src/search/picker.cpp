@@ -77,11 +77,11 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
     constexpr Colour Them = opposite(Us);
     const PlyState& p = *w.pos.curPly;
     switch (ps.stage) {
-    case 0:
-    case 1:
-        if (const Move hash = openSequence<Us>(w, ps, 0, w.pos.occupancyOf<Them>())) return hash;
+    case PickFullSequence:
+    case PickFullSequence + 1:
+        if (const Move hash = openSequence<Us>(w, ps, PickFullSequence, w.pos.occupancyOf<Them>())) return hash;
         [[fallthrough]];
-    case 2:
+    case PickGoodCaptures:
         while (const Move m = nextCapture(ps)) {
             if ((m & ExchangeClass) || movegen::see<Us>(w.pos, m)) return m;
             ps.badCaptures[ps.badCount++] = m;
@@ -89,11 +89,11 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
         ++ps.stage;
         if (validKiller<Us>(w, ps, p.killer1)) return p.killer1;
         [[fallthrough]];
-    case 3:
+    case PickSecondKiller:
         ++ps.stage;
         if (validKiller<Us>(w, ps, p.killer2)) return p.killer2;
         [[fallthrough]];
-    case 4: {
+    case PickQuietList: {
         listReady(ps);
         Move* end = movegen::generateQuiets<Us>(w.pos, w.history, ps.moves);
         if (end != ps.moves) {
@@ -108,40 +108,40 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
         }
         [[fallthrough]];
     }
-    case 5:
+    case PickQuiets:
         if (const Move m = nextListed(ps.moves, ps.index)) return m;
         ps.badCaptures[ps.badCount] = 0;
         listReady(ps);
         [[fallthrough]];
-    case 6: return nextListed(ps.badCaptures, ps.index);
+    case PickBadCaptures: return nextListed(ps.badCaptures, ps.index);
 
-    case 7:
-    case 8:
-        if (const Move hash = openSequence<Us>(w, ps, 7, ps.targetMask)) return hash;
+    case PickTacticalSequence:
+    case PickTacticalSequence + 1:
+        if (const Move hash = openSequence<Us>(w, ps, PickTacticalSequence, ps.targetMask)) return hash;
         [[fallthrough]];
-    case 9:
+    case PickTargetCaptures:
         if (const Move m = nextCapture(ps)) return m;
         movegen::generateChecks<Us>(w.pos, ps.moves, ps.targetMask);
         listReady(ps);
         [[fallthrough]];
-    case 10:
-    case 11: return nextListed(ps.moves, ps.index);
+    case PickChecks:
+    case PickGivenList: return nextListed(ps.moves, ps.index);
 
-    case 12:
-    case 13:
-        if (const Move hash = openSequence<Us>(w, ps, 12, w.pos.occupancyOf<Them>())) return hash;
+    case PickGainSequence:
+    case PickGainSequence + 1:
+        if (const Move hash = openSequence<Us>(w, ps, PickGainSequence, w.pos.occupancyOf<Them>())) return hash;
         [[fallthrough]];
-    case 14:
+    case PickAllCaptures:
         if (const Move m = nextCapture(ps)) return m;
         movegen::generateChecks<Us>(w.pos, ps.moves, w.pos.occupancyOf<Them>());
         listReady(ps);
         [[fallthrough]];
-    case 15:
+    case PickQuietChecks:
         if (const Move m = nextListed(ps.moves, ps.index)) return m;
         movegen::generateGainMoves<Us>(w.pos, w.evalTables.gains, ps.moves, ps.gainThreshold);
         listReady(ps);
         [[fallthrough]];
-    case 16: return nextListed(ps.moves, ps.index);
+    case PickGainMoves: return nextListed(ps.moves, ps.index);
     default: return 0;
     }
 }

@@ -1,9 +1,6 @@
 // The staged move picker: hands a node its moves one at a time, generating
 // each class only when the previous one is used up.
-//   stage 0:  hash move, good captures, killers, quiet moves, bad captures;
-//   stage 7:  hash move, captures of targetMask, checking moves;
-//   stage 11: the list the caller put into `moves`, unchanged;
-//   stage 12: hash move, all captures, quiet checks, gain moves.
+// There are four sequences (see PickerStage).
 #pragma once
 
 #include "board/types.h"
@@ -25,14 +22,37 @@ static_assert(movegen::MaxCheckMoves <= PickerMoves);
 // en passant 2: 15 x 8 + 8 + 2 = 130 captures, then the terminator.
 constexpr int PickerDeferred = 131;
 
+// The picker's stages. A sequence starts at one of the four starting stages;
+// the others are the positions inside it, in delivery order.
+enum PickerStage : i32 {
+    // hash move, good captures, killers, quiet moves, bad captures
+    PickFullSequence = 0,
+    PickGoodCaptures = 2,
+    PickSecondKiller = 3,
+    PickQuietList = 4,
+    PickQuiets = 5,
+    PickBadCaptures = 6,
+    // hash move, captures of targetMask, checking moves
+    PickTacticalSequence = 7,
+    PickTargetCaptures = 9,
+    PickChecks = 10,
+    // the list the caller put into `moves`, unchanged
+    PickGivenList = 11,
+    // hash move, all captures, quiet checks, gain moves
+    PickGainSequence = 12,
+    PickAllCaptures = 14,
+    PickQuietChecks = 15,
+    PickGainMoves = 16
+};
+
 struct PickerState {
-    i32 stage;          // 0, 7, 11 or 12 before the first call
-    i32 gainThreshold;  // for the sequence from stage 12
+    i32 stage;          // a starting PickerStage before the first call
+    i32 gainThreshold;  // for PickGainSequence
     i32 badCount;       // entries in badCaptures; 0 before the first call
     i32 hashMove;       // 15-bit hash move, 0 = none
     i32 index;          // next entry of moves (or badCaptures); 0 before the first call
     i32 unused;
-    u64 targetMask;     // capture targets for the sequence from stage 7
+    u64 targetMask;     // capture targets for PickTacticalSequence
     Move moves[PickerMoves];
     Move badCaptures[PickerDeferred];
 };

@@ -219,13 +219,13 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // In check every evasion is generated and ordered here; few replies
     // extend the hash move.
     PickerState ps;
-    startPicker(ps, 0, hashMove);
+    startPicker(ps, PickFullSequence, hashMove);
     int replyExtension = 0;
     if (inCheck) {
         Move* end = movegen::generateEvasions<Us>(w.pos, ps.moves, AllSquares);
         const long n = end - ps.moves;
         orderEvasions(w, ps.moves, end, hashMove, 0xffff0000u, 0xffff);
-        ps.stage = 11;
+        ps.stage = PickGivenList;
         replyExtension = n <= 1 ? 2 : n == 2 ? 1 : 0;
     }
 

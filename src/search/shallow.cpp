@@ -36,10 +36,10 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
     // Below beta by a margin: captures and checks only, or with gain moves
     // instead of all quiet moves; the classes not generated count in best.
     PickerState ps;
-    startPicker(ps, 0, hashMove);
+    startPicker(ps, PickFullSequence, hashMove);
     Bitboard targets = enemyPieces<Us>(w);
     if (p->eval + 8 * depth + 50 < beta) {
-        ps.stage = 7;
+        ps.stage = PickTacticalSequence;
         const int v = p->eval + 32 * depth;
         if (beta >= v + 75) {
             targets &= ~enemyPawns<Us>(w);
@@ -54,7 +54,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
             }
         }
     } else if (depth <= 3 && p->eval + 4 * depth < beta) {
-        ps.stage = 12;
+        ps.stage = PickGainSequence;
         ps.gainThreshold = beta - p->eval + 4 * depth + 5;
     }
     ps.targetMask = targets;
@@ -70,7 +70,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         const int from = moveFrom(m), to = moveTo(m), piece = w.pos.pieceAt[from];
         const bool uncovers = discovered & bit(from);
         // Late quiet moves whose best recorded gain does not reach beta.
-        if (count >= depth && ps.stage == 5 && ownPieceFlag<Us>(*p) && !(m & SpecialOrFlagged) && !uncovers &&
+        if (count >= depth && ps.stage == PickQuiets && ownPieceFlag<Us>(*p) && !(m & SpecialOrFlagged) && !uncovers &&
             maxGainOf(w, piece, m) + 2 * depth + p->eval < beta + 40 + 2 * count) {
             ++count;
             continue;
@@ -87,7 +87,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         if (givesCheck<Us>(w)) {
             // The gain moves come after the checks: a check among them was
             // tried already.
-            if (ps.stage == 16) {
+            if (ps.stage == PickGainMoves) {
                 w.pos.unmake<Us>(m);
                 continue;
             }
@@ -111,7 +111,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         best = std::max(best, v);
         if (quiet && p->eval > beta - 50) penalizeQuiet(w, m, depth);
     }
-    if (count == 0 && ps.stage <= 7) return 0;
+    if (count == 0 && ps.stage <= PickTacticalSequence) return 0;
     w.tt.storeUpper(key, depth, best);
     return best;
 }

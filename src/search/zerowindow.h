@@ -17,11 +17,18 @@ template <DeepKind K> struct DeepTraits {
     static constexpr bool exclude = K == DeepKind::Exclude;
     static constexpr ProbeForm probe = cut ? CutProbe : exclude ? ExcludeProbe : AllProbe;
     static constexpr ProbeForm checkProbe = cut ? CutCheckProbe : exclude ? ExcludeCheckProbe : AllCheckProbe;
-    static constexpr int stage7Offset = cut ? 240 : 192;  // M7
-    static constexpr int lateGain = cut ? 1 : exclude ? 6 : 5;  // G
-    static constexpr int lateBase = exclude ? 30 : 35;           // L = beta + base + 2 count
-    static constexpr int reductionBase = cut ? 4 : 1;            // k = count + base
-    static constexpr int futilityCount = cut ? 2 : 5;            // F
+    // The node starts at the captures-and-checks sequence when beta lies at
+    // least 48 * depth - captureOnlyMargin above the static score.
+    static constexpr int captureOnlyMargin = cut ? 240 : 192;
+    // Late-move pruning: a quiet move is dropped when its recorded gain
+    // plus (lateGain << (depth - 6)) and the static score stay below
+    // beta + lateBase + 2 * (moves tried so far).
+    static constexpr int lateGain = cut ? 1 : exclude ? 6 : 5;
+    static constexpr int lateBase = exclude ? 30 : 35;
+    // The reduction of a late quiet move grows with log2(moves tried + reductionBase).
+    static constexpr int reductionBase = cut ? 4 : 1;
+    // Futility pruning applies from this many moves tried on.
+    static constexpr int futilityCount = cut ? 2 : 5;
 };
 
 // Lower-bound store of a fail-high: all nodes mark it, so that a cut node
@@ -102,11 +109,11 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
 
     // Far below beta only captures and checks are tried.
     PickerState ps;
-    startPicker(ps, 0, hashMove);
+    startPicker(ps, PickFullSequence, hashMove);
     Bitboard targets = enemyPieces<Us>(w);
     int count = 0;
-    if (depth < 20 && beta - p->eval >= 48 * depth - T::stage7Offset) {
-        ps.stage = 7;
+    if (depth < 20 && beta - p->eval >= 48 * depth - T::captureOnlyMargin) {
+        ps.stage = PickTacticalSequence;
         count = 1;
         if (beta - p->eval >= 48 * depth - 96) targets &= ~enemyPawns<Us>(w);
     }
@@ -123,7 +130,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
             continue;
         }
         const int from = moveFrom(m), to = moveTo(m), piece = w.pos.pieceAt[from];
-        const bool quietStage = ps.stage == 5;
+        const bool quietStage = ps.stage == PickQuiets;
         if (depth < 20) {
             // Late-move pruning by the recorded gain of the move.
             if (count > 5 && quietStage && !(m & SpecialOrFlagged) && !(discovered & bit(from)) &&
@@ -182,7 +189,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
     }
     // Stalemate shows only when the full sequence ran; with one move
     // excluded an empty list means nothing.
-    if (!T::exclude && count == 0 && ps.stage <= 7) return 0;
+    if (!T::exclude && count == 0 && ps.stage <= PickTacticalSequence) return 0;
     storeFailLow<K>(w, key, depth, beta - 1);
     return beta - 1;
 }

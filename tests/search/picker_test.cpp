@@ -150,7 +150,7 @@ TEST(Picker, ShortSequences) {
     pos.curPly->killer1 = pos.curPly->killer2 = 0;
 
     PickerState ps{};
-    ps.stage = 7;
+    ps.stage = PickTacticalSequence;
     ps.targetMask = pos.blackOccupied();
     std::vector<Delivered> got = runSequence(ps);
     ASSERT_FALSE(got.empty());
