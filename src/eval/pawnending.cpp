@@ -110,8 +110,8 @@ template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale
     if (y < 0) y = drawingRules<Black>(pos, y, endgamePst);
     ply.eval = sign * y;
 }
-template void evaluatePawnEnding<White>(Position& pos, int, int, PawnEntry&);
-template void evaluatePawnEnding<Black>(Position& pos, int, int, PawnEntry&);
+template void evaluatePawnEnding<White>(Position&, int, int, PawnEntry&);
+template void evaluatePawnEnding<Black>(Position&, int, int, PawnEntry&);
 
 void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
     if (pos.whiteToMove)

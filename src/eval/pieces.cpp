@@ -114,6 +114,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     u32& kingAttack = st.kingAttack[Us];
     PackedScore s = 0;  // Us's point of view
 
+    // Blocked pawns.
     s -= pack(3, 10) * popCount(pushUp(Us, ownPawns) & pos.occupied);
 
     // Steps shared by every piece: attack map, check, king attack counter,
@@ -138,6 +139,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     };
     auto defended = [&](int sq) { return (pawnAttacks<Them>(sq) & ownPawns) != 0; };
 
+    // Queens: mobility, loose targets, line pressure on the enemy king, the seventh rank.
     for (Bitboard b = pos.pieceBB[own + Queen]; b;) {
         const int sq = popLowest(b);
         const Bitboard diagonal = pos.bishopAttacks(sq), straight = pos.rookAttacks(sq), a = diagonal | straight;
@@ -154,6 +156,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         }
     }
 
+    // Rooks: mobility, threats, line pressure, open and half-open files, outposts, advanced ranks.
     for (Bitboard b = ownRooks; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
@@ -168,6 +171,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         }
         if (rookReach[sq] & enemyKingBit) s += pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers);
 
+        // Files without own pawns, by what stands in front.
         const Bitboard front = frontSpan<Us>(sq);
         if (!(front & ownPawns)) {
             s += pack(3, 6);
@@ -199,6 +203,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         }
     }
 
+    // Bishops: forward mobility, threats, line pressure, outposts, pawns on the bishop's colour, traps.
     for (Bitboard b = pos.pieceBB[own + LightBishop] | pos.pieceBB[own + DarkBishop]; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq);
@@ -231,6 +236,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         if (enemyPawns & bishopTrap.first[sq]) s -= (enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40);
     }
 
+    // Knights: forward mobility, threats, outposts.
     for (Bitboard b = pos.pieceBB[own + Knight]; b;) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
@@ -258,7 +264,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     st.acc += forSide<Us>(s);
 }
 
-template void evaluatePieces<White>(Position& pos, EvalState&);
-template void evaluatePieces<Black>(Position& pos, EvalState&);
+template void evaluatePieces<White>(Position&, EvalState&);
+template void evaluatePieces<Black>(Position&, EvalState&);
 
 }  // namespace eval

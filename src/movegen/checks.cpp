@@ -176,8 +176,8 @@ template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTabl
     return out;
 }
 
-template Move* generateChecks<White>(const Position& pos, Move*, Bitboard);
-template Move* generateChecks<Black>(const Position& pos, Move*, Bitboard);
+template Move* generateChecks<White>(const Position&, Move*, Bitboard);
+template Move* generateChecks<Black>(const Position&, Move*, Bitboard);
 template Move* generateGainMoves<White>(const Position&, const GainTable&, Move*, int);
 template Move* generateGainMoves<Black>(const Position&, const GainTable&, Move*, int);
 

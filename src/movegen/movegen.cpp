@@ -298,12 +298,12 @@ template <Colour Us> Move* generateEvasions(const Position& pos, Move* out, Bitb
     return out;
 }
 
-template Move* generateCaptures<White>(const Position& pos, Move*, Bitboard);
-template Move* generateCaptures<Black>(const Position& pos, Move*, Bitboard);
+template Move* generateCaptures<White>(const Position&, Move*, Bitboard);
+template Move* generateCaptures<Black>(const Position&, Move*, Bitboard);
 template Move* generateQuiets<White>(const Position&, const HistoryTable&, Move*);
 template Move* generateQuiets<Black>(const Position&, const HistoryTable&, Move*);
-template Move* generateEvasions<White>(const Position& pos, Move*, Bitboard);
-template Move* generateEvasions<Black>(const Position& pos, Move*, Bitboard);
+template Move* generateEvasions<White>(const Position&, Move*, Bitboard);
+template Move* generateEvasions<Black>(const Position&, Move*, Bitboard);
 
 Move* capturesForSideToMove(const Position& pos, Move* out, Bitboard mask) {
     return pos.whiteToMove ? generateCaptures<White>(pos, out, mask & pos.blackOccupied()) : generateCaptures<Black>(pos, out, mask & pos.whiteOccupied());

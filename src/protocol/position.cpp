@@ -143,6 +143,12 @@ void checkPosition(Position& pos, eval::EvalTables& tables) {
                   count(side + DarkBishop) <= 1 && count(side + Knight) <= 2;
     if (!inIndex) p.material |= 0x80000000u;
 
+    // The rejections name the side and what is wrong with it: BEL White, CHE
+    // Black; kor the king (not exactly one), ferz queens, lad rooks, svet
+    // light-squared and tem dark-squared bishops, kon knights, pesh pawns
+    // (more than promotions allow); BEL or CHE alone: more than 16 pieces;
+    // PESH: a pawn on the first or last rank; rok: a castling right without
+    // its king and rook at home; SHAH: the side not to move is in check.
     if (count(WhiteKing) != 1) nyet("NYET: BELkor\n");
     if (count(BlackKing) != 1) nyet("NYET: CHEkor\n");
     if (count(WhiteQueen) > 9) nyet("NYET: BELferz\n");

@@ -11,9 +11,9 @@ template <Colour Us> int searchAll(Worker& w, int beta, int depth) {
     return node::deepNode<Us, node::DeepKind::All>(w, beta, depth, 0);
 }
 
-template int searchCut<White>(Worker& w, int, int);
-template int searchCut<Black>(Worker& w, int, int);
-template int searchAll<White>(Worker& w, int, int);
-template int searchAll<Black>(Worker& w, int, int);
+template int searchCut<White>(Worker&, int, int);
+template int searchCut<Black>(Worker&, int, int);
+template int searchAll<White>(Worker&, int, int);
+template int searchAll<Black>(Worker&, int, int);
 
 }  // namespace search

@@ -12,9 +12,9 @@ template <Colour Us> int searchExcludeInCheck(Worker& w, int beta, int depth, Mo
     return node::inCheckNode<Us, node::DeepKind::Exclude>(w, beta, depth, excluded & node::Low15);
 }
 
-template int searchExclude<White>(Worker& w, int, int, Move);
-template int searchExclude<Black>(Worker& w, int, int, Move);
-template int searchExcludeInCheck<White>(Worker& w, int, int, Move);
-template int searchExcludeInCheck<Black>(Worker& w, int, int, Move);
+template int searchExclude<White>(Worker&, int, int, Move);
+template int searchExclude<Black>(Worker&, int, int, Move);
+template int searchExcludeInCheck<White>(Worker&, int, int, Move);
+template int searchExcludeInCheck<Black>(Worker&, int, int, Move);
 
 }  // namespace search

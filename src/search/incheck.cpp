@@ -11,9 +11,9 @@ template <Colour Us> int searchAllInCheck(Worker& w, int beta, int depth) {
     return node::inCheckNode<Us, node::DeepKind::All>(w, beta, depth, 0);
 }
 
-template int searchCutInCheck<White>(Worker& w, int, int);
-template int searchCutInCheck<Black>(Worker& w, int, int);
-template int searchAllInCheck<White>(Worker& w, int, int);
-template int searchAllInCheck<Black>(Worker& w, int, int);
+template int searchCutInCheck<White>(Worker&, int, int);
+template int searchCutInCheck<Black>(Worker&, int, int);
+template int searchAllInCheck<White>(Worker&, int, int);
+template int searchAllInCheck<Black>(Worker&, int, int);
 
 }  // namespace search

@@ -5,11 +5,11 @@
 // (alpha, beta). Depths are in half plies, scores from the side to move's
 // view; a side mated d plies from the root scores d - 30000.
 //
-// Every type expects w.pos.curPly to be the record of its position, already
-// evaluated by the caller (eval, attack facts, checkers, flags), and the
-// caller to know whether the side to move is in check: in check it calls the
-// ...InCheck type. All of them leave the board and w.pos.curPly as they found them;
-// a stop of the time check leaves them by the protocol::SearchStopped
+// Every type searches the worker's position. It expects the current record
+// to be already evaluated by the caller (eval, attack facts, checkers,
+// flags), and the caller to know whether the side to move is in check: in
+// check it calls the ...InCheck type. All of them leave the position as they
+// found it; a stop of the time check leaves them by the SearchStopped
 // exception, which they let through.
 #pragma once
 
@@ -52,9 +52,9 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
 template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth);
 template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int depth);
 
-// Per-search state: none of their own. They read w.control.limits.untimed (an
+// Besides the worker's own state they read its control's limits.untimed (an
 // exact table entry does not end a PV node in a search without a clock time)
-// and the tables the go command prepares: the ply stack with the root in
-// record 1, w.pos.repTop/w.pos.repKeys, the hash age.
+// and what prepareRoot sets up: the root in record 1, the repetition list,
+// the table's age.
 
 }  // namespace search

@@ -146,7 +146,7 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
     }
 }
 
-template Move nextMove<White>(Worker& w, PickerState&);
-template Move nextMove<Black>(Worker& w, PickerState&);
+template Move nextMove<White>(Worker&, PickerState&);
+template Move nextMove<Black>(Worker&, PickerState&);
 
 }  // namespace search

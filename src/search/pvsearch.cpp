@@ -298,11 +298,11 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     return best;
 }
 
-template int qsearchPV<White>(Worker& w, int, int, int);
-template int qsearchPV<Black>(Worker& w, int, int, int);
-template int qsearchPVInCheck<White>(Worker& w, int, int, int);
-template int qsearchPVInCheck<Black>(Worker& w, int, int, int);
-template int searchPV<White>(Worker& w, int, int, int, bool);
-template int searchPV<Black>(Worker& w, int, int, int, bool);
+template int qsearchPV<White>(Worker&, int, int, int);
+template int qsearchPV<Black>(Worker&, int, int, int);
+template int qsearchPVInCheck<White>(Worker&, int, int, int);
+template int qsearchPVInCheck<Black>(Worker&, int, int, int);
+template int searchPV<White>(Worker&, int, int, int, bool);
+template int searchPV<Black>(Worker&, int, int, int, bool);
 
 }  // namespace search

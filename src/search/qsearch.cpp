@@ -137,9 +137,9 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
     return q.finish();
 }
 
-template int qsearch<White>(Worker& w, int, int);
-template int qsearch<Black>(Worker& w, int, int);
-template int qsearchInCheck<White>(Worker& w, int, int);
-template int qsearchInCheck<Black>(Worker& w, int, int);
+template int qsearch<White>(Worker&, int, int);
+template int qsearch<Black>(Worker&, int, int);
+template int qsearchInCheck<White>(Worker&, int, int);
+template int qsearchInCheck<Black>(Worker&, int, int);
 
 }  // namespace search

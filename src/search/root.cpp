@@ -225,7 +225,7 @@ template <Colour Us> void rootSearch(Worker& w) {
 
 template void rootSearch<White>(Worker&);
 template void rootSearch<Black>(Worker&);
-template int rootMoveLoop<White>(Worker& w, int, int, int);
-template int rootMoveLoop<Black>(Worker& w, int, int, int);
+template int rootMoveLoop<White>(Worker&, int, int, int);
+template int rootMoveLoop<Black>(Worker&, int, int, int);
 
 }  // namespace search

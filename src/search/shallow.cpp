@@ -158,9 +158,9 @@ template <Colour Us> int searchShallowInCheck(Worker& w, int beta, int depth) {
     return best;
 }
 
-template int searchShallow<White>(Worker& w, int, int);
-template int searchShallow<Black>(Worker& w, int, int);
-template int searchShallowInCheck<White>(Worker& w, int, int);
-template int searchShallowInCheck<Black>(Worker& w, int, int);
+template int searchShallow<White>(Worker&, int, int);
+template int searchShallow<Black>(Worker&, int, int);
+template int searchShallowInCheck<White>(Worker&, int, int);
+template int searchShallowInCheck<Black>(Worker&, int, int);
 
 }  // namespace search
