@@ -6,6 +6,7 @@
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "search/root.h"
+#include "search/score.h"
 
 namespace protocol {
 
@@ -25,8 +26,7 @@ const char* moveText(Move move, char* out) {
 }
 
 const char* scoreText(int score, char* out) {
-    if (score > 28976) std::snprintf(out, 24, "mate %d", (30001 - score) / 2);
-    else if (score < -28976) std::snprintf(out, 24, "mate %d", (-30000 - score) / 2);
+    if (search::isMateScore(score)) std::snprintf(out, 24, "mate %d", search::mateInMoves(score));
     else std::snprintf(out, 24, "cp %d", score);
     return out;
 }

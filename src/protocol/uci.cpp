@@ -89,14 +89,12 @@ void startUp() {
 
 void initEngine() {
     tables::randomState = 1;
-    Engine& e = engine();
     applyHashSize();
     movegen::initCaptureScore();
     tables::initTables();
     eval::buildMaterialTable();
     board::buildPst();
     eval::buildKpkTables();
-    (void)e;
     newGame();
 }
 

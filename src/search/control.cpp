@@ -1,6 +1,9 @@
 #include "search/control.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "board/board.h"
 
 namespace search {
 
@@ -24,7 +27,8 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove) {
     if (go.depth > 0) l.depth = go.depth;
     if (go.moveTime > 0) l.hard = clockMicros(go.moveTime);
     l.nodes = go.nodes;
-    l.mate = go.mate;
+    // No mate is longer than the ply stack: a larger N asks for any mate.
+    l.mate = std::min<i64>(go.mate, board::PlyStackSize / 2);
     l.ponder = go.ponder;
     if (!go.haveTime[sideToMove]) return l;
     const i64 t = clockMicros(go.time[sideToMove]);

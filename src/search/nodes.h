@@ -14,16 +14,11 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/score.h"
 #include "search/worker.h"
 
 namespace search {
 
-// Mate scores: a side mated at distance d from the root scores d - MateScore;
-// scores beyond +-MateBound are treated as mates.
-constexpr int MateScore = 30000;
-constexpr int MateBound = 25000;
-// Best-score sentinel of the PV search: no search result can equal it.
-constexpr int NoScore = -32750;
 
 // Quiescence, side to move not in check / in check. Entered with depth 0.
 template <Colour Us> int qsearch(Worker& w, int beta, int depth);

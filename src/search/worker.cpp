@@ -6,6 +6,7 @@
 #include "eval/evaluate.h"
 #include "movegen/validity.h"
 #include "search/root.h"
+#include "search/score.h"
 
 namespace search {
 
@@ -25,7 +26,8 @@ void Worker::timeCheck(int iteration) {
         c.reporter->progress(elapsed, totalNodes());
     }
     if (limits.nodes && i64(totalNodes()) >= limits.nodes) throw SearchStopped{};
-    if (limits.mate && iteration > 0 && rootScore >= 30001 - 2 * limits.mate) throw SearchStopped{};
+    // "go mate N": a mate in at most N moves is proven.
+    if (limits.mate && iteration > 0 && rootScore >= mateIn(int(2 * limits.mate - 1))) throw SearchStopped{};
     if (!c.pondering.load(std::memory_order_relaxed)) {
         const i64 used = now - c.limitStart.load(std::memory_order_relaxed);
         // The hard limit protects the clock at every check.
@@ -72,7 +74,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.rootScore = 0;
     w.completedDepth = 0;
     w.bestMove = 0;
-    w.lastIterScore = -30000;
+    w.lastIterScore = -MateScore;
     w.easyMove = 0;
 }
 

@@ -41,7 +41,7 @@ struct Worker {
     i32 rootScore = 0;
     i32 completedDepth = 0;  // half plies at which bestMove was last set
     i32 prevDepth = 1000;    // completedDepth of the previous search
-    i32 lastIterScore = -30000;
+    i32 lastIterScore = -30000;  // -MateScore: no iteration yet
     u32 easyAllowed = 0;
     u8 easyMove = 0;
     u8 scoreDropping = 0;

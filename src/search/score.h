@@ -1,0 +1,30 @@
+// Scores: centipawns from the side to move's point of view, with the mates
+// at the far ends of the range. These constants and helpers are the only
+// place where the mate range is spelled out.
+#pragma once
+
+#include "board/board.h"
+
+namespace search {
+
+// A side mated d plies from the root scores d - MateScore; the side that
+// mates, MateScore - d.
+constexpr int MateScore = 30000;
+// The search's windows treat every score beyond +-MateBound as a mate.
+constexpr int MateBound = 25000;
+// No line is longer than the ply stack, so every mate score lies beyond
+// +-LongestMate: the reports tell mates from other scores by it.
+constexpr int LongestMate = MateScore - board::PlyStackSize;
+// Best-score sentinel of the PV search: no search result can equal it.
+constexpr int NoScore = -32750;
+
+constexpr int mateIn(int plies) { return MateScore - plies; }
+constexpr int matedIn(int plies) { return plies - MateScore; }
+constexpr bool isMateScore(int score) { return score > LongestMate || score < -LongestMate; }
+// The moves to a mate, as a report gives them: positive when the side to
+// move mates, negative when it is mated.
+constexpr int mateInMoves(int score) { return score > 0 ? (MateScore + 1 - score) / 2 : (-MateScore - score) / 2; }
+
+static_assert(mateInMoves(mateIn(1)) == 1 && mateInMoves(mateIn(3)) == 2 && mateInMoves(matedIn(2)) == -1);
+
+}  // namespace search
