@@ -46,9 +46,11 @@ private:
     bool quit = false;
 };
 
-// Stack of a search thread: the deepest recursion (a node per record of the
-// ply stack) with room to spare.
-constexpr std::size_t SearchStackBytes = std::size_t(64) << 20;
+// Stack of a search thread: the deepest recursion is one node per record of
+// the ply stack, 1024 nodes, and no node type's frame exceeds 3.4 KB (release
+// and sanitizer builds alike, measured with -fstack-usage), so 3.5 MB would
+// do; four times that leaves room for the root, the reports and libraries.
+constexpr std::size_t SearchStackBytes = std::size_t(16) << 20;
 
 class ThreadPool {
 public:
