@@ -1,6 +1,7 @@
 #include "search/control.h"
 
 #include <chrono>
+#include <initializer_list>
 
 namespace search {
 
@@ -39,6 +40,8 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove) {
     if (l.normal < 5000 && l.hard >= 5000) l.normal = 5000;
     l.easy = l.normal / 4;
     l.soft = l.normal * 3 / 4;
+    const i64 overhead = clockMicros(go.moveOverhead > 0 ? go.moveOverhead : 0);
+    for (i64* limit : {&l.hard, &l.normal, &l.soft, &l.easy}) *limit = *limit > overhead ? *limit - overhead : 0;
     l.untimed = false;
     return l;
 }

@@ -95,6 +95,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     SearchControl& c = searchControl;
     c.limits = limitsFor(go, position.whiteToMove ? White : Black);
     c.searchMoveCount = go.searchMoveCount;
+    c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
     c.reporter = &reporter;
     c.startTime = nowMicros();

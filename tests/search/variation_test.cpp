@@ -1,0 +1,93 @@
+// The variations the search reports: replayed with the engine's own move
+// generator and make, every move must be legal and no move may follow a
+// position that is drawn by threefold repetition (the game's positions
+// count) or by the fifty-move rule.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "protocol/engine.h"
+#include "search/control.h"
+#include "search/root.h"
+#include "support/engine.h"
+
+namespace {
+
+// Keeps every variation the search reports, and the final one.
+struct Recorder : search::Reporter {
+    std::vector<std::vector<Move>> reported;
+    std::vector<Move> final;
+    void depthStarted(int) override {}
+    void currentMove(Move, int) override {}
+    void principalVariation(const search::PvReport& r) override { reported.emplace_back(r.moves, r.moves + r.length); }
+    void progress(i64, u64, int) override {}
+};
+
+void recordFinal(search::Worker& main, void* recorder) {
+    Move line[search::MaxVariation];
+    const int n = search::principalVariation(main, line, search::MaxVariation);
+    static_cast<Recorder*>(recorder)->final.assign(line, line + n);
+}
+
+// Drawn by the rules: the fifty-move rule, or a third occurrence among the
+// records from the game's start to here.
+bool isDraw(const Position& p) {
+    if (p.curPly->rule50 >= 100) return true;
+    int seen = 0;
+    for (const PlyState* s = p.plyStack; s <= p.curPly; ++s) seen += s->key == p.curPly->key;
+    return seen >= 3;
+}
+
+// Replays a line from the game position; returns whether it ends at a draw,
+// after checking each move's legality and that nothing follows a draw.
+bool replayEndsInDraw(const std::vector<Move>& line) {
+    auto p = std::make_unique<Position>(test::position());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        EXPECT_FALSE(isDraw(*p)) << "move " << i << " follows a draw";
+        p->computeAttackFacts();
+        Move legal[movegen::MaxMoves];
+        const int n = movegen::legalMoves(*p, legal);
+        bool found = false;
+        for (int j = 0; j < n; ++j) found = found || (legal[j] & 0x7fff) == (line[i] & 0x7fff);
+        EXPECT_TRUE(found) << "move " << i << " is not legal";
+        if (!found) return false;
+        p->makeMove(line[i]);
+    }
+    return isDraw(*p);
+}
+
+}  // namespace
+
+TEST(Variation, EndsAtTheFirstDraw) {
+    test::startEngine();
+    const struct {
+        const char* position;
+        int depth;
+    } cases[] = {
+        // White must give perpetual check (Black threatens Rf1 mate).
+        {"fen 7k/5p1p/8/6Q1/8/8/r4rPP/7K w - - 0 1", 12},
+        // The same, where the game has already been through the cycle once.
+        {"fen 7k/5p1p/8/6Q1/8/8/r4rPP/7K w - - 0 1 moves g5f6 h8g8 f6g5 g8h8", 12},
+        // A rook ending eight half moves before the fifty-move rule.
+        {"fen 8/8/4k3/r7/8/3K4/8/7R w - - 92 120", 12},
+    };
+    search::ThreadPool& pool = protocol::engine().pool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        protocol::newGame();
+        test::setPosition(c.position);
+        Recorder recorder;
+        search::GoRequest go;
+        go.depth = c.depth;
+        pool.start(test::position(), go, recorder, &recordFinal, &recorder);
+        pool.wait();
+        ASSERT_FALSE(recorder.final.empty());
+        for (const auto& line : recorder.reported) replayEndsInDraw(line);
+        EXPECT_TRUE(replayEndsInDraw(recorder.final)) << "the final line stops short of the draw";
+    }
+}
