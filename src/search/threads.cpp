@@ -172,6 +172,7 @@ void ThreadPool::newGame() {
     for (auto& w : workers) {
         w->history.reset();
         w->evalTables.clearCache();
+        w->evalTables.pawns.clear();
         w->evalTables.gains.clear();
         w->newGame();
     }

@@ -21,10 +21,14 @@ namespace {
 // Keeps every variation the search reports, and the final one.
 struct Recorder : search::Reporter {
     std::vector<std::vector<Move>> reported;
+    std::vector<int> numbers;  // the reports' line numbers
     std::vector<Move> final;
     void depthStarted(int) override {}
     void currentMove(Move, int) override {}
-    void principalVariation(const search::PvReport& r) override { reported.emplace_back(r.moves, r.moves + r.length); }
+    void principalVariation(const search::PvReport& r) override {
+        reported.emplace_back(r.moves, r.moves + r.length);
+        numbers.push_back(r.line);
+    }
     void progress(i64, u64, int) override {}
 };
 
@@ -90,4 +94,34 @@ TEST(Variation, EndsAtTheFirstDraw) {
         for (const auto& line : recorder.reported) replayEndsInDraw(line);
         EXPECT_TRUE(replayEndsInDraw(recorder.final)) << "the final line stops short of the draw";
     }
+}
+
+// MultiPV with helper threads: only the main worker reports, in whole
+// blocks of lines 1..N, and its final lines are distinct and legal with the
+// best one's move as the result.
+TEST(Variation, MultiPvWithHelperThreads) {
+    test::startEngine();
+    search::ThreadPool& pool = protocol::engine().pool;
+    ASSERT_EQ(pool.resize(3), 3);
+    protocol::newGame();
+    test::setPosition("fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8");
+    Recorder recorder;
+    search::GoRequest go;
+    go.depth = 10;
+    go.multiPV = 3;
+    pool.start(test::position(), go, recorder, &recordFinal, &recorder);
+    pool.wait();
+    ASSERT_FALSE(recorder.numbers.empty());
+    ASSERT_EQ(recorder.numbers.size() % 3, 0u);
+    for (std::size_t i = 0; i < recorder.numbers.size(); ++i) EXPECT_EQ(recorder.numbers[i], int(i % 3) + 1) << i;
+    search::Worker& main = pool.mainWorker();
+    const search::RootLine* ranked[movegen::MaxMoves];
+    ASSERT_EQ(search::rankedLines(main, ranked, 3), 3);
+    EXPECT_EQ(ranked[0]->move, main.bestMove);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(ranked[k]->depth, 20);
+        for (int j = 0; j < k; ++j) EXPECT_NE(ranked[k]->move, ranked[j]->move);
+        replayEndsInDraw(std::vector<Move>(ranked[k]->moves, ranked[k]->moves + ranked[k]->length));
+    }
+    pool.resize(1);
 }
