@@ -125,3 +125,41 @@ TEST(Variation, MultiPvWithHelperThreads) {
     }
     pool.resize(1);
 }
+
+// The reply "bestmove ... ponder" names: the variation's second move, else
+// the table's move after the first when it is legal there, else none.
+TEST(Variation, PonderMoveFallsBackToALegalTableMove) {
+    test::startEngine();
+    protocol::newGame();
+    test::setPosition("startpos");
+    search::Worker& w = protocol::engine().pool.mainWorker();
+    search::prepareRoot(w, test::position(), false);
+    const Move e2e4 = makeMoveWord(E2, E4), e7e5 = makeMoveWord(E7, E5), c7c5 = makeMoveWord(C7, C5);
+    const Move line[2] = {e2e4, e7e5};
+    EXPECT_EQ(search::ponderMove(w, line, 2), e7e5);
+    EXPECT_EQ(search::ponderMove(w, line, 1), 0);  // nothing in the table yet
+    w.pos.makeMove(e2e4);
+    const u64 after = w.pos.curPly->key;
+    w.pos.unmakeMove(e2e4);
+    w.tt.storeLower(after, c7c5, 10, 0);
+    EXPECT_EQ(search::ponderMove(w, line, 1), c7c5);
+    w.tt.clear();
+    w.tt.storeLower(after, makeMoveWord(E4, E5), 10, 0);  // White's move: not legal for Black
+    EXPECT_EQ(search::ponderMove(w, line, 1), 0);
+    EXPECT_EQ(w.pos.curPly, &w.pos.plyStack[1]);  // the root is left as it was
+}
+
+// A variation never starts with, or goes on with, a move that leaves the
+// mover's king in check.
+TEST(Variation, NoMoveThatLeavesTheKingInCheck) {
+    test::startEngine();
+    protocol::newGame();
+    test::setPosition("fen 4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");
+    search::Worker& w = protocol::engine().pool.mainWorker();
+    search::prepareRoot(w, test::position(), false);
+    Move out[8];
+    EXPECT_EQ(search::variationFrom(w, makeMoveWord(E7, C6), out, 8), 0);  // the knight is pinned
+    EXPECT_EQ(search::variationFrom(w, makeMoveWord(E8, D8), out, 8) >= 1, true);
+    EXPECT_EQ(out[0], makeMoveWord(E8, D8));
+    EXPECT_EQ(w.pos.curPly, &w.pos.plyStack[1]);
+}
