@@ -11,7 +11,16 @@ const char* const usage =
     "usage: troskav            speak UCI on standard input and output\n"
     "       troskav bench [N]  search the built-in positions to N plies and print the speed\n"
     "       troskav --help     print this text\n"
-    "       troskav --version  print the version\n";
+    "       troskav --version  print the version\n"
+    "\n"
+    "UCI options (setoption name NAME [value V]):\n"
+    "  Hash           spin 4..2048, default 64: transposition table size in MiB\n"
+    "  MultiPV        spin 1..256, default 1: number of best lines searched and reported\n"
+    "  Ponder         check, default false: lets front ends ponder; the search ignores it\n"
+    "  Move Overhead  spin 0..5000, default 10: milliseconds held back from every\n"
+    "                 clock-based time limit for front-end and network delays\n"
+    "  Clear Hash     button: clears the tables and histories as a new game does,\n"
+    "                 keeping the position\n";
 
 bool isNumber(const char* s) {
     if (!*s) return false;

@@ -242,8 +242,10 @@ PawnHash::PawnHash() {
 #ifdef MADV_HUGEPAGE
     madvise(entries, bytes, MADV_HUGEPAGE);
 #endif
-    std::memset(static_cast<void*>(entries), 0, bytes);
+    clear();
 }
+
+void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, PawnHashEntries * sizeof(PawnEntry)); }
 
 PawnHash::~PawnHash() { std::free(entries); }
 

@@ -49,6 +49,8 @@ public:
     PawnHash& operator=(const PawnHash&) = delete;
 
     PawnEntry& slot(u64 pawnKey) { return entries[pawnKey & (PawnHashEntries - 1)]; }
+    // Zeroes every entry, as at construction (a new game).
+    void clear();
     const PawnEntry* slotAddress(u64 pawnKey) const { return entries + (pawnKey & (PawnHashEntries - 1)); }
 
 private:

@@ -28,6 +28,8 @@ void newGame() {
     e.pool.newGame();
 }
 
+void clearTables() { engine().pool.newGame(); }
+
 void setPosition(const char* text) {
     Engine& e = engine();
     e.positionValid = false;

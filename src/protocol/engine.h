@@ -21,6 +21,9 @@ struct Engine {
     bool newGamePending = false;
     // Options.
     int hashMegabytes = 64;
+    int multiPV = 1;
+    int moveOverheadMs = 10;
+    bool ponder = false;  // listed for front ends; changes nothing in the search
 
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return pool.mainWorker().evalTables; }
@@ -37,6 +40,9 @@ void evaluatePosition();
 void newGame();
 // The "position" command; `text` is the line after "position ".
 void setPosition(const char* text);
+// The "Clear Hash" button: every table and history a new game clears, the
+// position kept.
+void clearTables();
 // (Re)allocates the transposition table for the Hash option; says so in an
 // "info string" line when it could not have all of it.
 void applyHashSize();

@@ -132,6 +132,8 @@ void goCommand(const char* line) {
         return;
     }
     e.newGamePending = false;
+    request.multiPV = e.multiPV;
+    request.moveOverhead = e.moveOverheadMs;
     silent.store(false);
     static UciReporter reporter;
     reporter.start();

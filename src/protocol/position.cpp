@@ -319,6 +319,41 @@ void positionCommand(Position& pos, eval::EvalTables& tables, const char* text) 
     }
 }
 
+char pieceLetter(int piece) { return ".PNKBBRQ.pnkbbrq"[piece & 15]; }
+
+void writeFen(const Position& pos, char* out) {
+    char* p = out;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int piece = pos.pieceAt[rank * 8 + file];
+            if (!piece) {
+                ++empty;
+                continue;
+            }
+            if (empty) *p++ = char('0' + empty);
+            empty = 0;
+            *p++ = pieceLetter(piece);
+        }
+        if (empty) *p++ = char('0' + empty);
+        if (rank) *p++ = '/';
+    }
+    const PlyState& s = *pos.curPly;
+    const char* castle = "-";
+    for (const CastleField& f : castleFields)
+        if (f.rights == (s.castle & 15)) castle = f.text;
+    char ep[3] = "-";
+    if (s.ep) {
+        ep[0] = char('a' + fileOf(s.ep));
+        ep[1] = char('1' + rankOf(s.ep));
+    }
+    // The move number as if the FEN had started at move 1.
+    const int plies = pos.plyIndex();
+    const bool startedWhite = (pos.whiteToMove != 0) == (plies % 2 == 0);
+    std::snprintf(p, 64, " %c %s %s %d %d", pos.whiteToMove ? 'w' : 'b', castle, ep, int(s.rule50),
+                  1 + (plies + (startedWhite ? 0 : 1)) / 2);
+}
+
 void setStartPosition(Position& pos, eval::EvalTables& tables) {
     std::memset(pos.pieceAt, 0, sizeof pos.pieceAt);
     std::memset(static_cast<void*>(pos.plyStack), 0, sizeof(PlyState) * 256);

@@ -28,6 +28,11 @@ void applyMoves(Position& pos, const char* text);
 // Move word (with castling or en-passant kind) for a coordinate move text;
 // 0 when the text names no squares.
 Move moveFromText(const Position& pos, const char* text);
+// Letter of a piece code ('P', 'n', ...; '.' for an empty square).
+char pieceLetter(int piece);
+// FEN of a position; `out` needs 100 bytes. The position keeps no move
+// number: the last field counts the moves since the position command's FEN.
+void writeFen(const Position& pos, char* out);
 // The initial position, as a new game starts it.
 void setStartPosition(Position& pos, eval::EvalTables& tables);
 

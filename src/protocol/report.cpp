@@ -51,11 +51,11 @@ Speed speedAt(i64 elapsed, u64 nodes) {
 
 void UciReporter::start() { startClock = processorMillis(); }
 
-void UciReporter::progress(i64 elapsed, u64 nodes) {
+void UciReporter::progress(i64 elapsed, u64 nodes, int hashfull) {
     Speed s = speedAt(elapsed, nodes);
     const long long cpu =
         s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
-    io::say("info time %lld nodes %lld nps %lld cpuload %lld\n", s.millis, s.nodes, s.nps, cpu);
+    io::say("info time %lld nodes %lld nps %lld hashfull %d cpuload %lld\n", s.millis, s.nodes, s.nps, hashfull, cpu);
 }
 
 void UciReporter::principalVariation(const search::PvReport& r) {
@@ -67,8 +67,10 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     for (int i = 0; i < r.length; ++i)
         len += std::size_t(std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
     char scoreBuffer[24];
-    io::say("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", s.millis, s.nodes, s.nps, "score",
-            scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
+    char lineText[24] = "";
+    if (r.line > 0) std::snprintf(lineText, sizeof lineText, " multipv %d", r.line);
+    io::say("info%s time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes, s.nps,
+            "score", scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
 }
 
 void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
@@ -79,13 +81,29 @@ void UciReporter::currentMove(Move move, int number) {
 }
 
 void UciReporter::finalReport(search::Worker& main) {
-    Move line[search::MaxVariation];
-    const int length = search::principalVariation(main, line, search::MaxVariation);
+    const i64 elapsed = search::nowMicros() - main.control.startTime;
+    const u64 nodes = main.totalNodes();
     const int seldepth = search::selectiveDepth(main.pos);
-    principalVariation(search::PvReport{search::nowMicros() - main.control.startTime, main.totalNodes(), main.rootScore,
-                                        main.completedDepth / 2, seldepth, line, length});
-    char text[6];
-    io::say("bestmove %s\n", moveText(main.bestMove, text));
+    Move line[search::MaxVariation];
+    const Move* best = line;
+    int bestLength = 0;
+    const search::RootLine* ranked[movegen::MaxMoves];
+    const int lineCount = main.control.multiPV > 1 ? search::rankedLines(main, ranked, main.control.multiPV) : 0;
+    if (lineCount > 0) {
+        for (int k = 0; k < lineCount; ++k)
+            principalVariation(search::PvReport{elapsed, nodes, ranked[k]->score, ranked[k]->depth / 2, seldepth,
+                                                ranked[k]->moves, ranked[k]->length, k + 1});
+        best = ranked[0]->moves;
+        bestLength = ranked[0]->length;
+    } else {
+        bestLength = search::principalVariation(main, line, search::MaxVariation);
+        principalVariation(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,
+                                            main.control.multiPV > 1 ? 1 : 0});
+    }
+    char text[6], reply[6];
+    const Move ponder = bestLength > 0 && best[0] == main.bestMove ? search::ponderMove(main, best, bestLength) : 0;
+    if (ponder) io::say("bestmove %s ponder %s\n", moveText(main.bestMove, text), moveText(ponder, reply));
+    else io::say("bestmove %s\n", moveText(main.bestMove, text));
 }
 
 }  // namespace protocol

@@ -26,39 +26,54 @@ char lineBuffer[io::MaxLineLength + 1];
 
 constexpr int MaxThreads = 512;
 
-// The number after "value ", when it lies in [lo, hi].
-bool spinValue(const char* value, long lo, long hi, long& out) {
+// Reads a spin value: false when the text is no number; else clamps it to
+// min..max.
+bool spinValue(const char* text, long min, long max, long& out) {
     char* end = nullptr;
-    out = std::strtol(value + 6, &end, 10);
-    return end != value + 6 && out >= lo && out <= hi;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text) return false;
+    out = n < min ? min : n > max ? max : n;
+    return true;
 }
 
-// The option's name is the text between "name " and " value", blanks around
-// it ignored; protocol option names are not case-sensitive.
-bool nameIs(const char* name, const char* value, const char* wanted) {
-    const char* begin = name + 5;
-    const char* end = value;
-    while (begin < end && *begin == ' ') ++begin;
-    while (end > begin && end[-1] == ' ') --end;
-    return std::size_t(end - begin) == std::strlen(wanted) && strncasecmp(begin, wanted, std::size_t(end - begin)) == 0;
+bool nameIs(const char* name, std::size_t length, const char* wanted) {
+    return length == std::strlen(wanted) && strncasecmp(name, wanted, length) == 0;
 }
 
 void setOption(const char* line) {
     const char* name = std::strstr(line, "name ");
-    const char* value = std::strstr(line, "value ");
-    if (!name || !value || name > value) return;
+    if (!name) return;
+    name += 5;
+    const char* value = std::strstr(name, " value ");
+    // The name runs up to " value " (or the end of the line, for a button).
+    std::size_t nameLength = value ? std::size_t(value - name) : std::strlen(name);
+    while (nameLength > 0 && name[nameLength - 1] == ' ') --nameLength;
+    const char* valueText = value ? value + 7 : nullptr;
     Engine& e = engine();
-    long n;
-    // The name runs up to "value "; Hash is recognised by its first four characters.
-    const std::size_t nameLength = std::size_t(value - (name + 5));
-    if (nameLength >= 4 && std::strncmp(name + 5, "Hash", 4) == 0) {
-        if (!spinValue(value, 4, 2048, n)) return;
+    long n = 0;
+    // Hash keeps its old rule: the first four characters name it, and a
+    // value outside 4..2048 is ignored.
+    if (nameLength >= 4 && std::strncmp(name, "Hash", 4) == 0) {
+        if (!valueText) return;
+        char* end = nullptr;
+        n = std::strtol(valueText, &end, 10);
+        if (end == valueText || n < 4 || n > 2048) return;
         e.hashMegabytes = int(n);
         applyHashSize();
-    } else if (nameIs(name, value, "Threads")) {
-        if (!spinValue(value, 1, MaxThreads, n)) return;
+    } else if (nameIs(name, nameLength, "Threads")) {
+        if (!valueText || !spinValue(valueText, 1, MaxThreads, n)) return;
         const int made = e.pool.resize(int(n));
         if (made < n) io::say("info string only %d of %ld threads could be started\n", made, n);
+    } else if (nameIs(name, nameLength, "MultiPV")) {
+        if (valueText && spinValue(valueText, 1, 256, n)) e.multiPV = int(n);
+    } else if (nameIs(name, nameLength, "Move Overhead")) {
+        if (valueText && spinValue(valueText, 0, 5000, n)) e.moveOverheadMs = int(n);
+    } else if (nameIs(name, nameLength, "Ponder")) {
+        if (valueText) e.ponder = strncasecmp(valueText, "true", 4) == 0;
+    } else if (nameIs(name, nameLength, "Clear Hash")) {
+        clearTables();
+    } else {
+        io::say("info string unknown option %.*s\n", int(nameLength), name);
     }
 }
 
@@ -69,7 +84,44 @@ void identify() {
     io::say("id protocol UCI\n");
     io::say("option name Hash type spin default 64 min 4 max 2048\n");
     io::say("option name Threads type spin default 1 min 1 max %d\n", MaxThreads);
+    io::say("option name MultiPV type spin default 1 min 1 max 256\n");
+    io::say("option name Ponder type check default false\n");
+    io::say("option name Move Overhead type spin default 10 min 0 max 5000\n");
+    io::say("option name Clear Hash type button\n");
     io::say("uciok\n");
+}
+
+// The "d" command: the board (rank 8 first, White's pieces in capitals),
+// the FEN, the key and the pieces that give check.
+void showPosition() {
+    evaluatePosition();
+    const Position& pos = engine().game;
+    for (int rank = 7; rank >= 0; --rank) {
+        char row[20];
+        int n = 0;
+        row[n++] = char('1' + rank);
+        for (int file = 0; file < 8; ++file) {
+            row[n++] = ' ';
+            row[n++] = pieceLetter(pos.pieceAt[rank * 8 + file]);
+        }
+        row[n] = 0;
+        io::say("%s\n", row);
+    }
+    char fen[128];
+    writeFen(pos, fen);
+    io::say("Fen: %s\n", fen);
+    io::say("Key: %016llX\n", static_cast<unsigned long long>(pos.curPly->key));
+    Bitboard checkers = pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly);
+    char list[64 * 3 + 1] = "";
+    int n = 0;
+    for (; checkers; checkers &= checkers - 1) {
+        const int sq = __builtin_ctzll(checkers);
+        list[n++] = ' ';
+        list[n++] = char('a' + fileOf(sq));
+        list[n++] = char('1' + rankOf(sq));
+    }
+    list[n] = 0;
+    io::say("Checkers:%s\n", n ? list : " none");
 }
 
 // A command that needs the search ended ends it first; its result is
@@ -122,6 +174,7 @@ void dispatch(const char* line) {
     if (!std::strncmp(line, "go", 2)) goCommand(line);
     if (!std::strncmp(line, "position", 8)) setPosition(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) identify();
+    if (!std::strcmp(line, "d")) showPosition();
     if (!std::strcmp(line, "eval")) {
         evaluatePosition();
         const Position& pos = engine().game;

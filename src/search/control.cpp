@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 
 #include "board/board.h"
 
@@ -43,6 +44,8 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove) {
     if (l.normal < 5000 && l.hard >= 5000) l.normal = 5000;
     l.easy = l.normal / 4;
     l.soft = l.normal * 3 / 4;
+    const i64 overhead = clockMicros(go.moveOverhead > 0 ? go.moveOverhead : 0);
+    for (i64* limit : {&l.hard, &l.normal, &l.soft, &l.easy}) *limit = *limit > overhead ? *limit - overhead : 0;
     l.untimed = false;
     return l;
 }

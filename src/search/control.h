@@ -27,6 +27,11 @@ struct GoRequest {
     i64 nodes = 0;
     i64 mate = 0;  // moves
     bool ponder = false;
+    // From the options rather than the go line: the number of best lines
+    // to search and report, and the milliseconds held back from every
+    // clock-based limit for the delays of the front end and the connection.
+    int multiPV = 1;
+    i64 moveOverhead = 0;
     // "searchmoves": the root is restricted to these (none = all).
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
@@ -50,7 +55,8 @@ struct Limits {
 
 // Turns the request into limits for the side to move: the hard limit keeps
 // the clock safe whatever it says, the normal, soft and easy limits share the
-// time over the moves to come.
+// time over the moves to come. The move overhead is taken off each clock
+// limit (none goes below 0); a fixed move time keeps its meaning.
 Limits limitsFor(const GoRequest& go, Colour sideToMove);
 
 // One line of the principal variation as the search reports it.
@@ -62,6 +68,7 @@ struct PvReport {
     int selectiveDepth;
     const Move* moves;  // the variation, `length` moves
     int length;
+    int line = 0;  // 1.. for the lines of a MultiPV search, 0 for the single line of a normal one
 };
 
 // How a search tells the world what it does; the protocol prints it. Every
@@ -72,8 +79,8 @@ public:
     virtual void depthStarted(int plies) = 0;
     virtual void currentMove(Move move, int number) = 0;
     virtual void principalVariation(const PvReport& report) = 0;
-    // About once a second.
-    virtual void progress(i64 elapsed, u64 nodes) = 0;
+    // About once a second; hashfull is in per mille of the table.
+    virtual void progress(i64 elapsed, u64 nodes, int hashfull) = 0;
 };
 
 // The reporter of a search nobody watches (the bench).
@@ -82,7 +89,7 @@ public:
     void depthStarted(int) override {}
     void currentMove(Move, int) override {}
     void principalVariation(const PvReport&) override {}
-    void progress(i64, u64) override {}
+    void progress(i64, u64, int) override {}
 };
 
 // What the threads of one search share besides the tables.
@@ -90,6 +97,7 @@ struct SearchControl {
     Limits limits;
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
+    int multiPV = 1;  // lines the root searches with exact scores
     Reporter* reporter = nullptr;
     i64 startTime = 0;     // when the search started (microseconds)
     i64 lastInfoTime = 0;  // of the last progress line, since startTime

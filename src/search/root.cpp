@@ -50,7 +50,42 @@ void reportBest(Worker& w, int score) {
     w.control.reporter->principalVariation(report);
 }
 
+RootLine* lineOf(Worker& w, Move m) {
+    for (int i = 0; i < w.lineCount; ++i)
+        if (w.lines[i].move == m) return &w.lines[i];
+    return &w.lines[0];
+}
+
+// The lines of a MultiPV iteration, reported by the main worker.
+void reportLines(Worker& w) {
+    const RootLine* ranked[movegen::MaxMoves];
+    const int count = rankedLines(w, ranked, w.control.multiPV);
+    const i64 elapsed = nowMicros() - w.control.startTime;
+    const u64 nodes = w.totalNodes();
+    const int seldepth = selectiveDepth(w.pos);
+    for (int k = 0; k < count; ++k) {
+        const RootLine& l = *ranked[k];
+        w.control.reporter->principalVariation(
+            PvReport{elapsed, nodes, l.score, l.depth / 2, seldepth, l.moves, l.length, k + 1});
+    }
+}
+
 }  // namespace
+
+int rankedLines(const Worker& w, const RootLine** out, int max) {
+    int count = 0;
+    for (int i = 0; i < w.lineCount; ++i) {
+        const RootLine* l = &w.lines[i];
+        if (l->depth == 0 || l->length == 0) continue;
+        int j = count < max ? count++ : max;
+        while (j > 0 && (out[j - 1]->depth < l->depth || (out[j - 1]->depth == l->depth && out[j - 1]->score < l->score))) {
+            if (j < max) out[j] = out[j - 1];
+            --j;
+        }
+        if (j < max) out[j] = l;
+    }
+    return count;
+}
 
 int selectiveDepth(const Position& pos) {
     int depth = 1;
@@ -124,6 +159,82 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     return best;
 }
 
+// One iteration of a MultiPV search: the first `wanted` root moves get the
+// full window, every later one a zero-window test against the wanted-th best
+// exact score so far and, when it passes, an open window above it. Exact
+// scores and the main worker's variations go into the moves' lines.
+template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
+    constexpr Colour Them = opposite(Us);
+    if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
+    int moveCount = 0;
+    for (u32* m = w.rootMoves; *m; ++m, ++moveCount) *m &= 0x7fff;
+    const int wanted = w.control.multiPV < moveCount ? w.control.multiPV : moveCount;
+    // Exact scores of this iteration, best first: top[wanted - 1] is the bar.
+    int top[movegen::MaxMoves];
+    int exactCount = 0;
+    const Move previousBest = w.bestMove;
+    int best = NoScore;
+    for (int i = 0; w.rootMoves[i]; ++i) {
+        const Move m = w.rootMoves[i];
+        makeInSearch<Us>(w, m);
+        eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
+        const bool gives = checkersOf<Them>(*w.pos.curPly) != 0;
+        const int newDepth = depth - 2 + (gives ? 1 : 0);
+        if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, i + 1);
+        int v;
+        bool exact = false;
+        if (exactCount < wanted) {
+            v = -searchPV<Them>(w, -30000, 30000, newDepth, gives);
+            exact = true;
+        } else {
+            const int bar = top[wanted - 1];
+            int test;
+            if (gives) test = newDepth <= 7 ? searchShallowInCheck<Them>(w, -bar, newDepth) : searchCutInCheck<Them>(w, -bar, newDepth);
+            else test = newDepth <= 7 ? searchShallow<Them>(w, -bar, newDepth) : searchCut<Them>(w, -bar, newDepth);
+            v = bar;
+            if (-test > bar) {
+                const int verified = -searchPV<Them>(w, -bar - 1, -bar, newDepth, gives);
+                if (verified > bar) {
+                    const int full = -searchPV<Them>(w, -30000, -bar, newDepth, gives);
+                    if (full > bar) {
+                        v = full;
+                        exact = true;
+                    }
+                }
+            }
+        }
+        w.pos.unmake<Us>(m);
+        w.rootMoves[i] = m | (u32(v + 0x8000) & 0xffff) << 16;
+        if (!exact) continue;
+        int j = exactCount < movegen::MaxMoves ? exactCount++ : exactCount - 1;
+        while (j > 0 && top[j - 1] < v) {
+            top[j] = top[j - 1];
+            --j;
+        }
+        top[j] = v;
+        RootLine& line = *lineOf(w, m);
+        line.score = v;
+        line.depth = depth;
+        if (w.isMain()) line.length = variationFrom(w, m, line.moves, MaxLineMoves);
+        else line.length = 1;
+        if (v > best) {
+            best = v;
+            w.bestMove = m;
+            w.rootScore = v;
+            w.completedDepth = depth;
+            if (m != previousBest) {
+                w.bestChallenged = 1;
+                w.easyMove = 0;
+            }
+            w.scoreDropping = v < w.lastIterScore - 25;
+        }
+    }
+    sortFromEnd(w.rootMoves, [](u32 word) { return word >> 16; });
+    w.completedDepth = depth;
+    if (w.isMain()) reportLines(w);
+    return best;
+}
+
 template <Colour Us> void rootSearch(Worker& w) {
     constexpr Colour Them = opposite(Us);
     eval::evaluate<Us>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
@@ -151,7 +262,8 @@ template <Colour Us> void rootSearch(Worker& w) {
         }
     }
 
-    if (w.isMain() && exactDepth >= w.prevDepth - 6 && exactMove == hashMove && hashMove && w.easyAllowed && w.prevDepth >= 18 &&
+    const bool multi = w.control.multiPV > 1;
+    if (!multi && w.isMain() && exactDepth >= w.prevDepth - 6 && exactMove == hashMove && hashMove && w.easyAllowed && w.prevDepth >= 18 &&
         movegen::isValid<Us>(w.pos, exactMove) && exactValue >= -24999 && exactValue <= 24999 && !w.control.limits.untimed &&
         allowedAtRoot(w, exactMove)) {
         w.rootScore = exactValue;
@@ -183,6 +295,14 @@ template <Colour Us> void rootSearch(Worker& w) {
         else if (w.rootMoves[i] == hashMove) w.rootMoves[i] |= 0xffffu << 16;
     }
     sortFromEnd(w.rootMoves, [](u32 word) { return word; });
+    if (multi) {
+        w.lineCount = kept;
+        for (int i = 0; i < kept; ++i) {
+            w.lines[i].move = Move(w.rootMoves[i] & 0x7fff);
+            w.lines[i].depth = 0;
+            w.lines[i].length = 0;
+        }
+    }
 
     if (kept == 0) {
         w.rootScore = inCheck ? -30000 : 0;
@@ -197,7 +317,9 @@ template <Colour Us> void rootSearch(Worker& w) {
     for (int depth = firstDepth; depth <= 250; depth += 2) {
         w.scoreDropping = 0;
         w.bestChallenged = 0;
-        if (depth < 14 || w.rootScore < -25000 || w.rootScore > 25000) {
+        if (multi) {
+            rootMoveLoopMulti<Us>(w, depth);
+        } else if (depth < 14 || w.rootScore < -25000 || w.rootScore > 25000) {
             rootMoveLoop<Us>(w, -30000, 30000, depth);
         } else {
             int alpha = w.rootScore - 8, beta = w.rootScore + 8, delta = 8;
@@ -217,7 +339,7 @@ template <Colour Us> void rootSearch(Worker& w) {
                 delta += delta / 2;
             }
         }
-        if (depth == 2 && (w.rootMoves[1] == 0 || w.rootMoves[0] - w.rootMoves[1] >= 0xc80000u)) w.easyMove = 1;
+        if (!multi && depth == 2 && (w.rootMoves[1] == 0 || w.rootMoves[0] - w.rootMoves[1] >= 0xc80000u)) w.easyMove = 1;
         w.lastIterScore = w.rootScore;
         w.timeCheck(depth / 2);
     }

@@ -31,9 +31,21 @@ int selectiveDepth(const Position& pos);
 
 // Longest variation a report carries.
 constexpr int MaxVariation = 256;
-// The variation of the worker's root: the best move, then the moves the PV
-// table holds for the positions that follow, as long as they are valid and
-// do not repeat. Returns its length (0 without a best move).
+// The variation of a root move: `first`, then the moves the PV table holds
+// for the positions that follow. Every move is checked for legality before
+// it is taken, and the line ends at a draw by the fifty-move rule or by a
+// threefold repetition (the game's positions count). The worker's position
+// is left at the root. Returns its length (0 when `first` is no legal move).
+int variationFrom(Worker& w, Move first, Move* out, int max);
+// The variation of the best move.
 int principalVariation(Worker& w, Move* out, int max);
+// The reply to expect after a variation's first move: its second move, or
+// else the table's move for the position after the first when it is legal
+// there; 0 when none is known.
+Move ponderMove(Worker& w, const Move* line, int length);
+
+// The lines of a MultiPV search, best first: the most deeply searched
+// first, by score within a depth. Returns how many it wrote (at most max).
+int rankedLines(const Worker& w, const RootLine** out, int max);
 
 }  // namespace search

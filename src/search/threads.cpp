@@ -95,6 +95,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     SearchControl& c = searchControl;
     c.limits = limitsFor(go, position.whiteToMove ? White : Black);
     c.searchMoveCount = go.searchMoveCount;
+    c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
     c.reporter = &reporter;
     c.startTime = nowMicros();
@@ -171,6 +172,7 @@ void ThreadPool::newGame() {
     for (auto& w : workers) {
         w->history.reset();
         w->evalTables.clearCache();
+        w->evalTables.pawns.clear();
         w->evalTables.gains.clear();
         w->newGame();
     }

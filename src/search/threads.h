@@ -80,7 +80,8 @@ public:
     bool searching() const { return running.load(); }
 
     // What a new game forgets in every worker: histories, evaluation caches,
-    // gain tables, the root's memory; and the transposition table.
+    // pawn hashes, gain tables, the root's memory; and the transposition
+    // and PV tables.
     void newGame();
     // Clears every worker's gain table.
     void clearGains();

@@ -70,6 +70,14 @@ bool TranspositionTable::resize(int megabytes, int threads) {
     return count == wanted;
 }
 
+int TranspositionTable::hashfull() const {
+    const u64 sample = entries < 1000 ? entries : 1000;
+    if (!table || sample == 0) return 0;
+    u64 used = 0;
+    for (u64 i = 0; i < sample; ++i) used += table[i].flags != 0 && table[i].age == currentAge;
+    return int(used * 1000 / sample);
+}
+
 void TranspositionTable::clear(int threads) {
     std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
     currentAge = 0;

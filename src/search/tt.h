@@ -84,6 +84,9 @@ public:
     // 0..255; advanced once per search.
     int age() const { return currentAge; }
     void advanceAge() { currentAge = (currentAge + 1) & 255; }
+    // Per mille of the first 1000 entries (all of a smaller table) that
+    // were written in the current age: an estimate of how full the table is.
+    int hashfull() const;
 
     HashEntry* bucketOf(u64 key) const { return table + (u32(key) & mask); }
     PvEntry* pvBucketOf(u64 key) const { return pvTable + (u32(key) & 0xfffc); }

@@ -23,7 +23,7 @@ void Worker::timeCheck(int iteration) {
     if (iteration == limits.depth) throw SearchStopped{};
     if (elapsed - c.lastInfoTime > 1000000) {
         c.lastInfoTime = elapsed;
-        c.reporter->progress(elapsed, totalNodes());
+        c.reporter->progress(elapsed, totalNodes(), tt.hashfull());
     }
     if (limits.nodes && i64(totalNodes()) >= limits.nodes) throw SearchStopped{};
     // "go mate N": a mate in at most N moves is proven.
@@ -57,6 +57,8 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     const int current = pos.plyIndex();
     pos.repTop = -1;
     for (int i = 0; i <= current; ++i) pos.repKeys[++pos.repTop] = pos.plyStack[i].key;
+    w.gameKeyCount = 0;
+    for (int i = 0; i < current; ++i) w.gameKeys[w.gameKeyCount++] = pos.plyStack[i].key;
     if (untimed) {
         // Without a clock a game position only counts once it has occurred
         // twice with the same side to move.
@@ -76,6 +78,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.bestMove = 0;
     w.lastIterScore = -MateScore;
     w.easyMove = 0;
+    w.lineCount = 0;
 }
 
 void rootSearch(Worker& w) {
@@ -83,38 +86,78 @@ void rootSearch(Worker& w) {
     else rootSearch<Black>(w);
 }
 
-int principalVariation(Worker& w, Move* out, int max) {
+int variationFrom(Worker& w, Move first, Move* out, int max) {
     Position& pos = w.pos;
-    if (!w.bestMove || max < 1) return 0;
-    int length = 0;
-    out[length++] = w.bestMove;
+    if (!first || max < 1) return 0;
+    if (max > 250) max = 250;
+    // The line's own positions, the root first, for the repetition test.
     u64 keys[256];
     int keyCount = 0;
     keys[keyCount++] = pos.curPly->key;
-    int played = 0;
-    Move playedMoves[256];
-    Move m = w.bestMove;
-    while (m && played < 255) {
+    int length = 0;
+    Move m = first;
+    while (m && length < max) {
+        // Only a legal move is printed: valid here, and not leaving the
+        // mover's king in check.
+        const bool whiteMoves = pos.whiteToMove != 0;
+        const bool valid = whiteMoves ? movegen::isValid<White>(pos, m) : movegen::isValid<Black>(pos, m);
+        if (!valid) break;
         pos.makeMove(m);
-        playedMoves[played++] = m;
+        out[length++] = m;
         eval::evaluate(pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
-        bool seen = false;
-        for (int i = 0; i < keyCount; ++i) seen = seen || keys[i] == pos.curPly->key;
-        if (seen) break;
-        keys[keyCount++] = pos.curPly->key;
-        const PvEntry* bucket = w.tt.pvBucketOf(pos.curPly->key);
+        if ((whiteMoves ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0) {
+            pos.unmakeMove(out[--length]);
+            break;
+        }
+        // The line ends at a draw: the fifty-move rule (a mate on the
+        // hundredth half move would also end it, having no moves), or the
+        // third occurrence of a position, counting the game's positions.
+        const u64 key = pos.curPly->key;
+        if (pos.curPly->rule50 >= 100) break;
+        int seen = 0;
+        for (int i = 0; i < keyCount; ++i) seen += keys[i] == key;
+        for (int i = 0; i < w.gameKeyCount; ++i) seen += w.gameKeys[i] == key;
+        if (seen >= 2) break;
+        // Back at a position of the line (a perpetual check, a shuffle): the
+        // line goes on as it went from there, which the PV table may not
+        // hold (it has no entry for the root).
+        int earlier = -1;
+        for (int i = 0; i < keyCount; ++i)
+            if (keys[i] == key) earlier = i;
+        keys[keyCount++] = key;
+        if (earlier >= 0) {
+            m = out[earlier];
+            continue;
+        }
+        const PvEntry* bucket = w.tt.pvBucketOf(key);
         const PvEntry* found = nullptr;
         for (int i = 0; i < 4 && !found; ++i)
-            if (bucket[i].keyLow == u32(pos.curPly->key) && bucket[i].keyHigh == u32(pos.curPly->key >> 32))
-                found = &bucket[i];
-        if (!found) break;
-        m = found->move;
-        const bool valid = pos.whiteToMove ? movegen::isValid<White>(pos, m) : movegen::isValid<Black>(pos, m);
-        if (!m || !valid || length >= 250 || length >= max) break;
-        out[length++] = m;
+            if (bucket[i].keyLow == u32(key) && bucket[i].keyHigh == u32(key >> 32)) found = &bucket[i];
+        m = found ? Move(found->move) : 0;
     }
-    while (played > 0) pos.unmakeMove(playedMoves[--played]);
+    for (int i = length; i > 0; --i) pos.unmakeMove(out[i - 1]);
     return length;
+}
+
+int principalVariation(Worker& w, Move* out, int max) { return variationFrom(w, w.bestMove, out, max); }
+
+Move ponderMove(Worker& w, const Move* line, int length) {
+    if (length >= 2) return line[1];
+    if (length < 1) return 0;
+    // No second move in the variation: the hash move after the best move,
+    // when it is legal there.
+    Position& pos = w.pos;
+    pos.makeMove(line[0]);
+    eval::evaluate(pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
+    const u64 key = pos.curPly->key;
+    const HashEntry* bucket = w.tt.bucketOf(key);
+    Move reply = 0;
+    for (int i = 0; i < 4 && !reply; ++i)
+        if (bucket[i].lock == u32(key >> 32) && bucket[i].move) reply = Move(bucket[i].move);
+    Move checked[1];
+    if (reply && variationFrom(w, reply, checked, 1) == 0) reply = 0;
+    pos.unmakeMove(line[0]);
+    return reply;
 }
 
 }  // namespace search

@@ -19,6 +19,19 @@ namespace search {
 // searches let it through, and whoever started the worker catches it.
 struct SearchStopped {};
 
+// Longest variation kept for one line of a MultiPV search.
+constexpr int MaxLineMoves = 128;
+
+// One root move's line in a MultiPV search: its exact score at the depth it
+// was last searched with an open window, and the variation it led to.
+struct RootLine {
+    Move move = 0;
+    i32 score = 0;
+    i32 depth = 0;  // half plies; 0 = no exact score yet
+    i32 length = 0;
+    Move moves[MaxLineMoves];
+};
+
 struct Worker {
     Worker(TranspositionTable& table, SearchControl& searchControl, int workerIndex)
         : tt(table), control(searchControl), index(workerIndex) {
@@ -46,6 +59,14 @@ struct Worker {
     u8 easyMove = 0;
     u8 scoreDropping = 0;
     u8 bestChallenged = 0;
+    // MultiPV searches: one line per root move, in the order the root moves
+    // were generated (found by their move).
+    RootLine lines[movegen::MaxMoves];
+    int lineCount = 0;
+    // The keys of the game's positions before the root, as they occurred
+    // (the repetition list may leave some out), for the variations' draw test.
+    u64 gameKeys[board::RepKeysSize];
+    int gameKeyCount = 0;
 
     // The node count as other threads may read it, renewed at every time check.
     std::atomic<u64> publishedNodes{0};

@@ -22,7 +22,8 @@ struct ProtocolCase {
 TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
         {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
-        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\nuciok\n", "", 0},
+        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\n", "", 0},
+        {"uci\n", "option name Clear Hash type button\nuciok\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
         {"isready\r\n", "readyok\n", "", 0},
         {"uci \n", "", "uciok", 0},                      // exact word only
@@ -39,6 +40,18 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
         {"setoption name Hash value 3000\nsetoption name Hashes value 16\nsetoption value 8 name Hash\nisready\n",
          "readyok\n", "", 0},
         {"ucinewgame\nposition startpos moves e2e4 e7e5\ngo perft 2\n", "Nodes searched: 835\n", "", 0},
+        // Unknown options are named; known ones (any case, buttons without a value) are not.
+        {"setoption name Style value solid\n", "info string unknown option Style\n", "", 0},
+        {"setoption name multipv value 3\nsetoption name Move Overhead value 0\nsetoption name Clear Hash\n"
+         "setoption name Ponder value true\nisready\n", "readyok\n", "unknown option", 0},
+        // "d": board rows, FEN, key, checkers; nothing while a search runs.
+        {"position startpos moves e2e4 e7e5 g1f3\nd\n",
+         "8 r n b q k b n r\n7 p p p p . p p p\n6 . . . . . . . .\n5 . . . . p . . .\n4 . . . . P . . .\n"
+         "3 . . . . . N . .\n2 P P P P . P P P\n1 R N B Q K B . R\n"
+         "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nKey: ", "", 0},
+        {"position fen 4k3/8/8/8/1b6/8/4r3/R3K2R w KQ - 3 20\nd\n", "Checkers: e2 b4\n", "", 0},
+        {"position startpos\nd\n", "Checkers: none\n", "", 0},
+        {"position startpos\ngo infinite\nd\nstop\n", "bestmove ", "Fen:", 0},
     };
     for (const ProtocolCase& c : cases) {
         SCOPED_TRACE(c.input);

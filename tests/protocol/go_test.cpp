@@ -41,11 +41,27 @@ bool isLegal(const std::string& position, const std::string& move) {
     return false;
 }
 
+// The words of a "bestmove M [ponder P]" line: M, and P or "".
+std::string bestMoveOf(const std::string& line) {
+    if (line.rfind("bestmove ", 0) != 0) return "";
+    const std::string rest = line.substr(9);
+    return rest.substr(0, rest.find(' '));
+}
+std::string ponderMoveOf(const std::string& line) {
+    const std::size_t at = line.find(" ponder ");
+    return at == std::string::npos ? "" : line.substr(at + 8);
+}
+
+// A position text followed by one more move.
+std::string after(const std::string& position, const std::string& move) {
+    return position + (position.find(" moves") == std::string::npos ? " moves " : " ") + move;
+}
+
 const std::regex infoLine(
     "info depth \\d+|"
     "info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+|"
-    "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+|"
-    "info time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
+    "info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ cpuload \\d+|"
+    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
     "info string .*");
 
 // Runs one go line and checks what comes back.
@@ -60,7 +76,13 @@ std::string runGo(test::EngineProcess& engine, const std::string& position, cons
         if (seen[i] != "TROSKAV 0.080v w32") {
             EXPECT_TRUE(std::regex_match(seen[i], infoLine)) << seen[i];
         }
-    return best.size() > 9 ? best.substr(9) : "";
+    const std::string move = bestMoveOf(best);
+    // A ponder move is a legal reply to the best move.
+    const std::string ponder = ponderMoveOf(best);
+    if (!ponder.empty() && !move.empty()) {
+        EXPECT_TRUE(isLegal(after(position, move), ponder)) << best;
+    }
+    return move;
 }
 
 }  // namespace
@@ -94,7 +116,7 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
             engine.send(c.go);
             engine.send("stop");
             std::string best = engine.waitFor("bestmove ", 5000);
-            EXPECT_TRUE(isLegal(c.position, best.substr(9))) << best;
+            EXPECT_TRUE(isLegal(c.position, bestMoveOf(best))) << best;
             continue;
         }
         const std::string move = runGo(engine, c.position, c.go);
@@ -116,7 +138,7 @@ TEST(Go, MateInTwoIsFoundAndStops) {
     std::vector<std::string> seen;
     std::string best = engine.waitFor("bestmove ", 20000, &seen);
     EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
-    EXPECT_TRUE(isLegal(position, best.substr(9))) << best;
+    EXPECT_TRUE(isLegal(position, bestMoveOf(best))) << best;
     ASSERT_GE(seen.size(), 2u);
     EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
 }
@@ -133,7 +155,7 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     engine.send("stop");
     std::string best = engine.waitFor("bestmove ", 2000);
     EXPECT_LT(millisSince(stopSent), 500);
-    EXPECT_TRUE(isLegal("startpos", best.substr(9))) << best;
+    EXPECT_TRUE(isLegal("startpos", bestMoveOf(best))) << best;
     // Nothing else follows: the ignored "go" started no search.
     engine.send("isready");
     EXPECT_EQ(engine.readLine(2000), "readyok");
@@ -217,7 +239,7 @@ TEST(Go, SelfPlayGamesAreLegalAndInTime) {
             ASSERT_GT(clock[side], 0) << "lost on time at ply " << ply;
             clock[side] += increment;
             ASSERT_EQ(best.rfind("bestmove ", 0), 0u) << best;
-            const std::string move = best.substr(9);
+            const std::string move = bestMoveOf(best);
             ASSERT_TRUE(isLegal(position, move)) << position << " " << move;
             moves += (moves.empty() ? "" : " ") + move;
         }

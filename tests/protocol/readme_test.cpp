@@ -10,7 +10,7 @@ namespace {
 
 // Times and speeds differ from run to run; everything else must match.
 std::string withoutTimes(const std::string& line) {
-    static const std::regex varying("(time|nps|cpuload) \\d+");
+    static const std::regex varying("(time|nps|hashfull|cpuload) \\d+");
     return std::regex_replace(line, varying, "$1 _");
 }
 

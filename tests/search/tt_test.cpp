@@ -276,5 +276,20 @@ TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
     EXPECT_EQ(b[2].depth, 50);
 }
 
+// hashfull samples the first 1000 entries and counts only what the current
+// search wrote.
+TEST_F(HashTable, HashfullCountsTheSampleWrittenInThisAge) {
+    EXPECT_EQ(tt().hashfull(), 0);
+    // One entry in each of the first 100 buckets (4 entries each), and some
+    // beyond the sample, which must not count.
+    for (u32 i = 0; i < 100; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5);
+    for (u32 i = 300; i < 320; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5);
+    EXPECT_EQ(tt().hashfull(), 100);
+    tt().advanceAge();
+    EXPECT_EQ(tt().hashfull(), 0);
+    for (u32 i = 0; i < 3; ++i) tt().storeUpper((u64(0x2000 + i) << 32) | (4 * i), 10, 5);
+    EXPECT_EQ(tt().hashfull(), 3);
+}
+
 }  // namespace
 }  // namespace search
