@@ -15,6 +15,7 @@ const char* const usage =
     "\n"
     "UCI options (setoption name NAME [value V]):\n"
     "  Hash           spin 4..2048, default 64: transposition table size in MiB\n"
+    "  Threads        spin 1..512, default 1: search threads sharing the table\n"
     "  MultiPV        spin 1..256, default 1: number of best lines searched and reported\n"
     "  Ponder         check, default false: lets front ends ponder; the search ignores it\n"
     "  Move Overhead  spin 0..5000, default 10: milliseconds held back from every\n"
