@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
 #include "protocol/uci.h"
@@ -34,13 +35,21 @@ std::string bounded(std::string line) {
     return line;
 }
 
+// A "go" line starts the search on its own thread: let it run to its bounds
+// before the next line, as a front end waits for "bestmove". A ponder search
+// would wait for "ponderhit" forever, so it is stopped instead.
+void finishSearch() {
+    if (!protocol::searching()) return;
+    if (protocol::engine().pool.control().pondering.load()) protocol::stopCommand();
+    protocol::waitForSearch();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
     protocol::exitOnRejection = false;
-    protocol::pollInput = false;
-    protocol::hashMegabytes = 4;
+    protocol::engine().hashMegabytes = 4;
     protocol::initEngine();
     return 0;
 }
@@ -58,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.size() > 65535 || line.find('\0') != std::string::npos) continue;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             protocol::dispatch(bounded(line).c_str());
+            finishSearch();
         }
     } catch (const protocol::Rejected&) {
     } catch (const protocol::QuitRequested&) {
     }
+    finishSearch();
     // Whatever the input left, the next one starts from a sound position.
     protocol::newGame();
     return 0;
