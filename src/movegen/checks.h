@@ -27,19 +27,24 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
 // the gain in bits 16-31, sorted best first (whole words, unsigned).
 template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTable& gains, Move* out, int threshold);
 
-// Sorts [begin, end) by the whole word, unsigned, largest first: an insertion
-// sort from the end of the list towards its start. The generators emit the
-// moves of equal score with ascending squares, so the list is reversed first:
-// the insertion then moves most words a short way only. Equal words are the
-// same move, so the reversal does not change the result.
-inline void sortDescending(Move* begin, Move* end) {
-    std::reverse(begin, end);
+// Sorts [begin, end) by key(word), largest first, keeping the order of
+// equal keys: an insertion sort from the end of the list towards its start.
+template <typename Key> inline void sortDescendingBy(Move* begin, Move* end, Key key) {
     for (Move* i = end - 1; i-- > begin;) {
         const Move x = *i;
         Move* j = i;
-        for (; j + 1 < end && j[1] > x; ++j) *j = j[1];
+        for (; j + 1 < end && key(j[1]) > key(x); ++j) *j = j[1];
         *j = x;
     }
+}
+
+// Sorts by the whole word, unsigned, largest first. The generators emit the
+// moves of equal score with ascending squares, so the list is reversed
+// first: the insertion then moves most words a short way only. Equal words
+// are the same move, so the reversal does not change the result.
+inline void sortDescending(Move* begin, Move* end) {
+    std::reverse(begin, end);
+    sortDescendingBy(begin, end, [](Move m) { return m; });
 }
 
 // Longest checking-move list, terminator included. A side has at most 15

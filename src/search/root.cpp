@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "eval/evaluate.h"
+#include "movegen/checks.h"
 #include "movegen/movegen.h"
 #include "movegen/validity.h"
 #include "search/nodes.h"
@@ -17,20 +18,12 @@ namespace {
 // Ordering value of a piece for the first sort of the root moves.
 constexpr int orderValue[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
 
-// Sorts 0-terminated words descending by key(word), keeping the order of
-// equal keys: an insertion sort that works from the end towards the start.
+// Sorts the 0-terminated root list descending by key(word), keeping the
+// order of equal keys.
 template <typename Key> void sortFromEnd(u32* list, Key key) {
     int n = 0;
     while (list[n]) ++n;
-    for (int i = n - 2; i >= 0; --i) {
-        u32 w = list[i];
-        int j = i;
-        while (j + 1 < n && key(list[j + 1]) > key(w)) {
-            list[j] = list[j + 1];
-            ++j;
-        }
-        list[j] = w;
-    }
+    movegen::sortDescendingBy(list, list + n, key);
 }
 
 bool allowedAtRoot(const Worker& w, Move m) {
