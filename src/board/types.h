@@ -73,6 +73,10 @@ constexpr Move makeMoveWord(int from, int to, int kind = Normal) {
     return Move(to) | (Move(from) << 6) | (Move(kind) << 12);
 }
 constexpr Move MoveFlag = 0x8000;
+// The move without its generator flag and ordering score: the 15 bits that
+// the table and the killer slots keep, and that two words of one move share.
+constexpr Move StoredMoveMask = 0x7fff;
+constexpr Move storedMove(Move m) { return m & StoredMoveMask; }
 
 // Packed (opening, endgame) score.
 constexpr PackedScore pack(int opening, int endgame) { return opening * 65536 + endgame; }

@@ -22,7 +22,7 @@ void initCaptureScore() {
             else if (v == King) word = 0;
             else {
                 word = u32(victimBase[v] + moverBonus[m]) << 24;
-                if (cls[v] > cls[m]) word |= 0x200000;
+                if (cls[v] > cls[m]) word |= 0x200000;  // the two bits of ExchangeClass
                 else if (cls[v] == cls[m]) word |= 0x100000;
             }
             // White mover takes Black victims and the reverse; the empty

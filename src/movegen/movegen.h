@@ -19,6 +19,9 @@ constexpr int MaxMoves = 512;
 // Ordering words by [mover code][victim code]; the empty-victim column is
 // used for evasions to empty squares.
 extern u32 captureScore[16][16];
+// Bits 20-21 of a capture's word: the victim is worth as much as the mover
+// or more, so the capture cannot lose material.
+constexpr Move ExchangeClass = 0x300000;
 void initCaptureScore();
 
 // History score by piece code and destination (2048 = neutral): the quiet

@@ -290,7 +290,7 @@ void applyMoves(Position& pos, const char* text) {
         }
         Move found = 0;
         for (Move* g = list; g != end; ++g)
-            if (m && (*g & 0x7fff) == m) found = *g;
+            if (m && storedMove(*g) == m) found = *g;
         if (!found) nyet("NYET: %s\n", token);
         compactGame(pos);
         pos.makeMove(found);

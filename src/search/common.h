@@ -25,9 +25,6 @@ namespace search::node {
 
 using namespace board;
 
-constexpr Move Low15 = 0x7fff;
-// Good-capture marks of captureScore: the victim is worth as much or more.
-constexpr Move ExchangeClass = 0x300000;
 // Kind bits of en passant and promotions, and the generator flag.
 constexpr Move SpecialOrFlagged = 0xe000;
 constexpr Bitboard AllSquares = ~Bitboard{0};
@@ -238,7 +235,7 @@ inline Move selectBest(Move* cur) {
 inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
     if (!hashMove) return;
     for (Move* p = list; *p; ++p)
-        if ((*p & Low15) == hashMove) {
+        if (storedMove(*p) == hashMove) {
             *p |= mark;
             return;
         }
@@ -250,7 +247,7 @@ inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
 inline void orderEvasions(Worker& w, Move* begin, Move* end, Move hashMove, Move hashMark, u32 historyMask) {
     const Move k1 = w.pos.curPly->killer1, k2 = w.pos.curPly->killer2;
     for (Move* p = begin; p != end; ++p) {
-        const Move m = *p, low = m & Low15;
+        const Move m = *p, low = storedMove(m);
         if (hashMove && low == hashMove) {
             *p = hashMark ? m | hashMark : 0;
         } else if (m <= 0x80000000u) {
@@ -275,7 +272,7 @@ template <Colour Us> inline Move* hashThenEvasions(Worker& w, Move* list, Move h
 // Exchange test of evasions carrying bit 15 (interpositions, first killer):
 // true when the move is to be skipped.
 template <Colour Us> inline bool failsEvasionExchange(Worker& w, Move m, int beta, Move hashMove) {
-    return (m & MoveFlag) && beta > -MateBound && (m & Low15) != hashMove && !movegen::see<Us>(w.pos, m);
+    return (m & MoveFlag) && beta > -MateBound && storedMove(m) != hashMove && !movegen::see<Us>(w.pos, m);
 }
 
 // A node that skipped moves by the exchange test in check claims no mate.
@@ -313,7 +310,7 @@ inline void startPicker(PickerState& ps, PickerStage stage, Move hashMove) {
 inline void rewardQuiet(Worker& w, Move m, int depth) {
     u16& h = w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)];
     h = u16(h + (((0xff00 - h) * depth) >> 8));
-    const u16 low = u16(m & Low15);
+    const u16 low = u16(storedMove(m));
     if (low != w.pos.curPly->killer1) {
         w.pos.curPly->killer2 = w.pos.curPly->killer1;
         w.pos.curPly->killer1 = low;

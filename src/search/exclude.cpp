@@ -5,11 +5,11 @@
 namespace search {
 
 template <Colour Us> int searchExclude(Worker& w, int beta, int depth, Move excluded) {
-    return node::deepNode<Us, node::DeepKind::Exclude>(w, beta, depth, excluded & node::Low15);
+    return node::deepNode<Us, node::DeepKind::Exclude>(w, beta, depth, storedMove(excluded));
 }
 
 template <Colour Us> int searchExcludeInCheck(Worker& w, int beta, int depth, Move excluded) {
-    return node::inCheckNode<Us, node::DeepKind::Exclude>(w, beta, depth, excluded & node::Low15);
+    return node::inCheckNode<Us, node::DeepKind::Exclude>(w, beta, depth, storedMove(excluded));
 }
 
 template int searchExclude<White>(Worker&, int, int, Move);

@@ -10,9 +10,6 @@ using namespace board;
 
 namespace {
 
-constexpr Move Low15 = 0x7fff;
-// Captures of an equal or more valuable piece (bits 20-21 of captureScore).
-constexpr Move ExchangeClass = 0x300000;
 
 // The largest remaining entry of `moves` from `index` on, or 0: one selection
 // pass that leaves the smaller entries behind.
@@ -67,7 +64,7 @@ template <Colour Us> inline Move openSequence(Worker& w, PickerState& ps, int fi
 inline Move nextCapture(PickerState& ps) {
     Move m;
     do m = selectBest(ps);
-    while (m && (m & Low15) == Move(ps.hashMove));
+    while (m && storedMove(m) == Move(ps.hashMove));
     return m;
 }
 
@@ -83,7 +80,7 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
         [[fallthrough]];
     case PickGoodCaptures:
         while (const Move m = nextCapture(ps)) {
-            if ((m & ExchangeClass) || movegen::see<Us>(w.pos, m)) return m;
+            if ((m & movegen::ExchangeClass) || movegen::see<Us>(w.pos, m)) return m;
             ps.badCaptures[ps.badCount++] = m;
         }
         ++ps.stage;
@@ -100,7 +97,7 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
             const Move hash = Move(ps.hashMove), k1 = p.killer1, k2 = p.killer2;
             Move* kept = ps.moves;
             for (const Move* m = ps.moves; m != end; ++m) {
-                const Move low = *m & Low15;
+                const Move low = storedMove(*m);
                 if (low != hash && low != k1 && low != k2) *kept++ = *m;
             }
             *kept = 0;

@@ -111,7 +111,7 @@ template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
     raiseHashMove(list, hashMove, 0xffff0000u);
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
-        if ((m & ExchangeClass) || (m & Low15) == hashMove || movegen::see<Us>(w.pos, m)) {
+        if ((m & movegen::ExchangeClass) || storedMove(m) == hashMove || movegen::see<Us>(w.pos, m)) {
             if (tryPVQuiescence<Us>(w, r, m, depth - 1, false)) return r.best;
         } else {
             deferred[deferredCount++] = m;
@@ -207,7 +207,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // alpha - depth leaves a move worth trying first.
     auto iterate = [&](int d) {
         const bool passed = searchPV<Us>(w, alpha - depth, beta + depth, d, inCheck) > alpha - depth;
-        if (passed) hashMove = nextPlyMove(w) & Low15;
+        if (passed) hashMove = storedMove(nextPlyMove(w));
         return passed;
     };
     if (!hashMove && depth >= 6) {
@@ -257,7 +257,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         if (pawn && farAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 2;
         else if (w.pos.curPly->captured || check || (inCheck && phaseOf(*w.pos.curPly) >= 18)) x = 1;
         else if (pawn && halfAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 1;
-        const bool isHash = hashMove && (m & Low15) == hashMove;
+        const bool isHash = hashMove && storedMove(m) == hashMove;
         if (!isHash) replyExtension = 0;
         const int nd = std::max(x, replyExtension) + depth - 2;
 
@@ -287,7 +287,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
             }
         }
     }
-    nextPlyMove(w) = u16(bestMove & Low15);
+    nextPlyMove(w) = u16(storedMove(bestMove));
     if (best == NoScore) return inCheck ? matedScore(w) : 0;
     if (!bestMove) {
         w.tt.storeUpper(key, depth, best);

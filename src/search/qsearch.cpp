@@ -71,7 +71,7 @@ template <Colour Us> int qsearch(Worker& w, int beta, int depth) {
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
-        if (!(m & ExchangeClass) && (m & Low15) != hashMove && !(discovered & bit(moveFrom(m))) &&
+        if (!(m & movegen::ExchangeClass) && storedMove(m) != hashMove && !(discovered & bit(moveFrom(m))) &&
             !movegen::see<Us>(w.pos, m))
             continue;
         if (q.tryMove(m, depth - 1)) return best;
@@ -120,7 +120,7 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
     int pruned = 0;
     for (Move* cur = list; *cur; ++cur) {
         const Move m = selectBest(cur);
-        const bool isHash = hashMove && (m & Low15) == hashMove;
+        const bool isHash = hashMove && storedMove(m) == hashMove;
         if (failsEvasionExchange<Us>(w, m, beta, hashMove)) {
             ++pruned;
             continue;

@@ -30,7 +30,7 @@ bool allowedAtRoot(const Worker& w, Move m) {
     const SearchControl& c = w.control;
     if (c.searchMoveCount == 0) return true;
     for (int i = 0; i < c.searchMoveCount; ++i)
-        if ((c.searchMoves[i] & 0x7fff) == (m & 0x7fff)) return true;
+        if (storedMove(c.searchMoves[i]) == storedMove(m)) return true;
     return false;
 }
 
@@ -91,7 +91,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     if (beta > 30000) beta = 30000;
     if (alpha < -30000) alpha = -30000;
     if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
-    for (u32* m = w.rootMoves; *m; ++m) *m &= 0x7fff;
+    for (u32* m = w.rootMoves; *m; ++m) *m = storedMove(*m);
     const int alpha0 = alpha;
     int best = NoScore;
     for (int i = 0; w.rootMoves[i]; ++i) {
@@ -160,7 +160,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
     constexpr Colour Them = opposite(Us);
     if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
     int moveCount = 0;
-    for (u32* m = w.rootMoves; *m; ++m, ++moveCount) *m &= 0x7fff;
+    for (u32* m = w.rootMoves; *m; ++m, ++moveCount) *m = storedMove(*m);
     const int wanted = w.control.multiPV < moveCount ? w.control.multiPV : moveCount;
     // Exact scores of this iteration, best first: top[wanted - 1] is the bar.
     int top[movegen::MaxMoves];
@@ -272,7 +272,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     // Keep the legal moves (and, for "go searchmoves", only the ones asked for).
     int kept = 0;
     for (Move* g = generated; g != end; ++g) {
-        const Move m = *g & 0x7fff;
+        const Move m = storedMove(*g);
         makeInSearch<Us>(w, m);
         eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
         const bool legal = checkersOf<Us>(*w.pos.curPly) == 0;
@@ -291,7 +291,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     if (multi) {
         w.lineCount = kept;
         for (int i = 0; i < kept; ++i) {
-            w.lines[i].move = Move(w.rootMoves[i] & 0x7fff);
+            w.lines[i].move = Move(storedMove(w.rootMoves[i]));
             w.lines[i].depth = 0;
             w.lines[i].length = 0;
         }

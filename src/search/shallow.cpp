@@ -76,8 +76,8 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
             continue;
         }
         // Moves that hang material (good and deep captures excepted).
-        const bool trustedCapture = w.pos.pieceAt[to] && (depth > 5 || (m & ExchangeClass));
-        if (!trustedCapture && !uncovers && piece != pieceOf(Us, King) && (m & Low15) != hashMove &&
+        const bool trustedCapture = w.pos.pieceAt[to] && (depth > 5 || (m & movegen::ExchangeClass));
+        if (!trustedCapture && !uncovers && piece != pieceOf(Us, King) && storedMove(m) != hashMove &&
             moveKind(m) != EnPassant && !movegen::see<Us>(w.pos, m)) {
             ++count;
             continue;

@@ -156,7 +156,7 @@ void ThreadPool::searchMain() {
     // A stop before the first move was scored must still name a legal move.
     if (!main.bestMove) {
         Move legal[movegen::MaxMoves];
-        if (movegen::legalMoves(pos, legal) > 0) main.bestMove = legal[0] & 0x7fff;
+        if (movegen::legalMoves(pos, legal) > 0) main.bestMove = storedMove(legal[0]);
     }
     main.publishedNodes.store(pos.nodeCount());
     // The search counts as ended from here on, so that a command the front

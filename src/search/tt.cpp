@@ -116,7 +116,7 @@ void TranspositionTable::writeFresh(HashEntry* e, u32 lock, u8 flags, Move move,
     e->age = u8(currentAge);
     e->upperDepth = u8(upperDepth);
     e->lowerDepth = u8(lowerDepth);
-    e->move = u16(move & 0x7fff);
+    e->move = u16(storedMove(move));
     e->lowerValue = i16(lowerValue);
     e->upperValue = i16(upperValue);
 }
@@ -136,7 +136,7 @@ template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, 
         const bool fits = Marked ? boundDepth == 0 || (e.flags & mark) : !(e.flags & ExactEntry);
         if (e.lock != lock || !fits || boundDepth > depth) continue;
         if (Lower) {
-            e.move = u16(move & 0x7fff);
+            e.move = u16(storedMove(move));
             e.lowerDepth = u8(depth);
             e.lowerValue = i16(value);
         } else {
@@ -195,7 +195,7 @@ void TranspositionTable::pvStore(u64 key, Move move, int depth, int value) {
         e->keyHigh = high;
     }
     e->value = value;
-    e->move = u16(move & 0x7fff);
+    e->move = u16(storedMove(move));
     e->depth = u8(depth);
     e->age = u8(currentAge);
 }

@@ -101,7 +101,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
         // finds the move to try first.
         if (!hashMove) {
             const int r = depth >= 12 ? searchCut<Us>(w, beta, depth - 4) : searchShallow<Us>(w, beta, depth - 4);
-            if (r >= beta) hashMove = nextPlyMove(w) & Low15;
+            if (r >= beta) hashMove = storedMove(nextPlyMove(w));
         }
         if (depth >= 16 && hashMove && movegen::isValid<Us>(w.pos, hashMove))
             singular = singularExtension<Us, searchExclude<Us>>(w, beta, depth, hashMove);
@@ -121,7 +121,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
 
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     while (const Move m = nextMove<Us>(w, ps)) {
-        const Move low = m & Low15;
+        const Move low = storedMove(m);
         if (T::exclude && low == excluded) continue;
         const bool isHash = hashMove && low == hashMove;
         if (!isHash) singular = 0;
@@ -212,7 +212,7 @@ template <Colour Us, DeepKind K> int inCheckNode(Worker& w, int beta, int depth,
     Move list[movegen::MaxMoves + 1];
     int count = 0;
     for (Move* q = hashThenEvasions<Us>(w, list, hashMove, 0xffff); *q; ++q) {
-        const Move m = *q, low = m & Low15;
+        const Move m = *q, low = storedMove(m);
         if (T::exclude && low == excluded) continue;
         if (low != hashMove) singular = 0;
         if (isReturnMove(w, m, beta)) {
