@@ -20,6 +20,11 @@ constexpr int orderValue[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
 
 // Sorts the 0-terminated root list descending by key(word), keeping the
 // order of equal keys.
+// A root move's word after an iteration: the move in bits 0-14, its score
+// biased by 0x8000 in bits 16-31, so that the words sort by score.
+constexpr u32 withRootScore(Move m, int score) { return m | (u32(score + 0x8000) & 0xffff) << 16; }
+constexpr u32 rootScoreOf(u32 word) { return word >> 16; }
+
 template <typename Key> void sortFromEnd(u32* list, Key key) {
     int n = 0;
     while (list[n]) ++n;
@@ -88,8 +93,8 @@ int selectiveDepth(const Position& pos) {
 
 template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
-    if (beta > 30000) beta = 30000;
-    if (alpha < -30000) alpha = -30000;
+    if (beta > MateScore) beta = MateScore;
+    if (alpha < -MateScore) alpha = -MateScore;
     if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
     for (u32* m = w.rootMoves; *m; ++m) *m = storedMove(*m);
     const int alpha0 = alpha;
@@ -123,7 +128,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
             }
         }
         w.pos.unmake<Us>(m);
-        w.rootMoves[i] = m | (u32((v > alpha ? v : alpha0) + 0x8000) & 0xffff) << 16;
+        w.rootMoves[i] = withRootScore(m, v > alpha ? v : alpha0);
         if (v > best) {
             best = v;
             if (v > alpha) {
@@ -147,7 +152,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
         }
         if (v >= beta) break;
     }
-    sortFromEnd(w.rootMoves, [](u32 word) { return word >> 16; });
+    sortFromEnd(w.rootMoves, rootScoreOf);
     w.completedDepth = depth;
     return best;
 }
@@ -177,7 +182,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
         int v;
         bool exact = false;
         if (exactCount < wanted) {
-            v = -searchPV<Them>(w, -30000, 30000, newDepth, gives);
+            v = -searchPV<Them>(w, -MateScore, MateScore, newDepth, gives);
             exact = true;
         } else {
             const int bar = top[wanted - 1];
@@ -188,7 +193,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             if (-test > bar) {
                 const int verified = -searchPV<Them>(w, -bar - 1, -bar, newDepth, gives);
                 if (verified > bar) {
-                    const int full = -searchPV<Them>(w, -30000, -bar, newDepth, gives);
+                    const int full = -searchPV<Them>(w, -MateScore, -bar, newDepth, gives);
                     if (full > bar) {
                         v = full;
                         exact = true;
@@ -197,7 +202,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             }
         }
         w.pos.unmake<Us>(m);
-        w.rootMoves[i] = m | (u32(v + 0x8000) & 0xffff) << 16;
+        w.rootMoves[i] = withRootScore(m, v);
         if (!exact) continue;
         int j = exactCount < movegen::MaxMoves ? exactCount++ : exactCount - 1;
         while (j > 0 && top[j - 1] < v) {
@@ -222,7 +227,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             w.scoreDropping = v < w.lastIterScore - 25;
         }
     }
-    sortFromEnd(w.rootMoves, [](u32 word) { return word >> 16; });
+    sortFromEnd(w.rootMoves, rootScoreOf);
     w.completedDepth = depth;
     if (w.isMain()) reportLines(w);
     return best;
@@ -257,7 +262,7 @@ template <Colour Us> void rootSearch(Worker& w) {
 
     const bool multi = w.control.multiPV > 1;
     if (!multi && w.isMain() && exactDepth >= w.prevDepth - 6 && exactMove == hashMove && hashMove && w.easyAllowed && w.prevDepth >= 18 &&
-        movegen::isValid<Us>(w.pos, exactMove) && exactValue >= -24999 && exactValue <= 24999 && !w.control.limits.untimed &&
+        movegen::isValid<Us>(w.pos, exactMove) && exactValue > -MateBound && exactValue < MateBound && !w.control.limits.untimed &&
         allowedAtRoot(w, exactMove)) {
         w.rootScore = exactValue;
         w.bestMove = exactMove;
@@ -298,7 +303,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     }
 
     if (kept == 0) {
-        w.rootScore = inCheck ? -30000 : 0;
+        w.rootScore = inCheck ? -MateScore : 0;
         w.bestMove = 0;
         w.completedDepth = 0;
         return;
@@ -312,12 +317,12 @@ template <Colour Us> void rootSearch(Worker& w) {
         w.bestChallenged = 0;
         if (multi) {
             rootMoveLoopMulti<Us>(w, depth);
-        } else if (depth < 14 || w.rootScore < -25000 || w.rootScore > 25000) {
-            rootMoveLoop<Us>(w, -30000, 30000, depth);
+        } else if (depth < 14 || w.rootScore < -MateBound || w.rootScore > MateBound) {
+            rootMoveLoop<Us>(w, -MateScore, MateScore, depth);
         } else {
             int alpha = w.rootScore - 8, beta = w.rootScore + 8, delta = 8;
-            if (alpha < -25000) alpha = -30000;
-            if (beta > 25000) beta = 30000;
+            if (alpha < -MateBound) alpha = -MateScore;
+            if (beta > MateBound) beta = MateScore;
             for (;;) {
                 const int v = rootMoveLoop<Us>(w, alpha, beta, depth);
                 if (v <= alpha) {
