@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
 #include "search/control.h"
+#include "search/score.h"
 #include "search/tt.h"
 
 namespace search {
@@ -54,7 +55,7 @@ struct Worker {
     i32 rootScore = 0;
     i32 completedDepth = 0;  // half plies at which bestMove was last set
     i32 prevDepth = 1000;    // completedDepth of the previous search
-    i32 lastIterScore = -30000;  // -MateScore: no iteration yet
+    i32 lastIterScore = -MateScore;  // no iteration yet
     u32 easyAllowed = 0;
     u8 easyMove = 0;
     u8 scoreDropping = 0;
