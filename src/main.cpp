@@ -11,7 +11,13 @@ const char* const usage =
     "usage: troskav            speak UCI on standard input and output\n"
     "       troskav bench [N]  search the built-in positions to N plies and print the speed\n"
     "       troskav --help     print this text\n"
-    "       troskav --version  print the version\n";
+    "       troskav --version  print the version\n"
+    "UCI options: Hash (MiB)"
+#if TROSKAV_SYZYGY
+    ", SyzygyPath (tablebase folders, ':'-separated), SyzygyProbeDepth (plies),\n"
+    "             Syzygy50MoveRule, SyzygyProbeLimit (pieces)"
+#endif
+    "\n";
 
 bool isNumber(const char* s) {
     if (!*s) return false;

@@ -6,6 +6,7 @@
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "search/root.h"
+#include "search/syzygy.h"
 
 namespace protocol {
 
@@ -47,15 +48,24 @@ Speed speedAt(i64 elapsed, u64 nodes) {
     return s;
 }
 
+// " tbhits N" when tablebases are loaded, else nothing, so that an engine
+// without them prints what it always did.
+const char* tbHitsText(u64 hits, char* out) {
+    out[0] = 0;
+    if (search::syzygy::largest() > 0) std::snprintf(out, 32, " tbhits %llu", static_cast<unsigned long long>(hits));
+    return out;
+}
+
 }  // namespace
 
 void UciReporter::start() { startClock = processorMillis(); }
 
-void UciReporter::progress(i64 elapsed, u64 nodes) {
+void UciReporter::progress(i64 elapsed, u64 nodes, u64 tbHits) {
     Speed s = speedAt(elapsed, nodes);
     const long long cpu =
         s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
-    io::say("info time %lld nodes %lld nps %lld cpuload %lld\n", s.millis, s.nodes, s.nps, cpu);
+    char hits[32];
+    io::say("info time %lld nodes %lld nps %lld%s cpuload %lld\n", s.millis, s.nodes, s.nps, tbHitsText(tbHits, hits), cpu);
 }
 
 void UciReporter::principalVariation(const search::PvReport& r) {
@@ -67,8 +77,9 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     for (int i = 0; i < r.length; ++i)
         len += std::size_t(std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
     char scoreBuffer[24];
-    io::say("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", s.millis, s.nodes, s.nps, "score",
-            scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
+    char hits[32];
+    io::say("info time %lld nodes %lld nps %lld%s %s %s depth %d seldepth %d pv %s\n", s.millis, s.nodes, s.nps,
+            tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
 }
 
 void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
@@ -83,7 +94,7 @@ void UciReporter::finalReport(search::Worker& main) {
     const int length = search::principalVariation(main, line, search::MaxVariation);
     const int seldepth = search::selectiveDepth(main.pos);
     principalVariation(search::PvReport{search::nowMicros() - main.control.startTime, main.totalNodes(), main.rootScore,
-                                        main.completedDepth / 2, seldepth, line, length});
+                                        main.completedDepth / 2, seldepth, line, length, main.totalTbHits()});
     char text[6];
     io::say("bestmove %s\n", moveText(main.bestMove, text));
 }

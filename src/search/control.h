@@ -62,6 +62,7 @@ struct PvReport {
     int selectiveDepth;
     const Move* moves;  // the variation, `length` moves
     int length;
+    u64 tbHits = 0;  // tablebase probes that found a result, over every thread
 };
 
 // How a search tells the world what it does; the protocol prints it. Every
@@ -73,7 +74,7 @@ public:
     virtual void currentMove(Move move, int number) = 0;
     virtual void principalVariation(const PvReport& report) = 0;
     // About once a second.
-    virtual void progress(i64 elapsed, u64 nodes) = 0;
+    virtual void progress(i64 elapsed, u64 nodes, u64 tbHits) = 0;
 };
 
 // The reporter of a search nobody watches (the bench).
@@ -82,7 +83,7 @@ public:
     void depthStarted(int) override {}
     void currentMove(Move, int) override {}
     void principalVariation(const PvReport&) override {}
-    void progress(i64, u64) override {}
+    void progress(i64, u64, u64) override {}
 };
 
 // What the threads of one search share besides the tables.
@@ -91,6 +92,11 @@ struct SearchControl {
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
     Reporter* reporter = nullptr;
+    // Tablebase options, set by the front end between searches:
+    // SyzygyProbeDepth (plies), Syzygy50MoveRule, SyzygyProbeLimit (pieces).
+    int tbProbeDepth = 1;
+    bool tbRule50 = true;
+    int tbProbeLimit = 7;
     i64 startTime = 0;     // when the search started (microseconds)
     i64 lastInfoTime = 0;  // of the last progress line, since startTime
 

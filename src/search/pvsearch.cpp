@@ -220,6 +220,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
             if (!w.control.limits.untimed) return lowerDeeper ? entry->lowerValue : entry->upperValue;
         }
     }
+    if (probeTablebase(w, key, depth, answer)) return answer;
 
     // Internal iterative deepening with a widened window: a result above
     // alpha - depth leaves a move worth trying first.

@@ -46,7 +46,7 @@ void reportBest(Worker& w, int score) {
     Move line[MaxVariation];
     const int length = principalVariation(w, line, MaxVariation);
     const PvReport report{nowMicros() - w.control.startTime, w.totalNodes(), score, w.completedDepth / 2,
-                          selectiveDepth(w.pos), line, length};
+                          selectiveDepth(w.pos), line, length, w.totalTbHits()};
     w.control.reporter->principalVariation(report);
 }
 

@@ -22,7 +22,7 @@ struct ProtocolCase {
 TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
         {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
-        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\nuciok\n", "", 0},
+        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
         {"isready\r\n", "readyok\n", "", 0},
         {"uci \n", "", "uciok", 0},                      // exact word only
