@@ -21,7 +21,14 @@ const char* const usage =
     "  Move Overhead  spin 0..5000, default 10: milliseconds held back from every\n"
     "                 clock-based time limit for front-end and network delays\n"
     "  Clear Hash     button: clears the tables and histories as a new game does,\n"
-    "                 keeping the position\n";
+    "                 keeping the position\n"
+#if TROSKAV_SYZYGY
+    "  SyzygyPath     string, default <empty>: tablebase folders, ':'-separated\n"
+    "  SyzygyProbeDepth  spin 1..100, default 1: plies left before a search probes\n"
+    "  Syzygy50MoveRule  check, default true: wins spoilt by the fifty-move rule are draws\n"
+    "  SyzygyProbeLimit  spin 0..7, default 7: most pieces of a probed position\n"
+#endif
+    ;
 
 bool isNumber(const char* s) {
     if (!*s) return false;

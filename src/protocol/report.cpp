@@ -7,6 +7,7 @@
 #include "protocol/io.h"
 #include "search/root.h"
 #include "search/score.h"
+#include "search/syzygy.h"
 
 namespace protocol {
 
@@ -47,15 +48,25 @@ Speed speedAt(i64 elapsed, u64 nodes) {
     return s;
 }
 
+// " tbhits N" when tablebases are loaded, else nothing, so that an engine
+// without them prints what it always did.
+const char* tbHitsText(u64 hits, char* out) {
+    out[0] = 0;
+    if (search::syzygy::largest() > 0) std::snprintf(out, 32, " tbhits %llu", static_cast<unsigned long long>(hits));
+    return out;
+}
+
 }  // namespace
 
 void UciReporter::start() { startClock = processorMillis(); }
 
-void UciReporter::progress(i64 elapsed, u64 nodes, int hashfull) {
+void UciReporter::progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) {
     Speed s = speedAt(elapsed, nodes);
     const long long cpu =
         s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
-    io::say("info time %lld nodes %lld nps %lld hashfull %d cpuload %lld\n", s.millis, s.nodes, s.nps, hashfull, cpu);
+    char hits[32];
+    io::say("info time %lld nodes %lld nps %lld%s hashfull %d cpuload %lld\n", s.millis, s.nodes, s.nps,
+            tbHitsText(tbHits, hits), hashfull, cpu);
 }
 
 void UciReporter::principalVariation(const search::PvReport& r) {
@@ -69,8 +80,10 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     char scoreBuffer[24];
     char lineText[24] = "";
     if (r.line > 0) std::snprintf(lineText, sizeof lineText, " multipv %d", r.line);
-    io::say("info%s time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes, s.nps,
-            "score", scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth, variation);
+    char hits[32];
+    io::say("info%s time %lld nodes %lld nps %lld%s %s %s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes,
+            s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth,
+            variation);
 }
 
 void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
@@ -82,7 +95,7 @@ void UciReporter::currentMove(Move move, int number) {
 
 void UciReporter::finalReport(search::Worker& main) {
     const i64 elapsed = search::nowMicros() - main.control.startTime;
-    const u64 nodes = main.totalNodes();
+    const u64 nodes = main.totalNodes(), tbHits = main.totalTbHits();
     const int seldepth = search::selectiveDepth(main.pos);
     Move line[search::MaxVariation];
     const Move* best = line;
@@ -92,13 +105,13 @@ void UciReporter::finalReport(search::Worker& main) {
     if (lineCount > 0) {
         for (int k = 0; k < lineCount; ++k)
             principalVariation(search::PvReport{elapsed, nodes, ranked[k]->score, ranked[k]->depth / 2, seldepth,
-                                                ranked[k]->moves, ranked[k]->length, k + 1});
+                                                ranked[k]->moves, ranked[k]->length, k + 1, tbHits});
         best = ranked[0]->moves;
         bestLength = ranked[0]->length;
     } else {
         bestLength = search::principalVariation(main, line, search::MaxVariation);
         principalVariation(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,
-                                            main.control.multiPV > 1 ? 1 : 0});
+                                            main.control.multiPV > 1 ? 1 : 0, tbHits});
     }
     char text[6], reply[6];
     const Move ponder = bestLength > 0 && best[0] == main.bestMove ? search::ponderMove(main, best, bestLength) : 0;

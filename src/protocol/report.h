@@ -21,7 +21,7 @@ public:
     void depthStarted(int plies) override;
     void currentMove(Move move, int number) override;
     void principalVariation(const search::PvReport& report) override;
-    void progress(i64 elapsed, u64 nodes, int hashfull) override;
+    void progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) override;
     // The last principal variation and "bestmove", when the search has ended.
     void finalReport(search::Worker& main);
 

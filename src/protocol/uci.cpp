@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "board/board.h"
@@ -17,6 +18,7 @@
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
+#include "search/syzygy.h"
 
 namespace protocol {
 
@@ -40,7 +42,47 @@ bool nameIs(const char* name, std::size_t length, const char* wanted) {
     return length == std::strlen(wanted) && strncasecmp(name, wanted, length) == 0;
 }
 
+// The tablebase options; true when the line set one of them. The name is
+// compared whole and without regard to case; the value is everything after
+// "value " (a path may hold spaces), and SyzygyPath without a value unloads
+// the tables.
+bool setTablebaseOption(const char* line) {
+    if (!search::syzygy::BuiltIn) return false;
+    const char* name = std::strstr(line, "name ");
+    if (!name) return false;
+    name += 5;
+    while (*name == ' ') ++name;
+    const char* value = std::strstr(name, " value");
+    const char* nameEnd = value ? value : name + std::strlen(name);
+    while (nameEnd > name && nameEnd[-1] == ' ') --nameEnd;
+    const std::size_t length = std::size_t(nameEnd - name);
+    auto is = [&](const char* option) { return length == std::strlen(option) && !strncasecmp(name, option, length); };
+    const char* text = "";
+    if (value && (value[6] == ' ' || value[6] == 0)) text = value[6] ? value + 7 : value + 6;
+    search::SearchControl& c = engine().pool.control();
+    auto number = [&](int lo, int hi, int& out) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && n >= lo && n <= hi) out = int(n);
+    };
+    if (is("SyzygyPath")) {
+        const search::syzygy::InitResult r = search::syzygy::init(text);
+        io::say("info string %s\n", r.message.c_str());
+    } else if (is("SyzygyProbeDepth")) {
+        number(1, 100, c.tbProbeDepth);
+    } else if (is("SyzygyProbeLimit")) {
+        number(0, 7, c.tbProbeLimit);
+    } else if (is("Syzygy50MoveRule")) {
+        if (!strcasecmp(text, "true")) c.tbRule50 = true;
+        if (!strcasecmp(text, "false")) c.tbRule50 = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void setOption(const char* line) {
+    if (setTablebaseOption(line)) return;
     const char* name = std::strstr(line, "name ");
     if (!name) return;
     name += 5;
@@ -88,6 +130,12 @@ void identify() {
     io::say("option name Ponder type check default false\n");
     io::say("option name Move Overhead type spin default 10 min 0 max 5000\n");
     io::say("option name Clear Hash type button\n");
+    if (search::syzygy::BuiltIn) {
+        io::say("option name SyzygyPath type string default <empty>\n");
+        io::say("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");
+        io::say("option name Syzygy50MoveRule type check default true\n");
+        io::say("option name SyzygyProbeLimit type spin default 7 min 0 max 7\n");
+    }
     io::say("uciok\n");
 }
 

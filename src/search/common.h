@@ -19,6 +19,7 @@
 #include "movegen/validity.h"
 #include "search/nodes.h"
 #include "search/picker.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace search::node {
@@ -167,6 +168,21 @@ template <Colour Us> inline u64 exclusionKey(Worker& w, Move excluded) {
     using tables::pieceSquareKey;
     return w.pos.curPly->key ^ pieceSquareKey[pieceOf(Us, King)][moveFrom(excluded)] ^
            pieceSquareKey[pieceOf(opposite(Us), King)][moveTo(excluded)];
+}
+
+// ---- Tablebases --------------------------------------------------------------
+
+// A node with depth enough to go (never without tables), just after a
+// capture or pawn move, without castling rights and with few enough pieces
+// takes the tablebase's result at once; the probe itself stays out of line.
+// True with the score in `answer`.
+inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
+    if (depth < w.tbDepth) [[likely]] return false;
+    const PlyState& p = *w.pos.curPly;
+    if (p.rule50 != 0 || p.castle != 0) return false;
+    if (__builtin_popcountll(w.pos.pieceBB[occupancyIndex(White)] | w.pos.pieceBB[occupancyIndex(Black)]) > w.tbPieces)
+        return false;
+    return probeTablebaseNode(w, key, depth, answer);
 }
 
 // ---- Trying a move ----------------------------------------------------------

@@ -69,6 +69,7 @@ struct PvReport {
     const Move* moves;  // the variation, `length` moves
     int length;
     int line = 0;  // 1.. for the lines of a MultiPV search, 0 for the single line of a normal one
+    u64 tbHits = 0;  // tablebase probes that found a result, over every thread
 };
 
 // How a search tells the world what it does; the protocol prints it. Every
@@ -80,7 +81,7 @@ public:
     virtual void currentMove(Move move, int number) = 0;
     virtual void principalVariation(const PvReport& report) = 0;
     // About once a second; hashfull is in per mille of the table.
-    virtual void progress(i64 elapsed, u64 nodes, int hashfull) = 0;
+    virtual void progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) = 0;
 };
 
 // The reporter of a search nobody watches (the bench).
@@ -89,7 +90,7 @@ public:
     void depthStarted(int) override {}
     void currentMove(Move, int) override {}
     void principalVariation(const PvReport&) override {}
-    void progress(i64, u64, int) override {}
+    void progress(i64, u64, int, u64) override {}
 };
 
 // What the threads of one search share besides the tables.
@@ -99,6 +100,11 @@ struct SearchControl {
     int searchMoveCount = 0;
     int multiPV = 1;  // lines the root searches with exact scores
     Reporter* reporter = nullptr;
+    // Tablebase options, set by the front end between searches:
+    // SyzygyProbeDepth (plies), Syzygy50MoveRule, SyzygyProbeLimit (pieces).
+    int tbProbeDepth = 1;
+    bool tbRule50 = true;
+    int tbProbeLimit = 7;
     i64 startTime = 0;     // when the search started (microseconds)
     i64 lastInfoTime = 0;  // of the last progress line, since startTime
 

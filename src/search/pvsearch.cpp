@@ -81,6 +81,23 @@ template <Colour Us> inline bool tryPVQuiescence(Worker& w, PVResult& r, Move m,
     return r.improve(m, v, storeEarly);
 }
 
+// The side to move has a legal move. Moves are made without counting nodes,
+// and the next record's move slot is kept as it was.
+template <Colour Us> bool hasLegalMove(Worker& w, bool inCheck) {
+    Move list[movegen::MaxMoves];
+    Move* end = inCheck ? movegen::generateEvasions<Us>(w.pos, list, AllSquares)
+                        : movegen::generateQuiets<Us>(w.pos, w.history, movegen::generateCaptures<Us>(w.pos, list, enemyPieces<Us>(w)));
+    const u16 slot = nextPlyMove(w);
+    bool found = false;
+    for (Move* m = list; m != end && !found; ++m) {
+        w.pos.makeMove(storedMove(*m));
+        found = !w.pos.kingAttacked<Us>();
+        w.pos.unmakeMove(storedMove(*m));
+    }
+    nextPlyMove(w) = slot;
+    return found;
+}
+
 }  // namespace
 
 template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
@@ -202,6 +219,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
             if (!w.control.limits.untimed) return lowerDeeper ? entry->lowerValue : entry->upperValue;
         }
     }
+    if (probeTablebase(w, key, depth, answer)) return answer;
 
     // Internal iterative deepening with a widened window: a result above
     // alpha - depth leaves a move worth trying first.
@@ -210,6 +228,11 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         if (passed) hashMove = storedMove(nextPlyMove(w));
         return passed;
     };
+    // A node without a legal move stores nothing, so each of its shallower
+    // searches would iterate again below it, in a tree that grows with the
+    // depth without making a move (and so without a time check): it ends here.
+    const bool deepens = !hashMove ? depth >= 6 : depth >= 10 && depth > deepestBound + 8;
+    if (deepens && !hasLegalMove<Us>(w, inCheck)) return inCheck ? matedScore(w) : 0;
     if (!hashMove && depth >= 6) {
         if (depth < 10 || iterate(depth - 8)) iterate(depth - 4);
     } else if (hashMove && depth >= 10 && depth > deepestBound + 8) {

@@ -44,7 +44,7 @@ void reportBest(Worker& w, int score) {
     Move line[MaxVariation];
     const int length = principalVariation(w, line, MaxVariation);
     const PvReport report{nowMicros() - w.control.startTime, w.totalNodes(), score, w.completedDepth / 2,
-                          selectiveDepth(w.pos), line, length};
+                          selectiveDepth(w.pos), line, length, 0, w.totalTbHits()};
     w.control.reporter->principalVariation(report);
 }
 
@@ -59,12 +59,12 @@ void reportLines(Worker& w) {
     const RootLine* ranked[movegen::MaxMoves];
     const int count = rankedLines(w, ranked, w.control.multiPV);
     const i64 elapsed = nowMicros() - w.control.startTime;
-    const u64 nodes = w.totalNodes();
+    const u64 nodes = w.totalNodes(), tbHits = w.totalTbHits();
     const int seldepth = selectiveDepth(w.pos);
     for (int k = 0; k < count; ++k) {
         const RootLine& l = *ranked[k];
         w.control.reporter->principalVariation(
-            PvReport{elapsed, nodes, l.score, l.depth / 2, seldepth, l.moves, l.length, k + 1});
+            PvReport{elapsed, nodes, l.score, l.depth / 2, seldepth, l.moves, l.length, k + 1, tbHits});
     }
 }
 

@@ -20,6 +20,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
     if (p->eval >= beta) prefetchNullChild(w, *p);
     Move hashMove;
     if (probe<ShallowProbe, Us>(w, key, beta, depth, answer, hashMove)) return answer;
+    if (probeTablebase(w, key, depth, answer)) return answer;
     if (p->eval - (10 * depth + 70) >= beta) return p->eval;
 
     int best = std::min(p->eval, beta - 1);
@@ -125,6 +126,7 @@ template <Colour Us> int searchShallowInCheck(Worker& w, int beta, int depth) {
     const u64 key = w.pos.curPly->key;
     Move hashMove;
     if (probe<ShallowCheckProbe, Us>(w, key, beta, depth, answer, hashMove)) return answer;
+    if (probeTablebase(w, key, depth, answer)) return answer;
     if (hashMove && !movegen::isValid<Us>(w.pos, hashMove)) hashMove = 0;
 
     int best = matedScore(w), pruned = 0;

@@ -25,8 +25,8 @@ constexpr bool BuiltIn = TROSKAV_SYZYGY != 0;
 // negation), so nearer wins rank first, and the whole band
 // (TbWinBound, TbWin] stays below MateBound: a mate the search proves always
 // outranks a tablebase win, and a tablebase score never reads as a mate.
-// Like mate scores, these are distances from the root: the hash table must
-// store and load them relative to the node, the same way it treats mates.
+// Like mate scores, these are distances from the root, and the hash table
+// keeps them the way it keeps mates: as they are, relative to the root.
 constexpr int TbWin = 24000;
 // No search line is longer than the ply stack (board::PlyStackSize).
 constexpr int TbMaxPly = 1024;

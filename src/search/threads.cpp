@@ -4,6 +4,7 @@
 
 #include "movegen/perft.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 
 namespace search {
 
@@ -130,12 +131,15 @@ void ThreadPool::helperJob(void* worker) {
     } catch (const SearchStopped&) {
     }
     w.publishedNodes.store(w.pos.nodeCount());
+    w.publishedTbHits.store(w.tbHits);
 }
 
 void ThreadPool::searchMain() {
     SearchControl& c = searchControl;
     Worker& main = *workers[0];
     for (int i = 0; i < activeThreads; ++i) prepareRoot(*workers[i], *game, c.limits.untimed);
+    // The root probe runs here, once, before any helper reads the root moves.
+    prepareTablebases(workerList.data(), activeThreads);
     for (int i = 1; i < activeThreads; ++i) threads[i]->run(&ThreadPool::helperJob, workers[i].get());
     try {
         rootSearch(main);
@@ -159,6 +163,7 @@ void ThreadPool::searchMain() {
         if (movegen::legalMoves(pos, legal) > 0) main.bestMove = storedMove(legal[0]);
     }
     main.publishedNodes.store(pos.nodeCount());
+    main.publishedTbHits.store(main.tbHits);
     // The search counts as ended from here on, so that a command the front
     // end sends as soon as it reads "bestmove" is served; whoever touches
     // the workers or the table waits for this job first.

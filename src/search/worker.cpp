@@ -12,6 +12,7 @@ namespace search {
 
 void Worker::timeCheck(int iteration) {
     publishedNodes.store(pos.nodeCount(), std::memory_order_relaxed);
+    publishedTbHits.store(tbHits, std::memory_order_relaxed);
     SearchControl& c = control;
     if (!isMain()) {
         if (c.stop.load(std::memory_order_relaxed)) throw SearchStopped{};
@@ -23,7 +24,7 @@ void Worker::timeCheck(int iteration) {
     if (iteration == limits.depth) throw SearchStopped{};
     if (elapsed - c.lastInfoTime > 1000000) {
         c.lastInfoTime = elapsed;
-        c.reporter->progress(elapsed, totalNodes(), tt.hashfull());
+        c.reporter->progress(elapsed, totalNodes(), tt.hashfull(), totalTbHits());
     }
     if (limits.nodes && i64(totalNodes()) >= limits.nodes) throw SearchStopped{};
     // "go mate N": a mate in at most N moves is proven.
@@ -48,11 +49,20 @@ u64 Worker::totalNodes() const {
     return total;
 }
 
+u64 Worker::totalTbHits() const {
+    u64 total = tbHits;
+    for (int i = 0; i < workerCount; ++i)
+        if (allWorkers[i] != this) total += allWorkers[i]->publishedTbHits.load(std::memory_order_relaxed);
+    return total;
+}
+
 void prepareRoot(Worker& w, const Position& game, bool untimed) {
     Position& pos = w.pos;
     pos = game;
     pos.whiteNodes = pos.blackNodes = pos.nullNodes = 0;
     w.publishedNodes.store(0, std::memory_order_relaxed);
+    w.tbHits = 0;
+    w.publishedTbHits.store(0, std::memory_order_relaxed);
     // Records 0..current hold the game; their keys go into the repetition list.
     const int current = pos.plyIndex();
     pos.repTop = -1;

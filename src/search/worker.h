@@ -32,6 +32,8 @@ struct RootLine {
     i32 length = 0;
     Move moves[MaxLineMoves];
 };
+// tbDepth of a search without tablebase probes: deeper than any node.
+constexpr i32 NoTablebaseDepth = 1 << 30;
 
 struct Worker {
     Worker(TranspositionTable& table, SearchControl& searchControl, int workerIndex)
@@ -47,6 +49,15 @@ struct Worker {
     TranspositionTable& tt;
     SearchControl& control;
     const int index;  // 0 = the main worker, which owns the clock and the reports
+
+    // Tablebase probes of the node searches, set for each search by
+    // prepareTablebases: a node with at least tbDepth half plies to go and at
+    // most tbPieces pieces probes. Without tables tbDepth is out of reach, so
+    // the node searches pay one comparison for the feature.
+    i32 tbDepth = NoTablebaseDepth;
+    i32 tbPieces = 0;
+    bool tbRule50 = true;  // Syzygy50MoveRule
+    u64 tbHits = 0;        // probes that found a result, this search
 
     // The root: 0-terminated, bits 0-14 the move, bits 16-31 an ordering
     // value or, after a root move loop, the move's score biased by 0x8000.
@@ -71,10 +82,12 @@ struct Worker {
 
     // The node count as other threads may read it, renewed at every time check.
     std::atomic<u64> publishedNodes{0};
+    // The same for tbHits.
+    std::atomic<u64> publishedTbHits{0};
 
     bool isMain() const { return index == 0; }
     // Called every 4096 moves of White (iteration 0) and after every root
-    // iteration: publishes the node count, and for the main worker applies
+    // iteration: publishes the node count and the tablebase hits, and for the main worker applies
     // the limits and prints the progress line. Throws SearchStopped when the
     // search is to end.
     void timeCheck(int iteration);
@@ -85,6 +98,8 @@ struct Worker {
     }
     // Nodes of every worker of the search (main worker only).
     u64 totalNodes() const;
+    // Tablebase hits of every worker of the search (main worker only).
+    u64 totalTbHits() const;
     // Other workers of the search, for totalNodes (set by the thread pool).
     Worker* const* allWorkers = nullptr;
     int workerCount = 1;

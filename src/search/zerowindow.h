@@ -44,8 +44,8 @@ template <DeepKind K> inline void storeFailLow(Worker& w, u64 key, int depth, in
 }
 
 // Entry of every deep zero-window node: the stack bound, the clamp, the
-// cleared move slot, fifty moves, repetition and the probe of form F under
-// the node's key.
+// cleared move slot, fifty moves, repetition, the probe of form F under the
+// node's key and the tablebases.
 struct DeepEntry {
     bool done;  // the node ends with `answer`
     int answer;
@@ -60,6 +60,8 @@ template <Colour Us, DeepKind K, ProbeForm F> inline DeepEntry deepPrologue(Work
     if (isRuleDraw(w)) return e;
     e.key = K == DeepKind::Exclude ? exclusionKey<Us>(w, excluded) : w.pos.curPly->key;
     e.done = probe<F, Us>(w, e.key, beta, depth, e.answer, e.hashMove);
+    // An exclusion search leaves a move out, so the table's result is not its answer.
+    if (K != DeepKind::Exclude && !e.done) e.done = probeTablebase(w, e.key, depth, e.answer);
     return e;
 }
 

@@ -23,7 +23,7 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
         {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
         {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\n", "", 0},
-        {"uci\n", "option name Clear Hash type button\nuciok\n", "", 0},
+        {"uci\n", "option name Clear Hash type button\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
         {"isready\r\n", "readyok\n", "", 0},
         {"uci \n", "", "uciok", 0},                      // exact word only

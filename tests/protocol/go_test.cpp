@@ -143,6 +143,20 @@ TEST(Go, MateInTwoIsFoundAndStops) {
     EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
 }
 
+TEST(Go, DeepIterationsOverMatesAndStalematesEnd) {
+    // Mate in one, with stalemating moves beside it: nodes without a legal
+    // move on the principal variation, searched to a great depth, must not
+    // grow a tree of their own.
+    test::EngineProcess engine;
+    const std::string position = "fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1";
+    const auto start = Clock::now();
+    const std::string best = runGo(engine, position, "go depth 120", 30000);
+    EXPECT_LT(millisSince(start), 20000);
+    EXPECT_TRUE(best == "f7g7" || best == "f7f8") << best;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
 TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     test::EngineProcess engine;
     engine.send("position startpos");

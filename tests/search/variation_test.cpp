@@ -29,7 +29,7 @@ struct Recorder : search::Reporter {
         reported.emplace_back(r.moves, r.moves + r.length);
         numbers.push_back(r.line);
     }
-    void progress(i64, u64, int) override {}
+    void progress(i64, u64, int, u64) override {}
 };
 
 void recordFinal(search::Worker& main, void* recorder) {

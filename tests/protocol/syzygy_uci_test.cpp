@@ -1,0 +1,267 @@
+// The tablebase options through the real binary: loading and its reports,
+// bad paths, search scores against the tables, won endings played out.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "movegen/perft.h"
+#include "protocol/report.h"
+#include "search/syzygy.h"
+#include "search/tablebase.h"
+#include "support/engine.h"
+
+namespace {
+
+#if TROSKAV_SYZYGY
+
+namespace fs = std::filesystem;
+using search::syzygy::Wdl;
+
+const std::string Tables = TROSKAV_TEST_DATA "/syzygy";
+
+// Lines up to the first that starts with `prefix` (included); fails the test
+// on a time-out.
+std::vector<std::string> linesUntil(test::EngineProcess& engine, const std::string& prefix, int timeoutMs = 60000) {
+    std::vector<std::string> seen;
+    const std::string last = engine.waitFor(prefix, timeoutMs, &seen);
+    EXPECT_EQ(last.rfind(prefix, 0), 0u) << "waiting for " << prefix << ", last line: " << (seen.empty() ? "" : seen.back());
+    return seen;
+}
+
+// An engine past "uci" with the test tables loaded.
+void startWithTables(test::EngineProcess& engine) {
+    engine.send("uci");
+    linesUntil(engine, "uciok", 10000);
+    engine.send("setoption name SyzygyPath value " + Tables);
+    engine.send("isready");
+    const std::vector<std::string> lines = linesUntil(engine, "readyok", 30000);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "info string found 10 tablebases, up to 4 pieces");
+}
+
+// The score of the last line that has one, in centipawns (mates as +-30000).
+int lastScore(const std::vector<std::string>& lines) {
+    static const std::regex score(" score (cp|mate) (-?\\d+) ");
+    int value = 0;
+    bool found = false;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (!std::regex_search(line, m, score)) continue;
+        const int n = std::stoi(m[2]);
+        value = m[1] == "cp" ? n : n > 0 ? 30000 : -30000;
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    return value;
+}
+
+std::string bestMoveOf(const std::vector<std::string>& lines) {
+    if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
+    // "bestmove M" or "bestmove M ponder P": the move is the second word.
+    const std::string rest = lines.back().substr(9);
+    return rest.substr(0, rest.find(' '));
+}
+
+// The game position's legal moves as texts, and whether it is in check.
+std::set<std::string> legalMoves(bool* inCheck = nullptr) {
+    Position& pos = test::position();
+    Move moves[movegen::MaxMoves];
+    const int n = movegen::legalMoves(pos, moves);
+    std::set<std::string> texts;
+    char text[6];
+    for (int i = 0; i < n; ++i) texts.insert(protocol::moveText(moves[i], text));
+    if (inCheck) {
+        pos.computeAttackFacts();
+        *inCheck = (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
+    }
+    return texts;
+}
+
+class SyzygyEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::startEngine();
+        ASSERT_EQ(search::syzygy::init(Tables).largest, 4);
+    }
+    static void TearDownTestSuite() { search::syzygy::init(""); }
+};
+
+TEST_F(SyzygyEngine, OptionsAreListedAndEveryLoadIsReportedOnce) {
+    test::EngineProcess engine;
+    engine.send("uci");
+    const std::vector<std::string> uci = linesUntil(engine, "uciok", 10000);
+    const std::vector<std::string> expected = {
+        "option name SyzygyPath type string default <empty>",
+        "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+        "option name Syzygy50MoveRule type check default true",
+        "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    };
+    for (const std::string& option : expected)
+        EXPECT_EQ(std::count(uci.begin(), uci.end(), option), 1) << option;
+    const struct {
+        std::string command, answer;
+    } cases[] = {
+        {"setoption name SyzygyPath value " + Tables, "info string found 10 tablebases, up to 4 pieces"},
+        {"setoption name SyzygyPath value <empty>", "info string no tablebases found in <empty>"},
+        {"setoption name syzygypath value " + Tables + ":" + Tables, "info string found 10 tablebases, up to 4 pieces"},
+        {"setoption name SyzygyPath value", "info string no tablebases found in <empty>"},
+    };
+    for (const auto& c : cases) {
+        engine.send(c.command);
+        engine.send("isready");
+        const std::vector<std::string> lines = linesUntil(engine, "readyok", 30000);
+        ASSERT_EQ(lines.size(), 2u) << c.command;
+        EXPECT_EQ(lines[0], c.answer);
+    }
+    // The other options say nothing.
+    for (const char* set : {"setoption name SyzygyProbeDepth value 3", "setoption name Syzygy50MoveRule value false",
+                            "setoption name SyzygyProbeLimit value 0"})
+        engine.send(set);
+    engine.send("isready");
+    EXPECT_EQ(engine.readLine(10000), "readyok");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+}
+
+TEST_F(SyzygyEngine, BadPathsGiveOneLineAndTheEnginePlaysOn) {
+    // A folder of truncated copies of the tables.
+    const fs::path truncated = fs::temp_directory_path() / ("troskav-truncated-" + std::to_string(::getpid()));
+    fs::create_directories(truncated);
+    for (const auto& entry : fs::directory_iterator(Tables)) {
+        const fs::path copy = truncated / entry.path().filename();
+        fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+        fs::resize_file(copy, fs::file_size(copy) / 2);
+    }
+    const struct {
+        std::string name, path;
+    } cases[] = {
+        {"missing folder", Tables + "/no-such-folder"},
+        {"a file", Tables + "/KRvK.rtbw"},
+        {"truncated copies", truncated.string()},
+        {"a 10,000-character path", std::string(10000, 'x')},
+    };
+    test::EngineProcess engine;
+    engine.send("uci");
+    linesUntil(engine, "uciok", 10000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.send("setoption name SyzygyPath value " + c.path);
+        engine.send("isready");
+        const std::vector<std::string> lines = linesUntil(engine, "readyok", 30000);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("info string no tablebases found in ", 0), 0u) << lines[0];
+        EXPECT_LT(lines[0].size(), 2000u);
+        const std::string fen = "8/8/8/8/8/2k5/8/R3K3 w - - 0 1";
+        engine.send("position fen " + fen);
+        engine.send("go depth 4");
+        const std::string best = bestMoveOf(linesUntil(engine, "bestmove", 30000));
+        test::setPosition("fen " + fen);
+        EXPECT_TRUE(legalMoves().count(best)) << best;
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+    fs::remove_all(truncated);
+}
+
+TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
+    const char* const positions[] = {
+        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",     "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",
+        "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",  "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",
+        "8/8/8/8/4k3/8/4P3/4K3 b - - 0 1",    "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",
+        "8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1",  "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",
+        "8/8/3k4/8/8/2K5/8/1Q3r2 w - - 0 1",  "8/8/3k4/8/8/2K5/8/1Q3r2 b - - 0 1",
+        "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",  "8/8/8/4k3/8/8/8/3QK3 w - - 96 80",
+    };
+    test::EngineProcess engine;
+    startWithTables(engine);
+    for (const char* fen : positions) {
+        SCOPED_TRACE(fen);
+        test::setPosition(std::string("fen ") + fen);
+        search::syzygy::RootProbe probe;
+        ASSERT_TRUE(search::syzygy::probeRoot(search::tablebasePosition(test::position()), probe));
+        search::syzygy::markBest(probe, true);
+        const Wdl result = search::syzygy::effective(probe.wdl, true);
+        std::set<std::string> kept;
+        for (int i = 0; i < probe.count; ++i) {
+            const search::syzygy::RootMove& m = probe.moves[i];
+            std::string s = {char('a' + m.from % 8), char('1' + m.from / 8), char('a' + m.to % 8), char('1' + m.to / 8)};
+            if (m.promotion != search::syzygy::Promotion::None) s += " qrbn"[int(m.promotion)];
+            if (m.keeps) kept.insert(s);
+        }
+        engine.send(std::string("position fen ") + fen);
+        engine.send("go depth 10");
+        const std::vector<std::string> lines = linesUntil(engine, "bestmove", 8000);
+        const int score = lastScore(lines);
+        if (result == Wdl::Win) EXPECT_GT(score, 0);
+        else if (result == Wdl::Loss) EXPECT_LT(score, 0);
+        else EXPECT_LT(std::abs(score), 100);
+        EXPECT_TRUE(kept.count(bestMoveOf(lines))) << bestMoveOf(lines);
+        // The reports count the probes.
+        static const std::regex hits(" nps \\d+ tbhits \\d+ score ");
+        EXPECT_TRUE(std::regex_search(lines[lines.size() - 2], hits)) << lines[lines.size() - 2];
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+}
+
+// The engine plays both sides from `fen` until the game ends; returns how:
+// "mate", "stalemate", "fifty moves" or "too long", and the plies played.
+std::string playOut(test::EngineProcess& engine, const std::string& fen, int& plies, std::vector<int>* scores = nullptr) {
+    std::string moves;
+    for (plies = 0; plies < 300; ++plies) {
+        test::setPosition("fen " + fen + (moves.empty() ? "" : " moves" + moves));
+        bool inCheck = false;
+        const std::set<std::string> legal = legalMoves(&inCheck);
+        if (legal.empty()) return inCheck ? "mate" : "stalemate";
+        if (test::position().curPly->rule50 >= 100) return "fifty moves";
+        engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
+        engine.send("go nodes 40000");
+        const std::vector<std::string> lines = linesUntil(engine, "bestmove", 8000);
+        const std::string best = bestMoveOf(lines);
+        if (!legal.count(best)) return "illegal move " + best + " after" + moves;
+        if (scores) scores->push_back(lastScore(lines));
+        moves += " " + best;
+    }
+    return "too long";
+}
+
+TEST_F(SyzygyEngine, WonEndingsAreMatedWithinTheFiftyMoveRule) {
+    for (const char* fen : {"8/8/8/8/3k4/8/8/R3K3 w - - 0 1",           // KRvK, mate in 16
+                            "8/8/3k4/8/8/2K5/2Q5/6r1 w - - 0 1"}) {    // KQvKR, no capture at hand
+        SCOPED_TRACE(fen);
+        test::EngineProcess engine;
+        startWithTables(engine);
+        int plies = 0;
+        EXPECT_EQ(playOut(engine, fen, plies), "mate") << plies << " plies";
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(10000), 0);
+    }
+}
+
+TEST_F(SyzygyEngine, DrawnBishopAgainstKnightIsNeverAWin) {
+    test::EngineProcess engine;
+    startWithTables(engine);
+    int plies = 0;
+    std::vector<int> scores;
+    const std::string end = playOut(engine, "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1", plies, &scores);
+    // Short of a blunder the game is drawn by the fifty-move rule (or a
+    // capture leaves bare kings, which the engine plays on as a draw).
+    EXPECT_NE(end, "mate");
+    for (const int s : scores) EXPECT_LT(std::abs(s), 100);  // neither a win nor a loss, in centipawns or the table band
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+}
+
+#endif
+
+}  // namespace
