@@ -2,22 +2,25 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "movegen/legality.h"
 #include "movegen/movegen.h"
 
 namespace movegen {
 
 namespace {
 
+// At the last ply the leaves are counted, not made: every legal move is one.
 template <Colour Us> u64 perftNode(int depth) {
     board::computeAttackFacts();
     Move list[MaxMoves];
     const bool inCheck = board::checkersOf<Us>(*board::curPly) != 0;
     Move* end = inCheck ? generateEvasions<Us>(list, ~Bitboard{0})
                         : generateQuiets<Us>(generateCaptures<Us>(list, board::occupancyOf<opposite(Us)>()));
+    if (depth <= 1) return u64(countLegal<Us>(list, end));
     u64 nodes = 0;
     for (Move* m = list; m != end; ++m) {
         board::make<Us>(*m);
-        if (!board::kingAttacked<Us>()) nodes += depth <= 1 ? 1 : perftNode<opposite(Us)>(depth - 1);
+        if (!board::kingAttacked<Us>()) nodes += perftNode<opposite(Us)>(depth - 1);
         board::unmake<Us>(*m);
     }
     return nodes;

@@ -12,7 +12,7 @@ void evaluatePosition() { eval::evaluate(eval::WidestLow, eval::WidestHigh, 0); 
 void resetSearchState() { search::resetRootState(); }
 
 void clearSearchTables() {
-    search::clearHash();
+    search::clearHashIfUsed();
     eval::clearEvalCache();
 }
 

@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
+#include "protocol/options.h"
 #include "protocol/bench.h"
 #include "protocol/engine.h"
 #include "protocol/position.h"
@@ -37,16 +38,9 @@ void deferUntilSearchEnds(const char* line) {
 }
 
 void setOption(const char* line) {
-    const char* name = std::strstr(line, "name ");
-    const char* value = std::strstr(line, "value ");
-    if (!name || !value || name > value) return;
-    // The name runs up to "value "; compare its first four characters.
-    const std::size_t nameLength = std::size_t(value - (name + 5));
-    if (nameLength < 4 || std::strncmp(name + 5, "Hash", 4) != 0) return;
-    char* end = nullptr;
-    const long n = std::strtol(value + 6, &end, 10);
-    if (end == value + 6 || n < 4 || n > 2048) return;
-    hashMegabytes = i32(n);
+    const int megabytes = hashOptionValue(line);
+    if (megabytes < 0) return;
+    hashMegabytes = i32(megabytes);
     search::allocateHash();
 }
 
@@ -75,7 +69,6 @@ void initEngine() {
         for (u16& h : row) h = 2048;
     movegen::initCaptureScore();
     tables::initTables();
-    eval::buildMaterialTable();
     eval::buildPst();
     eval::buildKpkTables();
     newGame();

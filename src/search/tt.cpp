@@ -4,8 +4,11 @@
 #include <sys/mman.h>
 #endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "protocol/io.h"
 #include "protocol/uci.h"
@@ -78,18 +81,85 @@ template <bool Lower, bool Marked> inline void storeBound(u64 key, Move move, in
     else writeFresh(victimOf(b), lock, flags, 0, 0, 0, depth, value);
 }
 
-// Tables of 2 MiB or more are aligned to 2 MiB and offered huge pages, which
-// makes the first clear several times faster and saves TLB misses in the
-// search; smaller ones are aligned to a bucket.
-inline HashEntry* allocateEntries(u64 entries) {
+// The table's memory as the system handed it out, for giving it back.
+void* mappedBase = nullptr;
+std::size_t mappedBytes = 0;
+
+// Set by the first search after the table was allocated or cleared: until
+// then every entry is still zero and a new game need not clear it.
+bool tableWritten = false;
+
+void releaseEntries() {
+    if (!hashTable || hashTable == fallbackTable) return;
+#ifdef MAP_ANONYMOUS
+    munmap(mappedBase, mappedBytes);
+#else
+    std::free(mappedBase);
+#endif
+    mappedBase = nullptr;
+    mappedBytes = 0;
+}
+
+// A zeroed table of `entries` entries, or nullptr. Fresh anonymous pages are
+// zero already and cost nothing until first written, so the table is neither
+// cleared nor touched here: start-up and a new Hash size stay fast, and the
+// memory becomes resident as the search fills it. Tables of 2 MiB or more are
+// aligned to 2 MiB and offered huge pages (fewer page faults and TLB misses);
+// smaller ones are page-aligned.
+HashEntry* allocateEntries(u64 entries) {
     constexpr std::size_t HugePage = std::size_t(1) << 21;
     const std::size_t bytes = entries * sizeof(HashEntry);
     const bool huge = bytes >= HugePage;
-    void* p = std::aligned_alloc(huge ? HugePage : 64, bytes);
+#ifdef MAP_ANONYMOUS
+    const std::size_t span = huge ? bytes + HugePage : bytes;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(p);
+    if (huge) {
+        // Give back the parts before and after the aligned span.
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1));
+        if (aligned > start) munmap(start, std::size_t(aligned - start));
+        const std::size_t tail = span - std::size_t(aligned - start) - bytes;
+        if (tail) munmap(aligned + bytes, tail);
+        start = aligned;
 #ifdef MADV_HUGEPAGE
-    if (p && huge) madvise(p, bytes, MADV_HUGEPAGE);
+        madvise(start, bytes, MADV_HUGEPAGE);
 #endif
+    }
+    mappedBase = start;
+    mappedBytes = bytes;
+    return reinterpret_cast<HashEntry*>(start);
+#else
+    void* p = std::aligned_alloc(huge ? HugePage : 64, bytes);
+    if (p) std::memset(p, 0, bytes);
+    mappedBase = p;
+    mappedBytes = bytes;
     return static_cast<HashEntry*>(p);
+#endif
+}
+
+// Zeroes `bytes` bytes from `start`, split into `threads` contiguous parts of
+// whole cache lines, each written by its own thread (the calling thread
+// takes the first part).
+void zeroInParallel(void* start, std::size_t bytes, int threads) {
+    char* base = static_cast<char*>(start);
+    const std::size_t lines = bytes / 64;
+    if (threads < 1) threads = 1;
+    if (u64(threads) > lines) threads = lines ? int(lines) : 1;
+    if (threads == 1) {
+        std::memset(base, 0, bytes);
+        return;
+    }
+    const std::size_t part = lines / std::size_t(threads) * 64;
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        char* from = base + part * std::size_t(i);
+        const std::size_t n = i == threads - 1 ? bytes - part * std::size_t(i) : part;
+        helpers.emplace_back([from, n] { std::memset(from, 0, n); });
+    }
+    std::memset(base, 0, part);
+    for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace
@@ -102,29 +172,43 @@ u64 hashEntriesFor(int megabytes) {
 }
 
 void allocateHash() {
-    if (hashTable != fallbackTable) std::free(hashTable);
+    // The PV table starts out zero with the program; later it may hold entries.
+    const bool firstTable = hashTable == nullptr;
+    releaseEntries();
     hashTable = nullptr;
     const u64 wanted = hashEntriesFor(protocol::hashMegabytes);
     u64 entries = wanted;
-    // The clear below touches every page, so the memory is really there
-    // once this returns.
     while (entries >= 4 && !(hashTable = allocateEntries(entries))) entries /= 2;
     if (!hashTable) {
         hashTable = fallbackTable;
         entries = 4;
+        std::memset(static_cast<void*>(fallbackTable), 0, sizeof fallbackTable);
     }
     if (entries != wanted)
         io::say("info string Hash %d MB not available, using %llu KB\n", protocol::hashMegabytes,
                 static_cast<unsigned long long>(entries * sizeof(HashEntry) / 1024));
     hashEntries = entries;
     hashMask = u32(entries - 1) & ~3u;
-    clearHash();
+    if (!firstTable) std::memset(static_cast<void*>(pvTable), 0, sizeof pvTable);
+    hashAge = 0;
+    tableWritten = false;
 }
 
-void clearHash() {
-    std::memset(static_cast<void*>(hashTable), 0, hashEntries * sizeof(HashEntry));
+void clearHash(int threads) {
+    zeroInParallel(hashTable, hashEntries * sizeof(HashEntry), threads);
     std::memset(static_cast<void*>(pvTable), 0, sizeof pvTable);
     hashAge = 0;
+    tableWritten = false;
+}
+
+void clearHashIfUsed(int threads) {
+    if (tableWritten) clearHash(threads);
+    else hashAge = 0;
+}
+
+void advanceAge() {
+    hashAge = (hashAge + 1) & 255;
+    tableWritten = true;
 }
 
 void storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }

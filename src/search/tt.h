@@ -56,14 +56,19 @@ inline PvEntry pvTable[PvEntries];
 // entries fit.
 u64 hashEntriesFor(int megabytes);
 
-// (Re)allocates the table for protocol::hashMegabytes and clears it. When the
-// memory cannot be had it keeps the largest power-of-two size that can, and
-// says so in an "info string" line; it never leaves the engine without a table.
+// (Re)allocates the table for protocol::hashMegabytes as fresh zero memory
+// and resets the PV table and the age. When the memory cannot be had it keeps
+// the largest power-of-two size that can, and says so in an "info string"
+// line; it never leaves the engine without a table.
 void allocateHash();
-// Zeroes both tables and the age (start-up, new game, reallocation).
-void clearHash();
-// Once per search.
-inline void advanceAge() { hashAge = (hashAge + 1) & 255; }
+// Zeroes both tables and the age, the main table split over `threads`
+// threads. Returns once the table is usable.
+void clearHash(int threads = 1);
+// The same, but only when a search has used the table since it was
+// allocated or cleared (new game): an unused table is still zero.
+void clearHashIfUsed(int threads = 1);
+// Once per search, before it stores anything.
+void advanceAge();
 
 inline HashEntry* bucketOf(u64 key) { return hashTable + (u32(key) & hashMask); }
 inline PvEntry* pvBucketOf(u64 key) { return pvTable + (u32(key) & 0xfffc); }

@@ -51,3 +51,18 @@ TEST(CommandLine, BenchIsDeterministic) {
     test::RunResult uci = test::runEngine("bench 7\nquit\n");
     EXPECT_EQ(test::lines(uci.output).back().substr(0, last1.find(" nodes")), last1.substr(0, last1.find(" nodes")));
 }
+
+// Peak memory is the table and a few MiB more: a new table is not touched
+// before a search writes it, and a search that fills a table adds little.
+TEST(CommandLine, PeakMemoryIsTheTableAndLittleMore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory is not the engine's";
+#endif
+    constexpr long MiB = 1024;
+    test::RunResult idle = test::runEngine("setoption name Hash value 1024\nisready\nquit\n");
+    EXPECT_EQ(idle.status, 0);
+    EXPECT_LT(idle.peakKilobytes, 16 * MiB) << "a 1024 MiB table costs memory before it is used";
+    test::RunResult searched = test::runEngine("setoption name Hash value 16\nposition startpos\ngo depth 9\n");
+    EXPECT_TRUE(contains(searched.output, "bestmove ")) << searched.output;
+    EXPECT_LE(searched.peakKilobytes, (16 + 8) * MiB);
+}

@@ -62,6 +62,7 @@ std::string runGo(test::EngineProcess& engine, const std::string& position, cons
 
 TEST(Go, EveryKindOfLimitEndsWithALegalMove) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     const struct {
         const char* position;
         const char* go;
@@ -98,6 +99,7 @@ TEST(Go, EveryKindOfLimitEndsWithALegalMove) {
 
 TEST(Go, MateInTwoIsFoundAndStops) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     const std::string position = "fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1";
     engine.send("position " + position);
     const auto start = Clock::now();
@@ -112,6 +114,7 @@ TEST(Go, MateInTwoIsFoundAndStops) {
 
 TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
     engine.send("go infinite");
     engine.waitFor("info depth 4", 10000);
@@ -131,6 +134,7 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
 // While pondering no bestmove may come, even when the search is over.
 TEST(Go, PonderWaitsForPonderhitOrStop) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4");
     engine.send("go ponder depth 3 wtime 5000 btime 5000");
     std::vector<std::string> seen;
@@ -154,6 +158,7 @@ TEST(Go, PonderWaitsForPonderhitOrStop) {
 
 TEST(Go, QuitDuringASearchEndsWithStatusZero) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
     engine.send("go infinite");
     engine.waitFor("info depth 3", 10000);
@@ -163,6 +168,7 @@ TEST(Go, QuitDuringASearchEndsWithStatusZero) {
 
 TEST(Go, NoLegalMove) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     // Checkmated and stalemated sides have nothing to play.
     for (const char* position : {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         engine.send(std::string("position ") + position);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "board/board.h"
 #include "protocol/uci.h"
 #include "support/engine.h"
@@ -68,6 +71,39 @@ TEST_F(HashTable, ReallocationClearsTablesAndAge) {
         EXPECT_EQ(bucket()[i].lock, 0u);
         EXPECT_EQ(pvBucketOf(K)[i].keyHigh, 0u);
     }
+}
+
+// Every byte of both tables is zero after a clear, however many threads share
+// the work, and so is a table freshly allocated after a search.
+TEST_F(HashTable, ClearsAndNewTablesLeaveNoByteSet) {
+    auto fill = [] {
+        std::memset(static_cast<void*>(hashTable), 0xa5, hashEntries * sizeof(HashEntry));
+        std::memset(static_cast<void*>(pvTable), 0x5a, sizeof pvTable);
+        advanceAge();
+    };
+    auto expectZero = [](const char* what) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(hashTable);
+        const std::size_t bytes = hashEntries * sizeof(HashEntry);
+        std::size_t set = 0;
+        for (std::size_t i = 0; i < bytes; ++i) set += b[i] != 0;
+        const unsigned char* pv = reinterpret_cast<const unsigned char*>(pvTable);
+        for (std::size_t i = 0; i < sizeof pvTable; ++i) set += pv[i] != 0;
+        EXPECT_EQ(set, 0u) << what;
+        EXPECT_EQ(hashAge, 0) << what;
+    };
+    for (int threads : {1, 2, 3, 7}) {
+        fill();
+        clearHash(threads);
+        expectZero(("clear with " + std::to_string(threads) + " threads").c_str());
+    }
+    // A new game after a search clears what the search left.
+    fill();
+    clearHashIfUsed();
+    expectZero("new game");
+    fill();
+    allocateHash();
+    expectZero("reallocation");
+    EXPECT_EQ(hashEntries, 262144u);
 }
 
 TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {

@@ -1,5 +1,6 @@
 #include "support/engine.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,8 +112,10 @@ RunResult runEngine(const std::string& input, const std::vector<std::string>& ar
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.output.append(buf, std::size_t(n));
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKilobytes = usage.ru_maxrss;
     return result;
 }
 
@@ -190,6 +193,11 @@ std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std
         if (seen) seen->push_back(line);
         if (line.rfind(prefix, 0) == 0) return line;
     }
+}
+
+bool EngineProcess::ready(int timeoutMs) {
+    send("isready");
+    return waitFor("readyok", timeoutMs) == "readyok";
 }
 
 void EngineProcess::closeInput() {

@@ -21,6 +21,7 @@ std::string currentFen();
 struct RunResult {
     std::string output;
     int status = -1;  // exit status, or -1 when killed by a signal
+    long peakKilobytes = 0;  // peak resident memory of the process
 };
 // Runs the engine binary with `input` on standard input and returns what it
 // printed and how it ended.
@@ -50,6 +51,9 @@ public:
     // Reads lines until one starts with `prefix`; returns it (or "<timeout>"
     // / "<eof>"). Every line read is appended to `seen` when given.
     std::string waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen = nullptr);
+    // Sends "isready" and waits for "readyok", as a front end does before
+    // it starts a clock: the bound is for a cold start on a busy machine.
+    bool ready(int timeoutMs = 30000);
     void closeInput();
     // Exit status after the process ended (waits up to timeoutMs; -1 when
     // killed by a signal or still running, then it is killed).
