@@ -108,7 +108,9 @@ void parseGo(const char* line) {
         } else if (!std::strcmp(token, "nodes")) {
             if (value(n)) nodeLimit = n > 1 ? n : 1;
         } else if (!std::strcmp(token, "mate")) {
-            if (value(n)) mateLimit = n > 1 ? n : 1;
+            // Mate scores reach 512 moves; a larger limit stops at any
+            // proven mate (and keeps the score threshold from overflowing).
+            if (value(n)) mateLimit = n > 1 ? (n < 512 ? n : 512) : 1;
         } else if (!std::strcmp(token, "ponder")) {
             pondering = 1;
         } else if (!std::strcmp(token, "searchmoves")) {

@@ -97,19 +97,24 @@ TEST(Go, EveryKindOfLimitEndsWithALegalMove) {
     EXPECT_EQ(engine.wait(5000), 0);
 }
 
+// A mate limit stops the search once a mate that short is proven; a limit
+// beyond the longest mate a score can hold stops at any proven mate.
 TEST(Go, MateInTwoIsFoundAndStops) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     const std::string position = "fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1";
-    engine.send("position " + position);
-    const auto start = Clock::now();
-    engine.send("go mate 2");
-    std::vector<std::string> seen;
-    std::string best = engine.waitFor("bestmove ", 20000, &seen);
-    EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
-    EXPECT_TRUE(isLegal(position, best.substr(9))) << best;
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
+    for (const char* limit : {"2", "600", "99999999999999999999"}) {
+        SCOPED_TRACE(limit);
+        engine.send("position " + position);
+        const auto start = Clock::now();
+        engine.send(std::string("go mate ") + limit);
+        std::vector<std::string> seen;
+        std::string best = engine.waitFor("bestmove ", 20000, &seen);
+        EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
+        EXPECT_TRUE(isLegal(position, best.substr(9))) << best;
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
+    }
 }
 
 TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
