@@ -13,7 +13,10 @@ UCI engines named on the command line:
 - the fuzzing rate of both harnesses, when they are built.
 
 Usage: tools/speed_report.py [--troskav build/troskav] [--fuzz-dir build-fuzz]
-                             [--runs 30] [--fuzz-seconds 10] [other engines...]
+                             [--seeds DIR] [--runs 30] [--fuzz-seconds 10]
+                             [--search-ms 1000] [other engines...]
+(--seeds: the source tree whose tests/fuzz corpora seed the fuzzing runs,
+by default this one; give the tree a measured build came from.)
 """
 
 import argparse
@@ -179,6 +182,7 @@ def main():
     parser.add_argument("--runs", type=int, default=30)
     parser.add_argument("--fuzz-seconds", type=int, default=10)
     parser.add_argument("--search-ms", type=int, default=1000)
+    parser.add_argument("--seeds", default=ROOT)
     parser.add_argument("others", nargs="*")
     args = parser.parse_args()
 
@@ -229,7 +233,7 @@ def main():
         if not os.access(binary, os.X_OK):
             print("%-*s %s" % (width, target, "(not built)"))
             continue
-        runs = fuzz_rate(binary, os.path.join(ROOT, seeds), args.fuzz_seconds)
+        runs = fuzz_rate(binary, os.path.join(args.seeds, seeds), args.fuzz_seconds)
         if runs is None:
             print("%-*s %s" % (width, target, "(no statistics: a fault?)"))
         else:

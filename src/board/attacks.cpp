@@ -56,6 +56,28 @@ void pieceAttacks(Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
 
 }  // namespace
 
+template <Colour Us> void computeDefenceFacts() {
+    using namespace tables;
+    constexpr Colour Them = opposite(Us);
+    PlyState& p = *curPly;
+    Bitboard& theirAttacks = Us == White ? p.blackAttacks : p.whiteAttacks;
+    Bitboard& ourCheckers = Us == White ? p.whiteKingCheckers : p.blackKingCheckers;
+    Bitboard& ourBlockers = Us == White ? p.whiteKingBlockers : p.blackKingBlockers;
+    (Us == White ? p.whiteAttacks : p.blackAttacks) = ~Bitboard{0};
+    (Us == White ? p.blackKingCheckers : p.whiteKingCheckers) = 0;
+    (Us == White ? p.blackKingBlockers : p.whiteKingBlockers) = 0;
+    ourBlockers = 0;
+    theirAttacks = kingAttacks[kingSquare<Them>()];
+    ourCheckers = 0;
+    pieceAttacks<Them>(theirAttacks, ourCheckers, ourBlockers);
+    const Bitboard pawns = pieceBB[pieceOf(Them, Pawn)];
+    theirAttacks |= shiftBy(pawns & ~FileA, captureLeft(Them)) | shiftBy(pawns & ~FileH, captureRight(Them));
+    ourCheckers |= pawnAttacks<Us>(kingSquare<Us>()) & pawns;
+}
+
+template void computeDefenceFacts<White>();
+template void computeDefenceFacts<Black>();
+
 void computeAttackFacts() {
     using namespace tables;
     PlyState& p = *curPly;

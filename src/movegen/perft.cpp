@@ -11,7 +11,8 @@ namespace {
 
 // At the last ply the leaves are counted, not made: every legal move is one.
 template <Colour Us> u64 perftNode(int depth) {
-    board::computeAttackFacts();
+    if (depth <= 1) board::computeDefenceFacts<Us>();
+    else board::computeAttackFacts();
     Move list[MaxMoves];
     const bool inCheck = board::checkersOf<Us>(*board::curPly) != 0;
     Move* end = inCheck ? generateEvasions<Us>(list, ~Bitboard{0})

@@ -36,10 +36,18 @@ int compareWithMaking(const std::string& fen) {
         EXPECT_EQ(legal, kingSafe) << fen << " move " << moveFrom(*m) << "-" << moveTo(*m) << " kind " << moveKind(*m);
         ++compared;
     }
-    // The count used at the perft's last ply agrees too.
-    board::computeAttackFacts();
+    // The count used at the perft's last ply agrees too, also from the lean
+    // attack facts that ply computes, with which the generators give the
+    // same list.
     Move legalList[MaxMoves];
-    EXPECT_EQ(white ? countLegal<White>(list, end) : countLegal<Black>(list, end), legalMoves(legalList)) << fen;
+    const int legal = legalMoves(legalList);
+    EXPECT_EQ(white ? countLegal<White>(list, end) : countLegal<Black>(list, end), legal) << fen;
+    if (white) board::computeDefenceFacts<White>();
+    else board::computeDefenceFacts<Black>();
+    Move lean[MaxMoves];
+    Move* leanEnd = generateAll(lean);
+    EXPECT_EQ(std::vector<Move>(list, end), std::vector<Move>(lean, leanEnd)) << fen;
+    EXPECT_EQ(white ? countLegal<White>(lean, leanEnd) : countLegal<Black>(lean, leanEnd), legal) << fen;
     return compared;
 }
 
