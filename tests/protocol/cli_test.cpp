@@ -59,10 +59,16 @@ TEST(CommandLine, PeakMemoryIsTheTableAndLittleMore) {
     GTEST_SKIP() << "the sanitizers' shadow memory is not the engine's";
 #endif
     constexpr long MiB = 1024;
-    test::RunResult idle = test::runEngine("setoption name Hash value 1024\nisready\nquit\n");
-    EXPECT_EQ(idle.status, 0);
-    EXPECT_LT(idle.peakKilobytes, 16 * MiB) << "a 1024 MiB table costs memory before it is used";
-    test::RunResult searched = test::runEngine("setoption name Hash value 16\nposition startpos\ngo depth 9\n");
-    EXPECT_TRUE(contains(searched.output, "bestmove ")) << searched.output;
-    EXPECT_LE(searched.peakKilobytes, (16 + 8) * MiB);
+    test::EngineProcess idle;
+    idle.send("setoption name Hash value 1024");
+    ASSERT_TRUE(idle.ready(60000));
+    EXPECT_LT(idle.peakKilobytes(), 16 * MiB) << "a 1024 MiB table costs memory before it is used";
+    test::EngineProcess searched;
+    searched.send("setoption name Hash value 16");
+    searched.send("position startpos");
+    searched.send("go depth 9");
+    EXPECT_EQ(searched.waitFor("bestmove ", 60000).rfind("bestmove ", 0), 0u);
+    const long peak = searched.peakKilobytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, (16 + 8) * MiB);
 }

@@ -1,6 +1,5 @@
 #include "support/engine.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,10 +111,8 @@ RunResult runEngine(const std::string& input, const std::vector<std::string>& ar
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.output.append(buf, std::size_t(n));
     close(out[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKilobytes = usage.ru_maxrss;
     return result;
 }
 
@@ -132,6 +129,8 @@ std::vector<std::string> lines(const std::string& text) {
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 namespace test {
 
@@ -193,6 +192,13 @@ std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std
         if (seen) seen->push_back(line);
         if (line.rfind(prefix, 0) == 0) return line;
     }
+}
+
+long EngineProcess::peakKilobytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
 }
 
 bool EngineProcess::ready(int timeoutMs) {

@@ -21,7 +21,6 @@ std::string currentFen();
 struct RunResult {
     std::string output;
     int status = -1;  // exit status, or -1 when killed by a signal
-    long peakKilobytes = 0;  // peak resident memory of the process
 };
 // Runs the engine binary with `input` on standard input and returns what it
 // printed and how it ended.
@@ -54,6 +53,9 @@ public:
     // Sends "isready" and waits for "readyok", as a front end does before
     // it starts a clock: the bound is for a cold start on a busy machine.
     bool ready(int timeoutMs = 30000);
+    // The engine's peak resident memory so far in KiB (its own high-water
+    // mark, which leaves out the test program it was forked from).
+    long peakKilobytes() const;
     void closeInput();
     // Exit status after the process ended (waits up to timeoutMs; -1 when
     // killed by a signal or still running, then it is killed).
