@@ -56,6 +56,27 @@ void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard
 
 }  // namespace
 
+template <Colour Us> void Position::computeDefenceFacts() {
+    using namespace tables;
+    constexpr Colour Them = opposite(Us);
+    PlyState& p = *curPly;
+    Bitboard& theirAttacks = Us == White ? p.blackAttacks : p.whiteAttacks;
+    Bitboard& ourCheckers = Us == White ? p.whiteKingCheckers : p.blackKingCheckers;
+    Bitboard& ourBlockers = Us == White ? p.whiteKingBlockers : p.blackKingBlockers;
+    (Us == White ? p.whiteAttacks : p.blackAttacks) = ~Bitboard{0};
+    (Us == White ? p.blackKingCheckers : p.whiteKingCheckers) = 0;
+    (Us == White ? p.blackKingBlockers : p.whiteKingBlockers) = 0;
+    ourBlockers = 0;
+    theirAttacks = kingAttacks[kingSquare<Them>()];
+    ourCheckers = 0;
+    pieceAttacks<Them>(*this, theirAttacks, ourCheckers, ourBlockers);
+    theirAttacks |= pawnSetAttacks<Them>(pieceBB[pieceOf(Them, Pawn)]);
+    ourCheckers |= pawnAttacks<Us>(kingSquare<Us>()) & pieceBB[pieceOf(Them, Pawn)];
+}
+
+template void Position::computeDefenceFacts<White>();
+template void Position::computeDefenceFacts<Black>();
+
 void Position::computeAttackFacts() {
     using namespace tables;
     PlyState& p = *curPly;

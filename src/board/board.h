@@ -137,6 +137,13 @@ struct Position {
     // Fills whiteAttacks, blackAttacks, both checker and blocker sets of
     // curPly and pinnerOf for the blocker squares (attacks.cpp).
     void computeAttackFacts();
+    // Only what side Us (to move) needs to tell its legal moves: the enemy's
+    // attack set, the checkers of its king and the blockers before it (with
+    // pinnerOf). Its own attack set is set to every square (the generators
+    // use it only to skip work) and the enemy king's checkers and blockers
+    // are left empty: a record filled so serves the move generators and the
+    // legality test, not the evaluation or the search.
+    template <Colour Us> void computeDefenceFacts();
 
     // Make and unmake (makemove.h). make counts the move as a node of side Us.
     template <Colour Us> void make(Move move);

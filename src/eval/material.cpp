@@ -2,8 +2,6 @@
 
 namespace eval {
 
-MaterialEntry materialTable[MaterialEntries];
-
 namespace {
 
 // Piece counts of one side, with what the rules below derive from them.
@@ -27,7 +25,7 @@ constexpr int MajorPieces[4] = {16, 14, 10, 8};    // rooks + queens >= 2, subtr
 constexpr int KnightPawns[4] = {5, 4, 2, 0};       // per knight and own pawn above five
 constexpr int RookPawns[4] = {0, 2, 4, 5};         // per rook and own pawn above five, subtracted
 
-Side makeSide(int P, int N, int Bl, int Bd, int R, int Q) {
+constexpr Side makeSide(int P, int N, int Bl, int Bd, int R, int Q) {
     Side s{P, N, Bl, Bd, Bl + Bd, R, Q, 0, 0, 0, {}};
     s.minors = N + s.B;
     s.weight = s.minors + 2 * R + 4 * Q;
@@ -40,14 +38,14 @@ Side makeSide(int P, int N, int Bl, int Bd, int R, int Q) {
 }
 
 // Balance blended by the phase M (0..32); divisions truncate toward zero.
-int blendAnchors(const int a[4], int m) {
+constexpr int blendAnchors(const int a[4], int m) {
     if (m < 8) return (a[0] * (8 - m) + a[1] * m) / 8;
     if (m < 24) return (a[1] * (24 - m) + a[2] * (m - 8)) / 16;
     return (a[2] * (32 - m) + a[3] * (m - 24)) / 8;
 }
 
 // Share (out of 10) of the balance kept when S, the side ahead, has no pawn.
-int pawnlessFactor(const Side& S, const Side& W, bool strongIsBlack) {
+constexpr int pawnlessFactor(const Side& S, const Side& W, bool strongIsBlack) {
     const int s = S.weight, w = W.weight;
     switch (s) {
         case 0: return 10;
@@ -161,7 +159,7 @@ int pawnlessFactor(const Side& S, const Side& W, bool strongIsBlack) {
 }
 
 // Share (out of 10) of the balance kept for the side ahead S against W.
-int drawFactor(const Side& S, const Side& W, bool strongIsBlack) {
+constexpr int drawFactor(const Side& S, const Side& W, bool strongIsBlack) {
     const int s = S.weight, w = W.weight;
     if (S.P >= 2) return 10;
     if (S.P == 0) return pawnlessFactor(S, W, strongIsBlack);
@@ -180,9 +178,9 @@ int drawFactor(const Side& S, const Side& W, bool strongIsBlack) {
     return 10;
 }
 
-bool only(const Side& s, int N, int B, int R, int Q) { return s.N == N && s.B == B && s.R == R && s.Q == Q; }
+constexpr bool only(const Side& s, int N, int B, int R, int Q) { return s.N == N && s.B == B && s.R == R && s.Q == Q; }
 
-int scaleByte(const Side& w, const Side& b) {
+constexpr int scaleByte(const Side& w, const Side& b) {
     const int maxP = w.P > b.P ? w.P : b.P;
     if (only(w, 1, 0, 0, 0) && only(b, 1, 0, 0, 0)) return 128 + maxP;
     if (only(w, 0, 0, 0, 1) && only(b, 0, 0, 0, 1)) return 112 + maxP;
@@ -193,7 +191,7 @@ int scaleByte(const Side& w, const Side& b) {
     return 128;
 }
 
-int ending(const Side& w, const Side& b) {
+constexpr int ending(const Side& w, const Side& b) {
     if (only(w, 0, 0, 0, 1) && only(b, 0, 0, 0, 1)) return EndingQueens;
     if (only(w, 0, 0, 1, 0) && only(b, 0, 0, 1, 0)) return EndingRooks;
     if (only(w, 0, 1, 0, 0) && only(b, 0, 1, 0, 0)) return w.Bl == b.Bl ? EndingBishopsSameColour : EndingBishopsOpposite;
@@ -204,9 +202,9 @@ int ending(const Side& w, const Side& b) {
     return EndingOther;
 }
 
-bool loneMinor(const Side& s) { return s.minors == 1 && s.R == 0 && s.Q == 0; }
+constexpr bool loneMinor(const Side& s) { return s.minors == 1 && s.R == 0 && s.Q == 0; }
 
-u8 flagsByte(const Side& w, const Side& b) {
+constexpr u8 flagsByte(const Side& w, const Side& b) {
     int f = (b.weight ? MaterialBlackPieces : 0) | (w.weight ? MaterialWhitePieces : 0) | ending(w, b) << 2;
     if (loneMinor(w)) f |= MaterialWhiteLoneMinor;
     if (loneMinor(b)) f |= MaterialBlackLoneMinor;
@@ -218,12 +216,13 @@ u8 flagsByte(const Side& w, const Side& b) {
 
 // One side's counts in the compact order Q, R, Bl, Bd, N, P (648 combinations).
 constexpr int SideCombinations = 2 * 3 * 2 * 2 * 3 * 9;
-int sideCode(int Q, int R, int Bl, int Bd, int N, int P) { return Q + 2 * (R + 3 * (Bl + 2 * (Bd + 2 * (N + 3 * P)))); }
+constexpr int sideCode(int Q, int R, int Bl, int Bd, int N, int P) { return Q + 2 * (R + 3 * (Bl + 2 * (Bd + 2 * (N + 3 * P)))); }
 
-}  // namespace
-
-void buildMaterialTable() {
-    static Side sides[SideCombinations];
+// The whole table, evaluated by the compiler: the program starts with it in
+// its read-only data, and only the pages the search reads are ever loaded.
+constexpr std::array<MaterialEntry, MaterialEntries> buildMaterialTable() {
+    std::array<MaterialEntry, MaterialEntries> table{};
+    Side sides[SideCombinations]{};
     for (int P = 0; P <= 8; ++P)
         for (int N = 0; N <= 2; ++N)
             for (int Bd = 0; Bd <= 1; ++Bd)
@@ -243,12 +242,17 @@ void buildMaterialTable() {
         const int balance = blendAnchors(anchors, phase);
         const bool whiteAhead = balance > 0;
         const int factor = whiteAhead ? drawFactor(w, b, false) : drawFactor(b, w, true);
-        MaterialEntry& e = materialTable[index];
+        MaterialEntry& e = table[std::size_t(index)];
         e.value = i16(balance * factor / 10);
         e.scale = u8(scaleByte(w, b));
         e.flags = flagsByte(w, b);
         for (int i = 0; i < 12 && ++d[i] == radix[i]; ++i) d[i] = 0;
     }
+    return table;
 }
+
+}  // namespace
+
+constinit const std::array<MaterialEntry, MaterialEntries> materialTable = buildMaterialTable();
 
 }  // namespace eval

@@ -1,9 +1,11 @@
 // Material table: for every combination of piece counts that the material
 // index can express, the balance already blended by game phase and damped for
 // drawish combinations, a scale for the whole evaluation, and flags that name
-// special endings. Built once at start-up; the evaluation reads one entry per
-// position.
+// special endings. Computed at compile time; the evaluation reads one entry
+// per position.
 #pragma once
+
+#include <array>
 
 #include "board/types.h"
 
@@ -40,10 +42,8 @@ enum EndingCode : int {
 };
 constexpr int endingCode(u8 flags) { return (flags & MaterialEndingMask) >> 2; }
 
-extern MaterialEntry materialTable[MaterialEntries];
-
-// Fills every entry, index 0 to 419903. Needs no other table.
-void buildMaterialTable();
+// Every entry, index 0 to 419903.
+extern const std::array<MaterialEntry, MaterialEntries> materialTable;
 
 // Table index held in a material word (meaningless when bit 31 is set).
 constexpr u32 materialIndex(u32 material) { return (material >> 8) & 0x7ffff; }

@@ -2,22 +2,26 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "movegen/legality.h"
 #include "movegen/movegen.h"
 
 namespace movegen {
 
 namespace {
 
+// At the last ply the leaves are counted, not made: every legal move is one.
 template <Colour Us> u64 perftNode(Position& pos, int depth) {
-    pos.computeAttackFacts();
+    if (depth <= 1) pos.computeDefenceFacts<Us>();
+    else pos.computeAttackFacts();
     Move list[MaxMoves];
     const bool inCheck = board::checkersOf<Us>(*pos.curPly) != 0;
     Move* end = inCheck ? generateEvasions<Us>(pos, list, ~Bitboard{0})
                         : generateQuiets<Us>(pos, NeutralHistory, generateCaptures<Us>(pos, list, pos.occupancyOf<opposite(Us)>()));
+    if (depth <= 1) return u64(countLegal<Us>(pos, list, end));
     u64 nodes = 0;
     for (Move* m = list; m != end; ++m) {
         pos.make<Us>(*m);
-        if (!pos.kingAttacked<Us>()) nodes += depth <= 1 ? 1 : perftNode<opposite(Us)>(pos, depth - 1);
+        if (!pos.kingAttacked<Us>()) nodes += perftNode<opposite(Us)>(pos, depth - 1);
         pos.unmake<Us>(*m);
     }
     return nodes;

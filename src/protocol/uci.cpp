@@ -12,6 +12,7 @@
 #include "eval/material.h"
 #include "board/pst.h"
 #include "movegen/movegen.h"
+#include "protocol/options.h"
 #include "protocol/bench.h"
 #include "protocol/engine.h"
 #include "protocol/evalbench.h"
@@ -96,11 +97,9 @@ void setOption(const char* line) {
     // Hash keeps its old rule: the first four characters name it, and a
     // value outside 4..2048 is ignored.
     if (nameLength >= 4 && std::strncmp(name, "Hash", 4) == 0) {
-        if (!valueText) return;
-        char* end = nullptr;
-        n = std::strtol(valueText, &end, 10);
-        if (end == valueText || n < 4 || n > 2048) return;
-        e.hashMegabytes = int(n);
+        const int megabytes = hashOptionValue(line);
+        if (megabytes < 0) return;
+        e.hashMegabytes = megabytes;
         applyHashSize();
     } else if (nameIs(name, nameLength, "Threads")) {
         if (!valueText || !spinValue(valueText, 1, MaxThreads, n)) return;
@@ -192,7 +191,6 @@ void initEngine() {
     applyHashSize();
     movegen::initCaptureScore();
     tables::initTables();
-    eval::buildMaterialTable();
     board::buildPst();
     eval::buildKpkTables();
     newGame();

@@ -173,7 +173,7 @@ void ThreadPool::searchMain() {
 
 void ThreadPool::newGame() {
     wait();
-    tt.clear(size());
+    tt.clearIfUsed(size());
     for (auto& w : workers) {
         w->history.reset();
         w->evalTables.clearCache();

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -22,18 +23,47 @@ inline int greaterDepth(const HashEntry& e) {
 }
 
 
-// Tables of 2 MiB or more are aligned to 2 MiB and offered huge pages, which
-// makes the first clear several times faster and saves TLB misses in the
-// search; smaller ones are aligned to a bucket.
+// A zeroed table of `entries` entries, or nullptr. Fresh anonymous pages are
+// zero already and cost nothing until first written, so the table is neither
+// cleared nor touched here: start-up and a new Hash size stay fast, and the
+// memory becomes resident as the search fills it. Tables of 2 MiB or more are
+// aligned to 2 MiB and offered huge pages (fewer page faults and TLB misses);
+// smaller ones are page-aligned.
 HashEntry* allocateEntries(u64 entries) {
     constexpr std::size_t HugePage = std::size_t(1) << 21;
     const std::size_t bytes = entries * sizeof(HashEntry);
     const bool huge = bytes >= HugePage;
-    void* p = std::aligned_alloc(huge ? HugePage : 64, bytes);
+#ifdef MAP_ANONYMOUS
+    const std::size_t span = huge ? bytes + HugePage : bytes;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(p);
+    if (huge) {
+        // Give back the parts before and after the aligned span.
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1));
+        if (aligned > start) munmap(start, std::size_t(aligned - start));
+        const std::size_t tail = span - std::size_t(aligned - start) - bytes;
+        if (tail) munmap(aligned + bytes, tail);
+        start = aligned;
 #ifdef MADV_HUGEPAGE
-    if (p && huge) madvise(p, bytes, MADV_HUGEPAGE);
+        madvise(start, bytes, MADV_HUGEPAGE);
 #endif
+    }
+    return reinterpret_cast<HashEntry*>(start);
+#else
+    void* p = std::aligned_alloc(huge ? HugePage : 64, bytes);
+    if (p) std::memset(p, 0, bytes);
     return static_cast<HashEntry*>(p);
+#endif
+}
+
+void releaseEntries(HashEntry* table, u64 entries) {
+    if (!table || table == fallbackTable) return;
+#ifdef MAP_ANONYMOUS
+    munmap(table, entries * sizeof(HashEntry));
+#else
+    std::free(table);
+#endif
 }
 
 }  // namespace
@@ -48,25 +78,27 @@ u64 hashEntriesFor(int megabytes) {
 TranspositionTable::TranspositionTable() : pvTable(new PvEntry[PvEntries]()) {}
 
 TranspositionTable::~TranspositionTable() {
-    if (table != fallbackTable) std::free(table);
+    releaseEntries(table, entries);
     delete[] pvTable;
 }
 
-bool TranspositionTable::resize(int megabytes, int threads) {
-    if (table != fallbackTable) std::free(table);
+bool TranspositionTable::resize(int megabytes) {
+    releaseEntries(table, entries);
     table = nullptr;
     const u64 wanted = hashEntriesFor(megabytes);
     u64 count = wanted;
-    // The clear below touches every page, so the memory is really there
-    // once this returns.
     while (count >= 4 && !(table = allocateEntries(count))) count /= 2;
     if (!table) {
         table = fallbackTable;
         count = 4;
+        std::memset(static_cast<void*>(fallbackTable), 0, sizeof fallbackTable);
     }
     entries = count;
     mask = u32(count - 1) & ~3u;
-    clear(threads);
+    // The new table is zero already; the PV table and the age start afresh.
+    std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
+    currentAge = 0;
+    written = false;
     return count == wanted;
 }
 
@@ -78,18 +110,30 @@ int TranspositionTable::hashfull() const {
     return int(used * 1000 / sample);
 }
 
+void TranspositionTable::clearIfUsed(int threads) {
+    if (written) clear(threads);
+    else currentAge = 0;
+}
+
 void TranspositionTable::clear(int threads) {
     std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
     currentAge = 0;
+    written = false;
     if (!table) return;
-    const std::size_t bytes = entries * sizeof(HashEntry);
+    // Contiguous parts of whole cache lines, each zeroed by a thread of its
+    // own (the calling thread takes the first).
     char* const base = reinterpret_cast<char*>(table);
-    const u64 parts = threads > 1 && bytes >= (std::size_t(64) << 20) ? u64(threads) : 1;
-    const std::size_t chunk = bytes / parts;
+    const std::size_t bytes = entries * sizeof(HashEntry), lines = bytes / 64;
+    if (threads < 1) threads = 1;
+    if (u64(threads) > lines) threads = lines ? int(lines) : 1;
+    const std::size_t part = lines / std::size_t(threads) * 64;
     std::vector<std::thread> helpers;
-    for (u64 i = 1; i < parts; ++i)
-        helpers.emplace_back([=] { std::memset(base + i * chunk, 0, i + 1 == parts ? bytes - i * chunk : chunk); });
-    std::memset(base, 0, parts == 1 ? bytes : chunk);
+    for (int i = 1; i < threads; ++i) {
+        char* const from = base + part * std::size_t(i);
+        const std::size_t n = i == threads - 1 ? bytes - part * std::size_t(i) : part;
+        helpers.emplace_back([from, n] { std::memset(from, 0, n); });
+    }
+    std::memset(base, 0, threads == 1 ? bytes : part);
     for (std::thread& t : helpers) t.join();
 }
 

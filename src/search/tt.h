@@ -71,19 +71,27 @@ public:
     TranspositionTable(const TranspositionTable&) = delete;
     TranspositionTable& operator=(const TranspositionTable&) = delete;
 
-    // (Re)allocates the table for `megabytes` MiB and clears it, with up to
-    // `threads` threads. When the memory cannot be had it keeps the largest
-    // power-of-two size that can and returns false; it never leaves the
-    // engine without a table.
-    bool resize(int megabytes, int threads = 1);
-    // Zeroes both tables and the age (new game, reallocation).
+    // (Re)allocates the table for `megabytes` MiB as fresh zero memory, and
+    // resets the PV table and the age. When the memory cannot be had it keeps
+    // the largest power-of-two size that can and returns false; it never
+    // leaves the engine without a table.
+    bool resize(int megabytes);
+    // Zeroes both tables and the age, the main table split over `threads`
+    // threads. Returns once the table is usable.
     void clear(int threads = 1);
+    // The same, but only when a search has used the table since it was
+    // allocated or cleared (a new game): an unused table is still zero.
+    void clearIfUsed(int threads = 1);
     u64 entryCount() const { return entries; }
     u64 sizeInBytes() const { return entries * sizeof(HashEntry); }
 
     // 0..255; advanced once per search.
     int age() const { return currentAge; }
-    void advanceAge() { currentAge = (currentAge + 1) & 255; }
+    // Once per search, before it stores anything.
+    void advanceAge() {
+        currentAge = (currentAge + 1) & 255;
+        written = true;
+    }
     // Per mille of the first 1000 entries (all of a smaller table) that
     // were written in the current age: an estimate of how full the table is.
     int hashfull() const;
@@ -110,6 +118,7 @@ private:
     u64 entries = 0;
     u32 mask = 0;  // turns the low half of a key into its bucket's first entry
     i32 currentAge = 0;
+    bool written = false;  // a search ran since the table was last zero
     PvEntry* pvTable = nullptr;
 };
 

@@ -51,3 +51,24 @@ TEST(CommandLine, BenchIsDeterministic) {
     test::RunResult uci = test::runEngine("bench 7\nquit\n");
     EXPECT_EQ(test::lines(uci.output).back().substr(0, last1.find(" nodes")), last1.substr(0, last1.find(" nodes")));
 }
+
+// Peak memory is the table and a few MiB more: a new table is not touched
+// before a search writes it, and a search that fills a table adds little.
+TEST(CommandLine, PeakMemoryIsTheTableAndLittleMore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory is not the engine's";
+#endif
+    constexpr long MiB = 1024;
+    test::EngineProcess idle;
+    idle.send("setoption name Hash value 1024");
+    ASSERT_TRUE(idle.ready(60000));
+    EXPECT_LT(idle.peakKilobytes(), 16 * MiB) << "a 1024 MiB table costs memory before it is used";
+    test::EngineProcess searched;
+    searched.send("setoption name Hash value 16");
+    searched.send("position startpos");
+    searched.send("go depth 9");
+    EXPECT_EQ(searched.waitFor("bestmove ", 60000).rfind("bestmove ", 0), 0u);
+    const long peak = searched.peakKilobytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, (16 + 8) * MiB);
+}

@@ -93,8 +93,7 @@ class GoWithThreads : public ::testing::TestWithParam<int> {};
 TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
     test::EngineProcess engine;
     engine.send("setoption name Threads value " + std::to_string(GetParam()));
-    engine.send("isready");
-    ASSERT_EQ(engine.waitFor("readyok", 60000), "readyok");
+    ASSERT_TRUE(engine.ready());
     const struct {
         const char* position;
         const char* go;
@@ -129,18 +128,24 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
     EXPECT_EQ(engine.wait(5000), 0);
 }
 
+// A mate limit stops the search once a mate that short is proven; a limit
+// beyond the longest mate a score can hold stops at any proven mate.
 TEST(Go, MateInTwoIsFoundAndStops) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     const std::string position = "fen 2k5/8/1K6/8/8/8/8/7R w - - 0 1";
-    engine.send("position " + position);
-    const auto start = Clock::now();
-    engine.send("go mate 2");
-    std::vector<std::string> seen;
-    std::string best = engine.waitFor("bestmove ", 20000, &seen);
-    EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
-    EXPECT_TRUE(isLegal(position, bestMoveOf(best))) << best;
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
+    for (const char* limit : {"2", "600", "99999999999999999999"}) {
+        SCOPED_TRACE(limit);
+        engine.send("position " + position);
+        const auto start = Clock::now();
+        engine.send(std::string("go mate ") + limit);
+        std::vector<std::string> seen;
+        std::string best = engine.waitFor("bestmove ", 20000, &seen);
+        EXPECT_LT(millisSince(start), 10000);  // it stops once the mate is proven
+        EXPECT_TRUE(isLegal(position, bestMoveOf(best))) << best;
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_NE(seen[seen.size() - 2].find("score mate 2 "), std::string::npos) << seen[seen.size() - 2];
+    }
 }
 
 TEST(Go, DeepIterationsOverMatesAndStalematesEnd) {
@@ -159,6 +164,7 @@ TEST(Go, DeepIterationsOverMatesAndStalematesEnd) {
 
 TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
     engine.send("go infinite");
     engine.waitFor("info depth 4", 10000);
@@ -178,6 +184,7 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
 // While pondering no bestmove may come, even when the search is over.
 TEST(Go, PonderWaitsForPonderhitOrStop) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4");
     engine.send("go ponder depth 3 wtime 5000 btime 5000");
     std::vector<std::string> seen;
@@ -201,6 +208,7 @@ TEST(Go, PonderWaitsForPonderhitOrStop) {
 
 TEST(Go, QuitDuringASearchEndsWithStatusZero) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
     engine.send("go infinite");
     engine.waitFor("info depth 3", 10000);
@@ -210,6 +218,7 @@ TEST(Go, QuitDuringASearchEndsWithStatusZero) {
 
 TEST(Go, NoLegalMove) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     // Checkmated and stalemated sides have nothing to play.
     for (const char* position : {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         engine.send(std::string("position ") + position);

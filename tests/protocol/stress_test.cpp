@@ -8,6 +8,9 @@
 
 namespace {
 
+// Bound for what a 2 GiB table may cost on a cold, busy machine.
+constexpr int ColdTableMs = 60000;
+
 // The engine is alive and its position is the one given when perft 1 counts
 // what that position has.
 void expectAliveWith(test::EngineProcess& engine, const std::string& count) {
@@ -21,6 +24,7 @@ void expectAliveWith(test::EngineProcess& engine, const std::string& count) {
 
 TEST(Stress, BurstsOfIsreadyDuringASearch) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4");
     engine.send("go infinite");
     engine.waitFor("info depth 2", 5000);
@@ -38,6 +42,7 @@ TEST(Stress, BurstsOfIsreadyDuringASearch) {
 
 TEST(Stress, StopRightAfterGo) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     for (int i = 0; i < 20; ++i) {
         engine.send("position startpos\ngo infinite\nstop");
         std::string best = engine.waitFor("bestmove ", 3000);
@@ -50,19 +55,29 @@ TEST(Stress, StopRightAfterGo) {
 // A new hash size or a new game during a search ends it, and is carried out.
 TEST(Stress, OptionsAndNewGameDuringASearch) {
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4 e7e5");
     engine.send("go infinite");
     engine.waitFor("info depth 3", 5000);
     engine.send("setoption name Hash value 2048");
     EXPECT_EQ(engine.waitFor("bestmove ", 10000).rfind("bestmove ", 0), 0u);
+    // A front end waits for a new table with "isready"; on a cold machine
+    // the first use of 2 GiB of fresh memory may take seconds.
+    engine.send("isready");
+    EXPECT_EQ(engine.waitFor("readyok", ColdTableMs), "readyok");
     expectAliveWith(engine, "29");  // the position is still the one searched
+    // This search is the first to write the big table, so the memory is
+    // really handed out now.
     engine.send("go depth 6");
-    EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+    EXPECT_EQ(engine.waitFor("bestmove ", ColdTableMs).rfind("bestmove ", 0), 0u);
     engine.send("position startpos moves e2e4 e7e5");
     engine.send("go infinite");
     engine.waitFor("info depth 3", 5000);
     engine.send("ucinewgame");
     EXPECT_EQ(engine.waitFor("bestmove ", 5000).rfind("bestmove ", 0), 0u);
+    // The new game clears the used 2 GiB table before it answers.
+    engine.send("isready");
+    EXPECT_EQ(engine.waitFor("readyok", ColdTableMs), "readyok");
     expectAliveWith(engine, "20");  // a new game is in the initial position
     engine.send("setoption name Hash value 16");
     engine.send("quit");
@@ -74,6 +89,7 @@ TEST(Stress, LongGamesHugeWritesAndSingleBytes) {
     const char* shuffle[4] = {"b1c3", "b8c6", "c3b1", "c6b8"};
     for (int i = 0; i < 5000; ++i) game += std::string(" ") + shuffle[i % 4];
     test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
     // Everything in one write: the long game, a search, a check.
     engine.send(game + "\ngo depth 5\nisready");
     std::vector<std::string> seen;
@@ -106,6 +122,7 @@ TEST(Stress, InputClosedDuringASearch) {
     {
         // A search with a limit runs to it and reports.
         test::EngineProcess engine;
+        ASSERT_TRUE(engine.ready());
         engine.send("position startpos\ngo depth 7");
         engine.closeInput();
         EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
@@ -114,6 +131,7 @@ TEST(Stress, InputClosedDuringASearch) {
     {
         // One without a limit stops, since nobody can send "stop".
         test::EngineProcess engine;
+        ASSERT_TRUE(engine.ready());
         engine.send("position startpos\ngo infinite");
         engine.waitFor("info depth 2", 5000);
         engine.closeInput();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "board/board.h"
 #include "protocol/uci.h"
 #include "support/engine.h"
@@ -78,6 +81,41 @@ TEST_F(HashTable, ReallocationClearsTablesAndAge) {
         EXPECT_EQ(bucket()[i].lock, 0u);
         EXPECT_EQ(tt().pvBucketOf(K)[i].keyHigh, 0u);
     }
+}
+
+// Every byte of both tables is zero after a clear, however many threads share
+// the work, and so is a table freshly allocated after a search.
+TEST_F(HashTable, ClearsAndNewTablesLeaveNoByteSet) {
+    // The first bucket of key 0 starts each table.
+    PvEntry* const pvTable = tt().pvBucketOf(0);
+    const std::size_t tableBytes = tt().entryCount() * sizeof(HashEntry), pvBytes = PvEntries * sizeof(PvEntry);
+    auto fill = [&] {
+        std::memset(static_cast<void*>(tt().bucketOf(0)), 0xa5, tableBytes);
+        std::memset(static_cast<void*>(pvTable), 0x5a, pvBytes);
+        tt().advanceAge();
+    };
+    auto expectZero = [&](const char* what) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(tt().bucketOf(0));
+        std::size_t set = 0;
+        for (std::size_t i = 0; i < tableBytes; ++i) set += b[i] != 0;
+        const unsigned char* pv = reinterpret_cast<const unsigned char*>(pvTable);
+        for (std::size_t i = 0; i < pvBytes; ++i) set += pv[i] != 0;
+        EXPECT_EQ(set, 0u) << what;
+        EXPECT_EQ(tt().age(), 0) << what;
+    };
+    for (int threads : {1, 2, 3, 7}) {
+        fill();
+        tt().clear(threads);
+        expectZero(("clear with " + std::to_string(threads) + " threads").c_str());
+    }
+    // A new game after a search clears what the search left.
+    fill();
+    tt().clearIfUsed();
+    expectZero("new game");
+    fill();
+    tt().resize(4);
+    expectZero("reallocation");
+    EXPECT_EQ(tt().entryCount(), 262144u);
 }
 
 TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {

@@ -135,6 +135,8 @@ std::vector<std::string> lines(const std::string& text) {
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 namespace test {
 
@@ -196,6 +198,18 @@ std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std
         if (seen) seen->push_back(line);
         if (line.rfind(prefix, 0) == 0) return line;
     }
+}
+
+long EngineProcess::peakKilobytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+bool EngineProcess::ready(int timeoutMs) {
+    send("isready");
+    return waitFor("readyok", timeoutMs) == "readyok";
 }
 
 void EngineProcess::closeInput() {

@@ -56,6 +56,12 @@ public:
     // Reads lines until one starts with `prefix`; returns it (or "<timeout>"
     // / "<eof>"). Every line read is appended to `seen` when given.
     std::string waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen = nullptr);
+    // Sends "isready" and waits for "readyok", as a front end does before
+    // it starts a clock: the bound is for a cold start on a busy machine.
+    bool ready(int timeoutMs = 30000);
+    // The engine's peak resident memory so far in KiB (its own high-water
+    // mark, which leaves out the test program it was forked from).
+    long peakKilobytes() const;
     void closeInput();
     // Exit status after the process ended (waits up to timeoutMs; -1 when
     // killed by a signal or still running, then it is killed).

@@ -1,0 +1,95 @@
+// Feeds arbitrary bytes, split into lines, to the engine's parsers only: the
+// position command (FEN fields and move lists), the go line and the
+// setoption line. Nothing searches and no table is allocated, so each input
+// costs microseconds. A line that begins with none of those words is read as
+// a FEN. Rejections ("NYET") come back as exceptions; a crash, a sanitizer
+// report or a broken check below is a fault of the engine.
+//
+// After every position that was accepted, two consistency checks run on it:
+// the key and the material word derived from scratch match the ones the
+// moves left, and the moves counted without making them (as the perft's last
+// ply does) are as many as the legal moves found by making them.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "protocol/engine.h"
+#include "protocol/go.h"
+#include "protocol/options.h"
+#include "protocol/position.h"
+#include "protocol/uci.h"
+
+namespace {
+
+void fault(const char* what, const std::string& line) {
+    std::fprintf(stderr, "fault: %s after \"%s\"\n", what, line.c_str());
+    std::abort();
+}
+
+void checkPositionState(const std::string& line) {
+    Position& pos = protocol::engine().game;
+    const u64 key = pos.curPly->key;
+    const u32 material = pos.curPly->material;
+    protocol::checkPosition(pos, protocol::engine().setupTables());  // derives both from the placement again
+    if (pos.curPly->key != key) fault("key differs from the one derived from scratch", line);
+    if ((pos.curPly->material & 0x7fffffffu) != (material & 0x7fffffffu))
+        fault("material word differs from the one derived from scratch", line);
+    Move moves[movegen::MaxMoves];
+    const int made = movegen::legalMoves(pos, moves);
+    if (u64(made) != movegen::perft(pos, 1)) fault("legal moves counted without making them differ", line);
+}
+
+void parseLine(const std::string& line) {
+    if (line.rfind("setoption", 0) == 0) {
+        const int n = protocol::hashOptionValue(line.c_str());
+        if (n != -1 && (n < protocol::MinHashMegabytes || n > protocol::MaxHashMegabytes))
+            fault("Hash value out of range", line);
+        return;
+    }
+    if (line.rfind("go", 0) == 0) {
+        search::GoRequest request;
+        protocol::parseGo(line.c_str(), request);
+        return;
+    }
+    if (line.rfind("position", 0) == 0) protocol::setPosition(line.size() > 8 ? line.c_str() + 9 : "");
+    else protocol::setPosition(("fen " + line).c_str());
+    if (protocol::engine().positionValid) checkPositionState(line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) return 0;
+    protocol::exitOnRejection = false;
+    protocol::engine().hashMegabytes = 4;
+    protocol::initEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    protocol::setPosition("startpos");
+    std::size_t start = 0;
+    int lines = 0;
+    while (start <= text.size() && lines++ < 64) {
+        std::size_t nl = text.find('\n', start);
+        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        start = nl == std::string::npos ? text.size() + 1 : nl + 1;
+        // The line reader hands over at most 65535 characters and no NUL.
+        if (line.size() > 65535 || line.find('\0') != std::string::npos) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        try {
+            parseLine(line);
+        } catch (const protocol::Rejected&) {
+            // A rejected line may leave a half-read position; the engine
+            // would have ended here, so start again from a sound one.
+            protocol::setPosition("startpos");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Prints, side by side in one run, the figures of the engine against other
+UCI engines named on the command line:
+
+- start-up: the whole process for "uci", "isready", "quit" (runs of all
+  engines interleaved, so that a busy machine hurts them alike), with the
+  peak resident memory of those runs;
+- peak memory with the Hash option at 16, 64 and 1024 MiB, idle (after
+  "isready") and after a search of a fixed time;
+- perft time of the start position at depth 6 and of the second position
+  of tests/data/perft.epd at depth 5 (engines without "go perft" are left
+  out);
+- the fuzzing rate of both harnesses, when they are built.
+
+Usage: tools/speed_report.py [--troskav build/troskav] [--fuzz-dir build-fuzz]
+                             [--seeds DIR] [--runs 30] [--fuzz-seconds 10]
+                             [--search-ms 1000] [other engines...]
+(--seeds: the source tree whose tests/fuzz corpora seed the fuzzing runs,
+by default this one; give the tree a measured build came from.)
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MiB = 1024  # ru_maxrss is in KiB
+
+
+class Engine:
+    """A UCI engine as a child process with pipes."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, bufsize=0)
+        self.buffer = b""
+
+    def send(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+
+    def wait_for(self, pattern, timeout):
+        """The first line matching `pattern` (a regex), or None at the timeout."""
+        deadline = time.monotonic() + timeout
+        regex = re.compile(pattern)
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                text = line.decode(errors="replace").strip()
+                if regex.search(text):
+                    return text
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    return None
+                self.buffer += chunk
+
+    def peak_kb(self):
+        """Peak resident memory of the engine so far, in KiB. (The process's
+        own high-water mark: the rusage of a child also counts the memory of
+        this script, which the child had until it started the engine.)"""
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
+    def quit(self):
+        """Ends the engine."""
+        try:
+            self.send("quit")
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                return
+            time.sleep(0.01)
+        self.proc.kill()
+        self.proc.wait()
+
+
+def start_up(path):
+    """Seconds of one whole process for uci, isready, quit."""
+    start = time.perf_counter()
+    proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    proc.stdin.write(b"uci\nisready\nquit\n")
+    proc.stdin.close()
+    proc.wait()
+    return time.perf_counter() - start
+
+
+def memory(path, hash_mb, search_ms):
+    """Peak KiB after uci and isready (with the Hash option when given), and
+    after a search of search_ms."""
+    engine = Engine(path)
+    engine.send("uci")
+    engine.wait_for("^uciok", 30)
+    if hash_mb:
+        engine.send("setoption name Hash value %d" % hash_mb)
+    engine.send("isready")
+    engine.wait_for("^readyok", 60)
+    idle_kb = engine.peak_kb()
+    busy_kb = None
+    if search_ms:
+        engine.send("position startpos")
+        engine.send("go movetime %d" % search_ms)
+        engine.wait_for("^bestmove", search_ms / 1000 + 60)
+        busy_kb = engine.peak_kb()
+    engine.quit()
+    return idle_kb, busy_kb
+
+
+def perft(path, positions):
+    """Seconds and counts per position, or None without a perft command."""
+    engine = Engine(path)
+    engine.send("uci")
+    if not engine.wait_for("^uciok", 30):
+        engine.quit()
+        return None
+    engine.send("isready")
+    engine.wait_for("^readyok", 60)
+    engine.send("position startpos")
+    engine.send("go perft 1")
+    if not engine.wait_for("(?i)^nodes searched", 3):
+        engine.send("stop")
+        engine.quit()
+        return None
+    results = []
+    for position, depth in positions:
+        engine.send("position " + position)
+        engine.send("isready")
+        engine.wait_for("^readyok", 60)
+        start = time.perf_counter()
+        engine.send("go perft %d" % depth)
+        line = engine.wait_for("(?i)^nodes searched", 600)
+        seconds = time.perf_counter() - start
+        results.append((seconds, line.split(":")[-1].strip() if line else "?"))
+    engine.quit()
+    return results
+
+
+def fuzz_rate(binary, seeds, seconds):
+    """Inputs tried and inputs per second of one harness on one core."""
+    work = tempfile.mkdtemp(prefix="troskav-fuzz-rate-")
+    try:
+        args = [binary, "-max_total_time=%d" % seconds, "-timeout=10", "-rss_limit_mb=4096",
+                "-print_final_stats=1", "-artifact_prefix=" + work + "/", work]
+        if os.path.isdir(seeds):
+            args.append(seeds)
+        out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL).stdout.decode(errors="replace")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    runs = re.search(r"stat::number_of_executed_units:\s*(\d+)", out)
+    return int(runs.group(1)) if runs else None
+
+
+def second_perft_position():
+    with open(os.path.join(ROOT, "tests", "data", "perft.epd")) as f:
+        fens = [line.split(" ;")[0].strip() for line in f if line.strip() and not line.startswith("#")]
+    return fens[1]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--troskav", default=os.path.join(ROOT, "build", "troskav"))
+    parser.add_argument("--fuzz-dir", default=os.path.join(ROOT, "build-fuzz"))
+    parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--fuzz-seconds", type=int, default=10)
+    parser.add_argument("--search-ms", type=int, default=1000)
+    parser.add_argument("--seeds", default=ROOT)
+    parser.add_argument("others", nargs="*")
+    args = parser.parse_args()
+
+    engines = [args.troskav] + args.others
+    names = [os.path.basename(e) if e != args.troskav else "troskav" for e in engines]
+    width = max(len(n) for n in names + ["troskav_fuzz_parse"]) + 2
+    print("speed report, %s, %d cores, %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
+                                               args.troskav))
+
+    print("\nstart-up: whole process for uci, isready, quit; %d runs each, interleaved" % args.runs)
+    times = {e: [] for e in engines}
+    for e in engines:
+        start_up(e)  # warm the page cache
+    for _ in range(args.runs):
+        for e in engines:
+            times[e].append(start_up(e) * 1000)
+    print("%-*s %9s %9s %9s %9s %18s" % (width, "engine", "mean ms", "sd ms", "min ms", "median", "peak MiB (default)"))
+    for e, n in zip(engines, names):
+        t = times[e]
+        peak = memory(e, 0, 0)[0]
+        print("%-*s %9.2f %9.2f %9.2f %9.2f %18.1f" % (width, n, statistics.mean(t), statistics.stdev(t) if len(t) > 1 else 0,
+                                                      min(t), statistics.median(t), peak / MiB))
+
+    print("\npeak memory in MiB with the Hash option: idle (after isready) / after go movetime %d" % args.search_ms)
+    sizes = (16, 64, 1024)
+    print("%-*s" % (width, "engine") + "".join("%22s" % ("Hash %d" % h) for h in sizes))
+    for e, n in zip(engines, names):
+        cells = []
+        for h in sizes:
+            idle, busy = memory(e, h, args.search_ms)
+            cells.append("%22s" % ("%.1f / %.1f" % (idle / MiB, busy / MiB)))
+        print("%-*s" % (width, n) + "".join(cells))
+
+    positions = [("startpos", 6), ("fen " + second_perft_position(), 5)]
+    print("\nperft: seconds (leaves) from go perft to the total")
+    print("  1: startpos, depth 6\n  2: %s, depth 5" % positions[1][0][4:])
+    print("%-*s %28s %28s" % (width, "engine", "1", "2"))
+    for e, n in zip(engines, names):
+        results = perft(e, positions)
+        if results is None:
+            print("%-*s %28s" % (width, n, "(no perft command)"))
+            continue
+        print("%-*s" % (width, n) + "".join(" %28s" % ("%.3f (%s)" % r) for r in results))
+
+    print("\nfuzzing: inputs per second on one core, %d s from the seed corpus" % args.fuzz_seconds)
+    for target, seeds in (("troskav_fuzz", "tests/fuzz/corpus"), ("troskav_fuzz_parse", "tests/fuzz/parse_corpus")):
+        binary = os.path.join(args.fuzz_dir, target)
+        if not os.access(binary, os.X_OK):
+            print("%-*s %s" % (width, target, "(not built)"))
+            continue
+        runs = fuzz_rate(binary, os.path.join(args.seeds, seeds), args.fuzz_seconds)
+        if runs is None:
+            print("%-*s %s" % (width, target, "(no statistics: a fault?)"))
+        else:
+            print("%-*s %12.0f inputs/s (%d inputs)" % (width, target, runs / args.fuzz_seconds, runs))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
