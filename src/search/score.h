@@ -18,6 +18,19 @@ constexpr int LongestMate = MateScore - board::PlyStackSize;
 // Best-score sentinel of the PV search: no search result can equal it.
 constexpr int NoScore = -32750;
 
+// Tablebase results get a band of their own below the mate scores. A win
+// found at distance ply from the root scores TbWin - ply (a loss the
+// negation), so nearer wins rank first, and the whole band
+// (TbWinBound, TbWin] stays below MateBound: a mate the search proves always
+// outranks a tablebase win, and a tablebase score never reads as a mate.
+// Like mate scores, these are distances from the root, and the hash table
+// keeps them the way it keeps mates: as they are, relative to the root.
+constexpr int TbWin = 24000;
+constexpr int TbWinBound = TbWin - board::PlyStackSize;
+static_assert(TbWin < MateBound, "a tablebase win must score below every mate");
+static_assert(TbWinBound > 0, "the band must not reach the draw scores");
+static_assert(MateScore <= 32767, "scores are stored as 16-bit values in the hash table");
+
 constexpr int mateIn(int plies) { return MateScore - plies; }
 constexpr int matedIn(int plies) { return plies - MateScore; }
 constexpr bool isMateScore(int score) { return score > LongestMate || score < -LongestMate; }

@@ -13,27 +13,14 @@
 #include <string_view>
 
 #include "board/types.h"
-#include "search/nodes.h"
+#include "search/score.h"
 
 namespace search::syzygy {
 
 constexpr bool BuiltIn = TROSKAV_SYZYGY != 0;
 
-// ---- Scores ------------------------------------------------------------------
-// Tablebase results get a band of their own below the mate scores. A win
-// found at distance ply from the root scores TbWin - ply (a loss the
-// negation), so nearer wins rank first, and the whole band
-// (TbWinBound, TbWin] stays below MateBound: a mate the search proves always
-// outranks a tablebase win, and a tablebase score never reads as a mate.
-// Like mate scores, these are distances from the root, and the hash table
-// keeps them the way it keeps mates: as they are, relative to the root.
-constexpr int TbWin = 24000;
-// No search line is longer than the ply stack (board::PlyStackSize).
-constexpr int TbMaxPly = 1024;
-constexpr int TbWinBound = TbWin - TbMaxPly;
-static_assert(TbWin < MateBound, "a tablebase win must score below every mate");
-static_assert(TbWinBound > 0, "the band must not reach the draw scores");
-static_assert(MateScore <= 32767, "scores are stored as 16-bit values in the hash table");
+// The tablebase score band (TbWin, TbWinBound) is defined with the mate
+// scores in search/score.h.
 
 // Win-draw-loss from the side to move's view. A cursed win is a win that the
 // fifty-move rule turns into a draw with best play; a blessed loss the
