@@ -85,6 +85,16 @@ int rankedLines(const Worker& w, const RootLine** out, int max) {
     return count;
 }
 
+// Makes root move number `index` and evaluates the child (reporting the
+// move from depth 3 on); true when the move gives check.
+template <Colour Us> bool enterRootMove(Worker& w, Move m, int index, int depth) {
+    constexpr Colour Them = opposite(Us);
+    makeInSearch<Us>(w, m);
+    eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
+    if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, index + 1);
+    return checkersOf<Them>(*w.pos.curPly) != 0;
+}
+
 int selectiveDepth(const Position& pos) {
     int depth = 1;
     for (const PlyState* p = &pos.plyStack[1]; p + 1 < pos.plyStack + PlyStackSize && (p + 1)->key != 0; ++p) ++depth;
@@ -101,11 +111,8 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     int best = NoScore;
     for (int i = 0; w.rootMoves[i]; ++i) {
         const Move m = w.rootMoves[i];
-        makeInSearch<Us>(w, m);
-        eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
-        const bool gives = checkersOf<Them>(*w.pos.curPly) != 0;
+        const bool gives = enterRootMove<Us>(w, m, i, depth);
         const int newDepth = depth - 2 + (gives ? 1 : 0);
-        if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, i + 1);
         int v;
         if (depth <= 2 || best == NoScore) {
             v = -searchPV<Them>(w, -beta, -alpha, newDepth, gives);
@@ -174,11 +181,8 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
     int best = NoScore;
     for (int i = 0; w.rootMoves[i]; ++i) {
         const Move m = w.rootMoves[i];
-        makeInSearch<Us>(w, m);
-        eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
-        const bool gives = checkersOf<Them>(*w.pos.curPly) != 0;
+        const bool gives = enterRootMove<Us>(w, m, i, depth);
         const int newDepth = depth - 2 + (gives ? 1 : 0);
-        if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, i + 1);
         int v;
         bool exact = false;
         if (exactCount < wanted) {

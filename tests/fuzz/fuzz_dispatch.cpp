@@ -11,6 +11,7 @@
 #include <string>
 
 #include "protocol/engine.h"
+#include "fuzz/harness.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
 #include "protocol/uci.h"
@@ -47,25 +48,13 @@ void finishSearch() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!std::freopen("/dev/null", "w", stdout)) return 0;
-    protocol::exitOnRejection = false;
-    protocol::engine().hashMegabytes = 4;
-    protocol::initEngine();
+    fuzz::startEngine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    std::size_t start = 0;
-    int lines = 0;
     try {
-        while (start <= text.size() && lines++ < 64) {
-            std::size_t nl = text.find('\n', start);
-            std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-            start = nl == std::string::npos ? text.size() + 1 : nl + 1;
-            // The line reader hands over at most 65535 characters and no NUL.
-            if (line.size() > 65535 || line.find('\0') != std::string::npos) continue;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (const std::string& line : fuzz::linesOf(data, size)) {
             protocol::dispatch(bounded(line).c_str());
             finishSearch();
         }
