@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/board.h"
 #include "board/tables.h"
@@ -27,8 +28,20 @@ void setOption(const char* line) {
     const char* name = std::strstr(line, "name ");
     const char* value = std::strstr(line, "value ");
     if (!name || !value || name > value) return;
-    // The name runs up to "value "; compare its first four characters.
+    // The name runs up to "value ".
     const std::size_t nameLength = std::size_t(value - (name + 5));
+    if (nameLength == 13 && strncasecmp(name + 5, "UCI_Chess960 ", 13) == 0) {
+        const bool on = strncasecmp(value + 6, "true", 4) == 0;
+        if (!on && strncasecmp(value + 6, "false", 5) != 0) return;
+        // Castling is read, generated and written differently under the other
+        // rules: start the game afresh, as a front end does after the option.
+        if (on != bool(engine().game.chess960)) {
+            engine().game.chess960 = on;
+            newGame();
+        }
+        return;
+    }
+    // Hash: compare the name's first four characters.
     if (nameLength < 4 || std::strncmp(name + 5, "Hash", 4) != 0) return;
     char* end = nullptr;
     const long n = std::strtol(value + 6, &end, 10);
@@ -43,6 +56,7 @@ void identify() {
     io::say("id version 0.080v\n");
     io::say("id protocol UCI\n");
     io::say("option name Hash type spin default 64 min 4 max 2048\n");
+    io::say("option name UCI_Chess960 type check default false\n");
     io::say("uciok\n");
 }
 
