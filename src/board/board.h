@@ -171,8 +171,9 @@ struct Position {
 private:
     void liftPiece(int s, int code, int own);
     template <Colour Us> void castleRook(int kingTo, bool updateRecord);
-    // The rare Chess960 castling: out of line in make, which then pays only
-    // for the test of its kind; unmake tests it together with promotions.
+    // The rare Chess960 castling: out of line for make, which tests its kind
+    // only on the moves that give up castling rights; unmake tests it
+    // together with promotions.
     template <Colour Us> [[gnu::noinline, gnu::cold]] void makeCastling960(Move move);
     template <Colour Us> void unmakeCastling960(Move move);
 };

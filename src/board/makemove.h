@@ -123,10 +123,6 @@ template <Colour Us> inline void Position::make(Move move) {
     if constexpr (Us == White) ++whiteNodes;
     else ++blackNodes;
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
-    if (kind == Castling960) [[unlikely]] {
-        makeCastling960<Us>(move);
-        return;
-    }
     const int P = pieceAt[from], V = pieceAt[to];
     const PlyState* parent = curPly;
     PlyState* child = curPly + 1;
@@ -135,6 +131,11 @@ template <Colour Us> inline void Position::make(Move move) {
     // copy would stall on the narrow loads.
     const u8 castle = parent->castle, rule50 = parent->rule50, ep = parent->ep;
     const u8 rights = castle & castleMask[from] & castleMask[to];
+    // A Chess960 castling (it always gives up rights) takes its own path.
+    if (rights != castle && kind == Castling960) [[unlikely]] {
+        makeCastling960<Us>(move);
+        return;
+    }
     u64 key = parent->key ^ castleKey[castle ^ rights];
     if (ep) key ^= epFileKey[ep & 7];
     const u64 k = pieceSquareKey[P][from] ^ pieceSquareKey[P][to];
