@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs "go perft" on every position of an EPD file up to a depth and compares
 # with the counts there; prints nodes, seconds and nodes per second.
-# Usage: tools/perft_check.sh [engine] [epd] [max-depth]
+# Usage: tools/perft_check.sh [engine] [epd] [max-depth] [960]
+# With 960 the positions are read under Chess960 rules
+# (tools/perft_check.sh build/troskav tests/data/perft960.epd 5 960).
 set -u
 engine=${1:-build/troskav}
 epd=${2:-tests/data/perft.epd}
 max=${3:-5}
+setup=""
+[ "${4:-}" = 960 ] && setup="setoption name UCI_Chess960 value true"
 status=0
 while IFS= read -r line; do
   case "$line" in \#*|"") continue ;; esac
@@ -16,7 +20,7 @@ while IFS= read -r line; do
     expected=${field#*:}
     [ "$depth" -le "$max" ] || continue
     start=$(date +%s.%N)
-    got=$(printf 'position fen %s\ngo perft %s\nquit\n' "$fen" "$depth" | "$engine" | sed -n 's/^Nodes searched: //p')
+    got=$(printf '%s\nposition fen %s\ngo perft %s\nquit\n' "$setup" "$fen" "$depth" | "$engine" | sed -n 's/^Nodes searched: //p')
     end=$(date +%s.%N)
     secs=$(echo "$end - $start" | bc -l)
     nps=$(echo "$got / $secs" | bc)

@@ -15,7 +15,7 @@ struct PlyState {
     u64 pawnKey;
     u32 material;  // phase bits 0-7, material index 8-26, bit 31 = counts outside the index
     PackedScore pst;
-    u8 castle;     // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+    u8 castle;     // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O (each right belongs to a rook)
     u8 rule50;
     u8 ep;         // en-passant target square, 0 = none
     u8 captured;   // piece taken by the move that led here (0 also for en passant)
@@ -72,6 +72,24 @@ struct Position {
     u64 whiteNodes = 0, blackNodes = 0, nullNodes = 0;
     // For every square in a king-blocker set, the square of the slider behind it.
     u8 pinnerOf[64];
+
+    // Castling, fixed when the position is set up: a right only ever
+    // disappears, so what holds for the set-up position holds for the whole
+    // line of play. Index i belongs to the right bit 1 << i.
+    // castle AND castleMask[from] AND castleMask[to] gives the rights after a move.
+    u8 castleMask[64];
+    // The rook each right belongs to.
+    u8 castleRookSquare[4];
+    // The castling move words (no score): the king's two-square step
+    // (kind Castling) in standard chess, the king taking its own rook (kind
+    // Castling960) in Chess960.
+    Move castleMove[4];
+    // Squares that must be empty (the king and that rook apart) and squares
+    // the king stands on or crosses that must not be attacked.
+    Bitboard castleEmpty[4];
+    Bitboard castleSafe[4];
+    // Chess960 rules: castling rights on any rook, castling as king takes rook.
+    bool chess960 = false;
 
     Position() = default;
     // The record pointer is rebased, so a copy is a position of its own.
@@ -154,9 +172,21 @@ struct Position {
     void makeMove(Move m);
     void unmakeMove(Move m);
 
+    // Castling data (castling.cpp). The standard squares; or, for Chess960,
+    // the rights of `castle` on the rooks rookSquare[i], with the White and
+    // Black king on kingSquare[0] and [1] (each on its back rank, between its
+    // rooks).
+    void setStandardCastling();
+    void setChess960Castling(u8 castle, const int kingSquare[2], const int rookSquare[4]);
+
 private:
     void liftPiece(int s, int code, int own);
     template <Colour Us> void castleRook(int kingTo, bool updateRecord);
+    // The rare Chess960 castling: out of line for make, which tests its kind
+    // only on the moves that give up castling rights; unmake tests it
+    // together with promotions.
+    template <Colour Us> [[gnu::noinline, gnu::cold]] void makeCastling960(Move move);
+    template <Colour Us> void unmakeCastling960(Move move);
 };
 
 // Squares attacked by side C, pieces of C checking the enemy king, and so on.
@@ -171,8 +201,8 @@ inline constexpr u32 materialDelta[16] = {
     0, 0x144000, 0x24001, 0, 0x2401, 0x4801, 0x403, 0x106,
     0, 0xb64000, 0x6c001, 0, 0x9001, 0x12001, 0xc03, 0x206};
 
-// castle AND castleMask[from] AND castleMask[to] gives the rights after a move.
-inline constexpr u8 castleMask[64] = {
+// The castling masks of standard chess (see Position::castleMask).
+inline constexpr u8 standardCastleMask[64] = {
     13, 15, 15, 15, 12, 15, 15, 14,
     15, 15, 15, 15, 15, 15, 15, 15,
     15, 15, 15, 15, 15, 15, 15, 15,

@@ -49,6 +49,70 @@ template <Colour Us> inline void Position::castleRook(int kingTo, bool updateRec
     }
 }
 
+// A Chess960 castling of side Us: the king on moveFrom takes its own rook on
+// moveTo and ends on g1 (rook f1) when the rook stood towards file h, on c1
+// (rook d1) otherwise. Both pieces leave before either lands, so a king and
+// rook that swap, or stay, are handled like any other. Called by make after
+// it counted the node.
+template <Colour Us> void Position::makeCastling960(Move move) {
+    using namespace tables;
+    constexpr int own = occupancyIndex(Us), king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
+    const int kingFrom = moveFrom(move), rookFrom = moveTo(move);
+    const bool kingSide = rookFrom > kingFrom;
+    const int kingTo = relativeSquare(Us, kingSide ? G1 : C1), rookTo = relativeSquare(Us, kingSide ? F1 : D1);
+    const PlyState* parent = curPly;
+    PlyState* child = curPly + 1;
+    const u8 castle = parent->castle, rights = castle & castleMask[kingFrom];
+    const u64 kingKey = pieceSquareKey[king][kingFrom] ^ pieceSquareKey[king][kingTo];
+    u64 key = parent->key ^ castleKey[castle ^ rights] ^ kingKey ^ pieceSquareKey[rook][rookFrom] ^
+              pieceSquareKey[rook][rookTo] ^ sideKey;
+    if (parent->ep) key ^= epFileKey[parent->ep & 7];
+    child->key = key;
+    child->pawnKey = parent->pawnKey ^ castleKey[castle ^ rights] ^ kingKey;
+    child->material = parent->material;
+    child->pst = parent->pst + board::pst[king][kingTo] - board::pst[king][kingFrom] + board::pst[rook][rookTo] -
+                 board::pst[rook][rookFrom];
+    child->castle = rights;
+    child->rule50 = 0;
+    child->ep = 0;
+    child->captured = 0;
+    child->move = u16(move);
+    curPly = child;
+    liftPiece(kingFrom, king, own);
+    liftPiece(rookFrom, rook, own);
+    pieceAt[kingTo] = u8(king);
+    pieceAt[rookTo] = u8(rook);
+    pieceBB[own] |= setMask[kingTo] | setMask[rookTo];
+    pieceBB[king] |= setMask[kingTo];
+    pieceBB[rook] |= setMask[rookTo];
+    setOccupied(kingTo);
+    setOccupied(rookTo);
+    (Us == White ? whiteKingSq : blackKingSq) = u8(kingTo);
+    whiteToMove = Us == White ? 0 : 1;
+    repKeys[++repTop] = child->key;
+}
+
+template <Colour Us> inline void Position::unmakeCastling960(Move move) {
+    using namespace tables;
+    constexpr int own = occupancyIndex(Us), king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
+    const int kingFrom = moveFrom(move), rookFrom = moveTo(move);
+    const bool kingSide = rookFrom > kingFrom;
+    const int kingTo = relativeSquare(Us, kingSide ? G1 : C1), rookTo = relativeSquare(Us, kingSide ? F1 : D1);
+    liftPiece(kingTo, king, own);
+    liftPiece(rookTo, rook, own);
+    pieceAt[kingFrom] = u8(king);
+    pieceAt[rookFrom] = u8(rook);
+    pieceBB[own] |= setMask[kingFrom] | setMask[rookFrom];
+    pieceBB[king] |= setMask[kingFrom];
+    pieceBB[rook] |= setMask[rookFrom];
+    setOccupied(kingFrom);
+    setOccupied(rookFrom);
+    (Us == White ? whiteKingSq : blackKingSq) = u8(kingFrom);
+    whiteToMove = Us == White ? 1 : 0;
+    --curPly;
+    --repTop;
+}
+
 // Makes a move of side Us (who must be to move) and pushes a record.
 template <Colour Us> inline void Position::make(Move move) {
     using namespace tables;
@@ -67,6 +131,11 @@ template <Colour Us> inline void Position::make(Move move) {
     // copy would stall on the narrow loads.
     const u8 castle = parent->castle, rule50 = parent->rule50, ep = parent->ep;
     const u8 rights = castle & castleMask[from] & castleMask[to];
+    // A Chess960 castling (it always gives up rights) takes its own path.
+    if (rights != castle && kind == Castling960) [[unlikely]] {
+        makeCastling960<Us>(move);
+        return;
+    }
     u64 key = parent->key ^ castleKey[castle ^ rights];
     if (ep) key ^= epFileKey[ep & 7];
     const u64 k = pieceSquareKey[P][from] ^ pieceSquareKey[P][to];
@@ -152,9 +221,16 @@ template <Colour Us> inline void Position::unmake(Move move) {
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
     int P = pieceAt[to];
     whiteToMove = Us == White ? 1 : 0;
-    if (isPromotion(move)) {
-        pieceBB[P] &= clearMask[to];
-        P = pawn;
+    // One test of the kind bits finds promotions and the rare Chess960
+    // castling (and lets en passant through).
+    if (isSpecial(move)) {
+        if (isPromotion(move)) {
+            pieceBB[P] &= clearMask[to];
+            P = pawn;
+        } else if (kind == Castling960) {
+            unmakeCastling960<Us>(move);
+            return;
+        }
     }
     const int V = curPly->captured;
     pieceAt[from] = u8(P);

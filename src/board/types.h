@@ -59,8 +59,10 @@ constexpr bool isBlackPiece(int code) { return code > 8; }
 
 // Move word: destination bits 0-5, origin 6-11, kind 12-14, generator flag 15,
 // ordering score 16-31.
+// Castling960 is a Chess960 castling, written as the king taking its own rook
+// (destination = the rook's square).
 enum MoveKind : int {
-    Normal = 0, Castling = 1, EnPassant = 3,
+    Normal = 0, Castling = 1, Castling960 = 2, EnPassant = 3,
     PromoKnight = 4, PromoBishop = 5, PromoRook = 6, PromoQueen = 7
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/board.h"
 #include "board/tables.h"
 #include "board/types.h"
@@ -46,6 +47,14 @@ template <Colour Us> inline bool isLegal(Position& pos, Move m) {
     const Bitboard checkers = checkersOf<Us>(p);
 
     if (from == k) {
+        if (moveKind(m) == Castling960) {
+            // King and rook may cross, swap or stay: let make tell. Only the
+            // Chess960 castlings take this path, a few per position at most.
+            pos.make<Us>(m);
+            const bool attacked = pos.kingAttacked<Us>();
+            pos.unmake<Us>(m);
+            return !attacked;
+        }
         if (moveKind(m) == Castling)
             return !checkers && !(attacksOf<Them>(p) & (bit(to) | bit((from + to) / 2)));
         if (attacksOf<Them>(p) & bit(to)) return false;

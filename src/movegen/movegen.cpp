@@ -169,14 +169,13 @@ template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTabl
     const Bitboard empty = ~pos.occupied;
     const int kingSq = pos.kingSquare<Us>();
 
-    constexpr u8 kingSideRight = Us == White ? 1 : 4, queenSideRight = Us == White ? 2 : 8;
-    constexpr int F1sq = relativeSquare(Us, F1), G1sq = relativeSquare(Us, G1), D1sq = relativeSquare(Us, D1),
-                  C1sq = relativeSquare(Us, C1), B1sq = relativeSquare(Us, B1), E1sq = relativeSquare(Us, E1);
-    if ((p.castle & kingSideRight) && !((pos.occupied | enemyAttacks) & (bit(F1sq) | bit(G1sq))))
-        out = addMove(out, E1sq, G1sq, (Castling << 12) | (u32(history[king][G1sq]) << 16));
-    if ((p.castle & queenSideRight) && !(pos.occupied & (bit(B1sq) | bit(C1sq) | bit(D1sq))) &&
-        !(enemyAttacks & (bit(C1sq) | bit(D1sq))))
-        out = addMove(out, E1sq, C1sq, (Castling << 12) | (u32(history[king][C1sq]) << 16));
+    // Castling, king side first, from the position's castling data.
+    for (int i = Us == White ? 0 : 2, last = i + 1; i <= last; ++i) {
+        if ((p.castle & (1 << i)) && !(pos.occupied & pos.castleEmpty[i]) && !(enemyAttacks & pos.castleSafe[i])) {
+            const Move m = pos.castleMove[i];
+            *out++ = m | (u32(history[king][moveTo(m)]) << 16);
+        }
+    }
 
     const int enemyKingSq = pos.kingSquare<Them>();
     const Bitboard enemyKing = bit(enemyKingSq);

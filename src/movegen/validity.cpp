@@ -14,6 +14,18 @@ template <Colour Us> bool isValid(const Position& pos, Move m) {
     const int p = pos.pieceAt[from], t = pos.pieceAt[to];
     const PlyState& ply = *pos.curPly;
     if (!(pos.occupancyOf<Us>() & bit(from))) return false;
+    // Castling (a Chess960 one takes the king's own rook): only the word the
+    // position's castling data gives, with its right held and its squares
+    // empty and safe. Another piece moving with this kind would be a word no
+    // generator makes, and a second copy of its move.
+    if (unsigned(kind - Castling) <= unsigned(Castling960 - Castling)) {
+        if (p != pieceOf(Us, King)) return false;
+        const Bitboard attacked = attacksOf<Them>(ply);
+        for (int i = Us == White ? 0 : 2, last = i + 1; i <= last; ++i)
+            if ((m & 0x7fff) == pos.castleMove[i])
+                return (ply.castle & (1 << i)) && !(pos.occupied & pos.castleEmpty[i]) && !(attacked & pos.castleSafe[i]);
+        return false;
+    }
     if ((pos.occupancyOf<Us>() & bit(to)) || t == pieceOf(Them, King)) return false;
 
     if (p == pieceOf(Us, Pawn)) {
@@ -32,23 +44,6 @@ template <Colour Us> bool isValid(const Position& pos, Move m) {
     // En-passant and promotion kinds on any other piece would be taken back
     // by unmake as a pawn move.
     if (kind >= EnPassant) return false;
-    if (kind == Castling) {
-        // Only the castling itself: another piece moving with this kind would
-        // be a word no generator makes, and a second copy of its move.
-        if (p != pieceOf(Us, King)) return false;
-        constexpr int G1sq = relativeSquare(Us, G1), C1sq = relativeSquare(Us, C1);
-        constexpr u8 kingSide = Us == White ? 1 : 4, queenSide = Us == White ? 2 : 8;
-        const Bitboard attacked = attacksOf<Them>(ply);
-        if (to == G1sq) {
-            constexpr Bitboard path = bit(relativeSquare(Us, F1)) | bit(G1sq);
-            return (ply.castle & kingSide) && !((pos.occupied | attacked) & path);
-        }
-        if (to == C1sq) {
-            constexpr Bitboard path = bit(relativeSquare(Us, D1)) | bit(C1sq);
-            return (ply.castle & queenSide) && !(pos.occupied & (path | bit(relativeSquare(Us, B1)))) && !(attacked & path);
-        }
-        return false;
-    }
     switch (p & 7) {
     case Knight: return (knightAttacks[from] & bit(to)) != 0;
     case LightBishop:

@@ -63,6 +63,9 @@ void runBench(int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
     Engine& e = engine();
     const int savedHash = e.hashMegabytes;
+    // Always standard chess, so that the count does not depend on UCI_Chess960.
+    const bool savedChess960 = e.game.chess960;
+    e.game.chess960 = false;
     e.hashMegabytes = 16;
     applyHashSize();
     search::SilentReporter silent;
@@ -89,6 +92,7 @@ void runBench(int depth) {
     const i64 millis = (search::nowMicros() - start) / 1000;
     e.hashMegabytes = savedHash;
     applyHashSize();
+    e.game.chess960 = savedChess960;
     newGame();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));

@@ -62,6 +62,45 @@ constexpr CastleField castleFields[16] = {
     {"KQkq", 15}, {"KQq", 11}, {"KQk", 7}, {"KQ", 3}, {"Qkq", 14}, {"Qq", 10}, {"Qk", 6}, {"Q", 2},
     {"Kkq", 13},  {"Kq", 9},   {"Kk", 5},  {"K", 1},  {"kq", 12},  {"q", 8},   {"k", 4},  {"-", 0}};
 
+// The Chess960 castling field, in either common form: rook files as letters
+// ("HAha", Shredder-FEN), or KQkq for the outermost rook on that side of the
+// king with a file letter for an inner rook (X-FEN). A right whose rook is not
+// there, or whose king is not on its back rank, does not exist and is
+// dropped; a second right on the same side of a king is ignored.
+void readChess960Castling(Position& pos, const char* field) {
+    u8 rights = 0;
+    int king[2] = {-1, -1}, rook[4] = {-1, -1, -1, -1};
+    for (int side = 0; side < 2; ++side)
+        for (int f = 0; f < 8; ++f)
+            if (pos.pieceAt[56 * side + f] == pieceOf(Colour(side), King)) king[side] = 56 * side + f;
+    if (std::strcmp(field, "-") != 0) {
+        for (const char* c = field; *c; ++c) {
+            const bool white = *c >= 'A' && *c <= 'Z';
+            const char upper = white ? *c : char(*c - 'a' + 'A');
+            if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) nyet("NYET rok %s\n", field);
+            const int side = white ? 0 : 1, k = king[side], base = 56 * side, ownRook = pieceOf(Colour(side), Rook);
+            if (k < 0) continue;
+            int r = -1;
+            if (upper == 'K') {
+                for (int s = base + 7; s > k && r < 0; --s)
+                    if (pos.pieceAt[s] == ownRook) r = s;
+            } else if (upper == 'Q') {
+                for (int s = base; s < k && r < 0; ++s)
+                    if (pos.pieceAt[s] == ownRook) r = s;
+            } else if (pos.pieceAt[base + (upper - 'A')] == ownRook && base + (upper - 'A') != k) {
+                r = base + (upper - 'A');
+            }
+            if (r < 0) continue;
+            const int i = 2 * side + (r > k ? 0 : 1);
+            if (rights & (1 << i)) continue;
+            rights = u8(rights | (1 << i));
+            rook[i] = r;
+        }
+    }
+    pos.curPly->castle = rights;
+    pos.setChess960Castling(rights, king, rook);
+}
+
 // Keeps the game inside its share of the ply stack: once it is full, only the
 // positions since the last irreversible move (the only ones a repetition can
 // reach) are kept.
@@ -176,11 +215,12 @@ void checkPosition(Position& pos, eval::EvalTables& tables) {
     pos.whiteKingSq = u8(lowestSquare(pos.pieceBB[WhiteKing]));
     pos.blackKingSq = u8(lowestSquare(pos.pieceBB[BlackKing]));
 
+    // Chess960 rights were checked against the rooks when they were read.
     const bool whiteHome = pos.whiteKingSq == E1, blackHome = pos.blackKingSq == E8;
-    if (((p.castle & 1) && !(whiteHome && pos.pieceAt[H1] == WhiteRook)) ||
+    if (!pos.chess960 && (((p.castle & 1) && !(whiteHome && pos.pieceAt[H1] == WhiteRook)) ||
         ((p.castle & 2) && !(whiteHome && pos.pieceAt[A1] == WhiteRook)) ||
         ((p.castle & 4) && !(blackHome && pos.pieceAt[H8] == BlackRook)) ||
-        ((p.castle & 8) && !(blackHome && pos.pieceAt[A8] == BlackRook)))
+        ((p.castle & 8) && !(blackHome && pos.pieceAt[A8] == BlackRook))))
         nyet("NYET: rok\n");
 
     p.key ^= castleKey[p.castle];
@@ -209,13 +249,18 @@ const char* readFen(Position& pos, eval::EvalTables& tables, const char* text) {
     else nyet("NYET bel/che %s\n", token);
 
     text = nextToken(text, token);
-    bool known = false;
-    for (const CastleField& f : castleFields)
-        if (std::strcmp(token, f.text) == 0) {
-            p.castle = f.rights;
-            known = true;
-        }
-    if (!known) nyet("NYET rok %s\n", token);
+    if (pos.chess960) {
+        readChess960Castling(pos, token);
+    } else {
+        bool known = false;
+        for (const CastleField& f : castleFields)
+            if (std::strcmp(token, f.text) == 0) {
+                p.castle = f.rights;
+                known = true;
+            }
+        if (!known) nyet("NYET rok %s\n", token);
+        pos.setStandardCastling();
+    }
 
     text = nextToken(text, token);
     p.ep = 0;
@@ -261,7 +306,13 @@ Move moveFromText(const Position& pos, const char* text) {
     const int to = (text[2] - 'a') + 8 * (text[3] - '1');
     Move m = Move(from * 64 + to);
     const int piece = pos.pieceAt[from];
-    if ((piece == WhiteKing || piece == BlackKing) && (from - to == 2 || to - from == 2)) m |= Castling << 12;
+    if (pos.chess960) {
+        // Chess960 castling is written as the king taking its own rook.
+        if ((piece == WhiteKing && pos.pieceAt[to] == WhiteRook) || (piece == BlackKing && pos.pieceAt[to] == BlackRook))
+            m |= Castling960 << 12;
+    } else if ((piece == WhiteKing || piece == BlackKing) && (from - to == 2 || to - from == 2)) {
+        m |= Castling << 12;
+    }
     if (to != 0 && to == pos.curPly->ep && (piece == WhitePawn || piece == BlackPawn)) m |= EnPassant << 12;
     return m;
 }
@@ -371,6 +422,12 @@ void setStartPosition(Position& pos, eval::EvalTables& tables) {
     pos.curPly->castle = 15;
     pos.curPly->ep = 0;
     pos.curPly->rule50 = 0;
+    if (pos.chess960) {
+        const int kings[2] = {E1, E8}, rooks[4] = {H1, A1, H8, A8};
+        pos.setChess960Castling(15, kings, rooks);
+    } else {
+        pos.setStandardCastling();
+    }
     checkPosition(pos, tables);
 }
 

@@ -113,6 +113,16 @@ void setOption(const char* line) {
         if (valueText) e.ponder = strncasecmp(valueText, "true", 4) == 0;
     } else if (nameIs(name, nameLength, "Clear Hash")) {
         clearTables();
+    } else if (nameIs(name, nameLength, "UCI_Chess960")) {
+        if (!valueText) return;
+        const bool on = strncasecmp(valueText, "true", 4) == 0;
+        if (!on && strncasecmp(valueText, "false", 5) != 0) return;
+        // Castling is read, generated and written differently under the other
+        // rules: start the game afresh, as a front end does after the option.
+        if (on != bool(e.game.chess960)) {
+            e.game.chess960 = on;
+            newGame();
+        }
     } else {
         io::say("info string unknown option %.*s\n", int(nameLength), name);
     }
@@ -129,6 +139,7 @@ void identify() {
     io::say("option name Ponder type check default false\n");
     io::say("option name Move Overhead type spin default 10 min 0 max 5000\n");
     io::say("option name Clear Hash type button\n");
+    io::say("option name UCI_Chess960 type check default false\n");
     if (search::syzygy::BuiltIn) {
         io::say("option name SyzygyPath type string default <empty>\n");
         io::say("option name SyzygyProbeDepth type spin default 1 min 1 max 100\n");

@@ -76,7 +76,13 @@ int rankedLines(const Worker& w, const RootLine** out, int max) {
         const RootLine* l = &w.lines[i];
         if (l->depth == 0 || l->length == 0) continue;
         int j = count < max ? count++ : max;
-        while (j > 0 && (out[j - 1]->depth < l->depth || (out[j - 1]->depth == l->depth && out[j - 1]->score < l->score))) {
+        // Deeper first, then higher; of two equal lines the best move's first,
+        // so that line 1 is always the move "bestmove" names.
+        auto worse = [&](const RootLine* o) {
+            return o->depth < l->depth ||
+                   (o->depth == l->depth && (o->score < l->score || (o->score == l->score && l->move == w.bestMove)));
+        };
+        while (j > 0 && worse(out[j - 1])) {
             if (j < max) out[j] = out[j - 1];
             --j;
         }

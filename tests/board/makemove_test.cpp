@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -74,16 +77,17 @@ const char* const playoutStarts[] = {
     "fen 4k3/1P4P1/8/3pP3/8/8/1p4p1/4K3 w - d6 0 1",
 };
 
-}  // namespace
-
-// Random games: every make keeps the incremental state equal to the scratch
-// derivation, and every unmake (and null move) restores the placement exactly.
-TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
+// Random games from `starts` ("startpos ..." or "fen ..."): every make keeps
+// the incremental state equal to the scratch derivation, and every unmake
+// (and null move) restores the placement exactly. Returns how many castling
+// moves were made and unmade on the way.
+int playRandomGames(const std::vector<std::string>& starts, int games, int plies) {
     std::mt19937 rng(2026);
-    for (const char* start : playoutStarts) {
-        for (int game = 0; game < 8; ++game) {
+    int castlings = 0;
+    for (const std::string& start : starts) {
+        for (int game = 0; game < games; ++game) {
             test::setPosition(start);
-            for (int ply = 0; ply < 120; ++ply) {
+            for (int ply = 0; ply < plies; ++ply) {
                 Move moves[movegen::MaxMoves];
                 int n = movegen::legalMoves(pos, moves);
                 if (n == 0 || pos.plyIndex() > 600) break;
@@ -91,25 +95,48 @@ TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
                     Placement before = snapshot();
                     PlyState parent = *pos.curPly;
                     int top = pos.repTop;
+                    castlings += moveKind(moves[i]) == Castling || moveKind(moves[i]) == Castling960;
                     pos.makeMove(moves[i]);
-                    ASSERT_EQ(pos.repKeys[pos.repTop], pos.curPly->key);
+                    EXPECT_EQ(pos.repKeys[pos.repTop], pos.curPly->key);
                     EXPECT_EQ(pos.curPly->move, u16(moves[i]));
                     pos.unmakeMove(moves[i]);
-                    ASSERT_TRUE(snapshot() == before) << start << " " << moves[i];
-                    ASSERT_EQ(pos.repTop, top);
-                    ASSERT_EQ(std::memcmp(&parent, pos.curPly, PrefixBytes), 0);
+                    EXPECT_TRUE(snapshot() == before) << start << " " << moves[i];
+                    EXPECT_EQ(pos.repTop, top);
+                    EXPECT_EQ(std::memcmp(&parent, pos.curPly, PrefixBytes), 0);
+                    if (::testing::Test::HasFailure()) return castlings;
                 }
                 Placement before = snapshot();
                 pos.makeNull();
                 EXPECT_EQ(pos.curPly->key ^ (pos.curPly - 1)->key,
                           tables::sideKey ^ ((pos.curPly - 1)->ep ? tables::epFileKey[(pos.curPly - 1)->ep & 7] : 0));
                 pos.unmakeNull();
-                ASSERT_TRUE(snapshot() == before);
+                EXPECT_TRUE(snapshot() == before);
                 pos.makeMove(moves[rng() % n]);
                 expectIncrementalStateMatchesScratch();
+                if (::testing::Test::HasFailure()) return castlings;
             }
         }
     }
+    return castlings;
+}
+
+}  // namespace
+
+TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
+    playRandomGames(std::vector<std::string>(std::begin(playoutStarts), std::end(playoutStarts)), 8, 120);
+}
+
+// The same on Chess960 games: the start positions and the later positions of
+// the Chess960 perft data, where castling swaps king and rook, leaves one of
+// them in place, or castles with an inner rook.
+TEST_F(MakeMove, Chess960RandomGamesRoundTripAndIncrementalState) {
+    test::Chess960Rules rules;
+    std::vector<std::string> starts;
+    std::ifstream in(TROSKAV_TEST_DATA "/perft960.epd");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') starts.push_back("fen " + line.substr(0, line.find(" ;")));
+    ASSERT_GE(starts.size(), 50u);
+    EXPECT_GT(playRandomGames(starts, 3, 80), 1000);
 }
 
 TEST_F(MakeMove, SpecialMoves) {
@@ -157,6 +184,50 @@ TEST_F(MakeMove, SpecialMoves) {
         SCOPED_TRACE(c.description);
         test::setPosition(c.position);
         c.check();
+        expectIncrementalStateMatchesScratch();
+    }
+}
+
+// Chess960 castling in every arrangement of king and rook, and the rights a
+// move of the rook or the king clears.
+TEST_F(MakeMove, Chess960Castling) {
+    test::Chess960Rules rules;
+    const struct {
+        const char* position;
+        const char* description;
+        int kingSquare;  // a king afterwards
+        int rookSquare;  // where that side's castling rook went (-1: no castling)
+        int emptied;  // a square left empty, or -1
+        u8 castle;
+    } cases[] = {
+        {"fen 4k3/8/8/8/8/8/8/5KR1 w G - 3 1 moves f1g1", "king and rook swap", G1, F1, -1, 0},
+        {"fen 4k3/8/8/8/8/8/8/6KR w H - 0 1 moves g1h1", "the king stays on g1", G1, F1, H1, 0},
+        {"fen 4k3/8/8/8/8/8/8/3K1R2 w F - 0 1 moves d1f1", "the rook stays on f1", G1, F1, D1, 0},
+        {"fen 4k3/8/8/8/8/8/8/RK6 w A - 0 1 moves b1a1", "the king steps right to c1", C1, D1, A1, 0},
+        {"fen 2rk4/8/8/8/8/8/8/4K3 b c - 0 1 moves d8c8", "a Black queen-side swap", C8, D8, -1, 0},
+        {"fen 4k3/8/8/8/8/8/8/R2K1R1R w F - 0 1 moves d1f1", "an inner rook castles past the outer one", G1, F1, D1, 0},
+        {"fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1h1", "the king crosses the board; Black keeps its rights", G1, F1, B1, 12},
+        {"fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1 moves g1g2", "a rook move clears its own right only", E1, -1, -1, 2},
+        {"fen 4k1r1/8/8/8/8/8/8/1R2K1R1 b GB - 0 1 moves g8g1", "taking a rook clears its right", E1, -1, -1, 2},
+        {"fen 4k3/8/8/8/8/8/8/R2K1R1R w F - 0 1 moves h1h2", "the outer rook has no right to lose", D1, -1, -1, 1},
+        {"fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1 moves e1e2", "a king move clears both", E2, -1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        test::setPosition(c.position);
+        const int king = pos.pieceAt[c.kingSquare];
+        EXPECT_EQ(king & 7, King);
+        EXPECT_EQ(king == WhiteKing ? pos.whiteKingSq : pos.blackKingSq, c.kingSquare);
+        if (c.rookSquare >= 0) {
+            EXPECT_EQ(pos.pieceAt[c.rookSquare], king - King + Rook);
+            EXPECT_EQ(pos.curPly->rule50, 0);
+            EXPECT_EQ(popCount(pos.pieceBB[king]), 1);
+        }
+        if (c.emptied >= 0) {
+            EXPECT_EQ(pos.pieceAt[c.emptied], Empty);
+            EXPECT_FALSE(pos.occupied & bit(c.emptied));
+        }
+        EXPECT_EQ(pos.curPly->castle, c.castle);
         expectIncrementalStateMatchesScratch();
     }
 }

@@ -21,9 +21,9 @@ struct PerftCase {
 
 // The standard positions with every count small enough for a quick run; the
 // deeper counts are for tools/perft_check.sh.
-std::vector<PerftCase> loadCases(u64 maxNodes) {
+std::vector<PerftCase> loadCases(u64 maxNodes, const char* file = TROSKAV_TEST_DATA "/perft.epd") {
     std::vector<PerftCase> cases;
-    std::ifstream in(TROSKAV_TEST_DATA "/perft.epd");
+    std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::size_t semi = line.find(" ;");
@@ -72,5 +72,19 @@ TEST(Perft, RuleCorners) {
     for (const PerftCase& c : cases) {
         test::setPosition("fen " + c.fen);
         EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen;
+    }
+}
+
+// Chess960 start positions to depth 4 and later positions with rights on
+// inner rooks to depth 3 and beyond (counts from an independent generator).
+TEST(Perft, Chess960Positions) {
+    test::startEngine();
+    test::Chess960Rules rules;
+    auto cases = loadCases(1000000, TROSKAV_TEST_DATA "/perft960.epd");
+    ASSERT_GE(cases.size(), 150u);
+    for (const PerftCase& c : cases) {
+        if (c.depth > 4) continue;
+        test::setPosition("fen " + c.fen);
+        EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen << " depth " << c.depth;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
 namespace {
 
 // Every word some generator can produce in some position: all normal moves,
-// the four castlings, en-passant captures and promotions of both colours.
+// the four standard castlings and every Chess960 one, en-passant captures and
+// promotions of both colours.
 std::vector<Move> candidateWords() {
     std::vector<Move> words;
     for (int from = 0; from < 64; ++from)
@@ -61,6 +63,11 @@ std::vector<Move> candidateWords() {
     for (Move m : {makeMoveWord(E1, G1, Castling), makeMoveWord(E1, C1, Castling), makeMoveWord(E8, G8, Castling),
                    makeMoveWord(E8, C8, Castling)})
         words.push_back(m);
+    // Chess960 castlings: a king on its back rank takes its own rook there.
+    for (int rank : {0, 7})
+        for (int king = 8 * rank; king < 8 * rank + 8; ++king)
+            for (int rook = 8 * rank; rook < 8 * rank + 8; ++rook)
+                if (rook != king) words.push_back(makeMoveWord(king, rook, Castling960));
     for (int f = 0; f < 8; ++f)
         for (int df : {-1, 1}) {
             if (f + df < 0 || f + df > 7) continue;
@@ -85,7 +92,8 @@ bool kingCaptureOntoAttackedSquare(Move m) {
     const bool white = pos.whiteToMove;
     const int king = white ? WhiteKing : BlackKing;
     const Bitboard attacked = white ? pos.curPly->blackAttacks : pos.curPly->whiteAttacks;
-    return pos.pieceAt[moveFrom(m)] == king && pos.pieceAt[moveTo(m)] && (attacked & bit(moveTo(m)));
+    return pos.pieceAt[moveFrom(m)] == king && moveKind(m) == Normal && pos.pieceAt[moveTo(m)] &&
+           (attacked & bit(moveTo(m)));
 }
 
 TEST(Validity, AgreesWithTheGenerators) {
@@ -112,6 +120,47 @@ TEST(Validity, AgreesWithTheGenerators) {
     }
     EXPECT_GT(quietPositions, 300);
     EXPECT_GT(checkPositions, 10);
+}
+
+// The same under Chess960 rules, along random games from the Chess960 perft
+// positions, where the standard castling words never fit (and the Chess960
+// ones never do in standard chess).
+TEST(Validity, AgreesWithTheGeneratorsInChess960) {
+    test::startEngine();
+    test::Chess960Rules rules;
+    const std::vector<Move> words = candidateWords();
+    std::vector<std::string> starts;
+    std::ifstream in(TROSKAV_TEST_DATA "/perft960.epd");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') starts.push_back(line.substr(0, line.find(" ;")));
+    ASSERT_GE(starts.size(), 50u);
+    u64 seed = 960;
+    int validCastlings = 0;
+    for (const std::string& fen : starts) {
+        test::setPosition("fen " + fen);
+        for (int ply = 0; ply < 24; ++ply) {
+            SCOPED_TRACE(fen + " ply " + std::to_string(ply));
+            pos.computeAttackFacts();
+            Move list[MaxMoves];
+            std::bitset<32768> generated;
+            const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers;
+            generateAll(pos, list);
+            for (const Move* m = list; *m; ++m) generated[*m & 0x7fff] = true;
+            if (!inCheck) {
+                for (Move w : words) {
+                    const bool expected = generated[w] && !kingCaptureOntoAttackedSquare(w);
+                    ASSERT_EQ(validForSideToMove(w), expected) << std::hex << w;
+                    validCastlings += expected && moveKind(w) == Castling960;
+                }
+            }
+            Move moves[MaxMoves];
+            const int n = legalMoves(pos, moves);
+            if (n == 0) break;
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            pos.makeMove(moves[(seed >> 33) % u64(n)]);
+        }
+    }
+    EXPECT_GT(validCastlings, 100);
 }
 
 // Stored words met in positions where they no longer fit.

@@ -23,7 +23,7 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
         {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
         {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\n", "", 0},
-        {"uci\n", "option name Clear Hash type button\n", "", 0},
+        {"uci\n", "option name Clear Hash type button\noption name UCI_Chess960 type check default false\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
         {"isready\r\n", "readyok\n", "", 0},
         {"uci \n", "", "uciok", 0},                      // exact word only
@@ -96,6 +96,12 @@ TEST(Dispatch, RejectionsEndTheProgram) {
         {"position fen 4k3/8/8/8/8/8/8/4K3 w K - 0 1", "NYET: rok\n"},
         {"position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "NYET: SHAH\n"},
         {"position startpos moves e2e5", "NYET: e2e5\n"},
+        // Without Chess960 a king taking its own rook is no castling; with it,
+        // the king's two-square step is none, and the castling field is checked.
+        {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1", "NYET: e1h1\n"},
+        {"setoption name UCI_Chess960 value true\nposition fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1",
+         "NYET: e1g1\n"},
+        {"setoption name UCI_Chess960 value true\nposition fen " + start + " w KQkqX - 0 1", "NYET rok KQkqX\n"},
         {"position startpos moves e2", "NYET: e2\n"},
         {"position startpos moves e7e8q", "NYET: e7e8q\n"},
         {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3", "NYET: e2d3\n"},  // leaves the king in check
@@ -127,6 +133,11 @@ TEST(Dispatch, PositionsThatAreAccepted) {
         // Castling as the king's two-square move; several blanks between moves.
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4   g8f6 e1g1", "29"},
         {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "4"},
+        // Chess960: castling as king takes rook, and the option switched back.
+        {"setoption name UCI_Chess960 value true\nposition fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1", "23"},
+        {"setoption name UCI_Chess960 value true\nsetoption name UCI_Chess960 value false\n"
+         "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+         "29"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

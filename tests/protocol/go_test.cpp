@@ -128,6 +128,37 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
     EXPECT_EQ(engine.wait(5000), 0);
 }
 
+// With UCI_Chess960 the searches start from Chess960 positions and answer
+// with legal moves, castling written as the king taking its own rook.
+TEST(Go, Chess960BestMovesAreLegal) {
+    test::EngineProcess engine;
+    engine.send("setoption name UCI_Chess960 value true");
+    engine.send("isready");
+    ASSERT_EQ(engine.waitFor("readyok", 30000), "readyok");
+    const struct {
+        const char* position;
+        const char* go;
+        const char* only;  // the moves searchmoves allows, or ""
+    } cases[] = {
+        {"fen nrkbbnrq/pppppppp/8/8/8/8/PPPPPPPP/NRKBBNRQ w GBgb - 0 1", "go depth 8", ""},
+        {"fen bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1 moves e2e4 e7e5", "go depth 8", ""},
+        {"fen 2r3kr/ppqb1ppp/2n1pn2/3p4/3P4/2NBPN2/PPQB1PPP/2R3KR w HChc - 6 10", "go depth 8", ""},
+        {"fen rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1", "go depth 8 searchmoves b1h1 b1a1", "b1h1 b1a1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        // The checks here read the position under the same rules.
+        test::Chess960Rules rules;
+        const std::string move = runGo(engine, c.position, c.go);
+        EXPECT_TRUE(isLegal(c.position, move)) << move;
+        if (*c.only) {
+            EXPECT_NE(std::string(c.only).find(move), std::string::npos) << move;
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
 // A mate limit stops the search once a mate that short is proven; a limit
 // beyond the longest mate a score can hold stops at any proven mate.
 TEST(Go, MateInTwoIsFoundAndStops) {

@@ -87,3 +87,45 @@ TEST_F(PositionCommand, NewGameState) {
     test::setPosition("fen 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
     EXPECT_TRUE(pos.curPly->material & 0x80000000u);
 }
+
+// The Chess960 castling field in both forms, and the rights that do not exist
+// because no rook of that colour stands where they point, or the king is not
+// on its back rank between the rooks.
+TEST_F(PositionCommand, Chess960CastlingField) {
+    test::Chess960Rules rules;
+    const struct {
+        const char* fen;
+        u8 castle;
+        int rooks[4];  // castleRookSquare of each held right
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 15, {H1, A1, H8, A8}},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, {H1, A1, H8, A8}},
+        {"nrkbbnrq/pppppppp/8/8/8/8/PPPPPPPP/NRKBBNRQ w GBgb - 0 1", 15, {G1, B1, G8, B8}},
+        {"nrkbbnrq/pppppppp/8/8/8/8/PPPPPPPP/NRKBBNRQ w KQkq - 0 1", 15, {G1, B1, G8, B8}},
+        // An inner rook: its file letter; K still means the outermost one.
+        {"4k3/8/8/8/8/8/8/R2K1R1R w F - 0 1", 1, {F1, 0, 0, 0}},
+        {"4k3/8/8/8/8/8/8/R2K1R1R w K - 0 1", 1, {H1, 0, 0, 0}},
+        {"r1r2k1r/8/8/8/8/8/8/R3K3 b Qc - 0 1", 10, {0, A1, 0, C8}},
+        // Rights that do not exist are dropped.
+        {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", 2, {0, A1, 0, 0}},       // no rook towards h
+        {"4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", 0, {0, 0, 0, 0}},       // the king left the back rank
+        {"4k3/8/8/8/8/8/8/RN2K2R w BH - 0 1", 1, {H1, 0, 0, 0}},     // a knight on b1
+        {"4k3/8/8/8/8/8/8/R3K2R w Ea - 0 1", 0, {0, 0, 0, 0}},       // the king's file; a Black rook
+        {"4k3/8/8/8/8/8/8/R3K2R w HG - 0 1", 1, {H1, 0, 0, 0}},      // one right a side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        test::setPosition(std::string("fen ") + c.fen);
+        EXPECT_EQ(pos.curPly->castle, c.castle);
+        for (int i = 0; i < 4; ++i) {
+            if (c.castle & (1 << i)) {
+                EXPECT_EQ(pos.castleRookSquare[i], c.rooks[i]) << i;
+            }
+        }
+    }
+    // The start position keeps its rooks; castling is king takes rook.
+    test::setPosition("startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1");
+    EXPECT_EQ(pos.pieceAt[G1], WhiteKing);
+    EXPECT_EQ(pos.pieceAt[F1], WhiteRook);
+    EXPECT_EQ(pos.curPly->castle, 12);
+}

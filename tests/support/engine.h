@@ -24,6 +24,15 @@ void setOccupancy(Bitboard occ);
 // FEN of the current position (placement, side, castling, en passant, clocks).
 std::string currentFen();
 
+// Chess960 rules for the game position while in scope (as UCI_Chess960 sets
+// them); standard rules again after it.
+struct Chess960Rules {
+    Chess960Rules() { position().chess960 = true; }
+    ~Chess960Rules() { position().chess960 = false; }
+    Chess960Rules(const Chess960Rules&) = delete;
+    Chess960Rules& operator=(const Chess960Rules&) = delete;
+};
+
 struct RunResult {
     std::string output;
     int status = -1;  // exit status, or -1 when killed by a signal

@@ -68,6 +68,7 @@ struct Options {
     i64 graceMicros = 1'000'000;
     i64 marginMicros = 0;
     bool failOnErrors = false;
+    bool chess960 = false;
 };
 
 const char* const UsageText =
@@ -95,6 +96,9 @@ const char* const UsageText =
     "  --margin MS         tolerate overstepping the clock by MS (default 0)\n"
     "  --fail-on-errors    exit with status 1 if any illegal move, time loss or\n"
     "                      crash happened\n"
+    "  --chess960          play Chess960: the engines get UCI_Chess960=true, the\n"
+    "                      openings' castling fields name rook files (or KQkq),\n"
+    "                      castling is written as the king taking its own rook\n"
     "  --help              this text\n"
     "\n"
     "Exit status: 0 done, 1 faults seen with --fail-on-errors, 2 bad usage or an\n"
@@ -134,6 +138,10 @@ Options parseOptions(int argc, char** argv) {
             o.failOnErrors = true;
             continue;
         }
+        if (a == "--chess960") {
+            o.chess960 = true;
+            continue;
+        }
         if (i + 1 >= argc) usageError("missing value after " + a);
         const string v = argv[++i];
         if (a == "--engine") {
@@ -170,6 +178,8 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (engines != 2) usageError("give two --engine commands");
+    if (o.chess960)
+        for (vector<string>& options : o.engineOptions) options.insert(options.begin(), "UCI_Chess960=true");
     return o;
 }
 
@@ -428,6 +438,7 @@ string squareName(int s) { return {char('a' + (s & 7)), char('1' + (s >> 3))}; }
 string sanOf(Move m, const Move* list, int n) {
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     if (kind == Castling) return (to & 7) == 6 ? "O-O" : "O-O-O";
+    if (kind == Castling960) return to > from ? "O-O" : "O-O-O";  // the king takes its own rook
     const int piece = pos.pieceAt[from] & 7;
     const bool capture = pos.pieceAt[to] != 0 || kind == EnPassant;
     string san;
@@ -544,7 +555,11 @@ bool checkFenFields(vector<string> f, string& fen, int& fullMove, string& error)
     }
     if (rank != 7 || file != 8) return error = "the placement needs 8 ranks of 8 squares", false;
     if (f[1] != "w" && f[1] != "b") return error = "side to move must be w or b", false;
-    if (f[2] != "-") {
+    if (f[2] != "-" && pos.chess960) {
+        // Rook files or KQkq; the board reads them and drops what is not there.
+        if (f[2].size() > 4 || f[2].find_first_not_of("KQkqABCDEFGHabcdefgh") != string::npos)
+            return error = "bad castling field " + f[2], false;
+    } else if (f[2] != "-") {
         string ordered;
         for (char c : string("KQkq"))
             if (f[2].find(c) != string::npos) ordered += c;
@@ -884,6 +899,7 @@ string pgnText(const Game& g, const Options& opt) {
     tag("White", g.whiteName);
     tag("Black", g.blackName);
     tag("Result", g.result);
+    if (opt.chess960) tag("Variant", "Chess960");
     if (!g.opening->fen.empty()) {
         tag("SetUp", "1");
         tag("FEN", g.opening->fen);
@@ -1055,6 +1071,7 @@ int main(int argc, char** argv) {
     // The tool never searches: the smallest table is enough.
     protocol::engine().hashMegabytes = 4;
     protocol::initEngine();
+    pos.chess960 = opt.chess960;
 
     const vector<Opening> openings = loadOpenings(opt.openingsFile);
     if (openings.empty()) usageError("no usable opening");
