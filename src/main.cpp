@@ -22,6 +22,8 @@ const char* const usage =
     "                 clock-based time limit for front-end and network delays\n"
     "  Clear Hash     button: clears the tables and histories as a new game does,\n"
     "                 keeping the position\n"
+    "  UCI_Chess960   check, default false: Chess960 castling, written as the king\n"
+    "                 taking its own rook\n"
 #if TROSKAV_SYZYGY
     "  SyzygyPath     string, default <empty>: tablebase folders, ':'-separated\n"
     "  SyzygyProbeDepth  spin 1..100, default 1: plies left before a search probes\n"
