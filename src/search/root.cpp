@@ -92,13 +92,22 @@ int rankedLines(const Worker& w, const RootLine** out, int max) {
 }
 
 // Makes root move number `index` and evaluates the child (reporting the
-// move from depth 3 on); true when the move gives check.
-template <Colour Us> bool enterRootMove(Worker& w, Move m, int index, int depth) {
+// move from depth 3 on); returns the child's depth, one ply less unless the
+// move gives check (`gives`).
+template <Colour Us> int enterRootMove(Worker& w, Move m, int index, int depth, bool& gives) {
     constexpr Colour Them = opposite(Us);
     makeInSearch<Us>(w, m);
     eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
     if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, index + 1);
-    return checkersOf<Them>(*w.pos.curPly) != 0;
+    gives = checkersOf<Them>(*w.pos.curPly) != 0;
+    return depth - 2 + (gives ? 1 : 0);
+}
+
+// The zero-window test of a root move after the first: side Us (the root's
+// opponent) to move, answering "score >= beta?".
+template <Colour Us> int zeroWindowTest(Worker& w, int beta, int depth, bool inCheck) {
+    if (inCheck) return depth <= 7 ? searchShallowInCheck<Us>(w, beta, depth) : searchCutInCheck<Us>(w, beta, depth);
+    return depth <= 7 ? searchShallow<Us>(w, beta, depth) : searchCut<Us>(w, beta, depth);
 }
 
 int selectiveDepth(const Position& pos) {
@@ -117,15 +126,13 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     int best = NoScore;
     for (int i = 0; w.rootMoves[i]; ++i) {
         const Move m = w.rootMoves[i];
-        const bool gives = enterRootMove<Us>(w, m, i, depth);
-        const int newDepth = depth - 2 + (gives ? 1 : 0);
+        bool gives;
+        const int newDepth = enterRootMove<Us>(w, m, i, depth, gives);
         int v;
         if (depth <= 2 || best == NoScore) {
             v = -searchPV<Them>(w, -beta, -alpha, newDepth, gives);
         } else {
-            int test;
-            if (gives) test = newDepth <= 7 ? searchShallowInCheck<Them>(w, -alpha, newDepth) : searchCutInCheck<Them>(w, -alpha, newDepth);
-            else test = newDepth <= 7 ? searchShallow<Them>(w, -alpha, newDepth) : searchCut<Them>(w, -alpha, newDepth);
+            const int test = zeroWindowTest<Them>(w, -alpha, newDepth, gives);
             if (-test <= alpha) {
                 v = alpha;
             } else {
@@ -187,8 +194,8 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
     int best = NoScore;
     for (int i = 0; w.rootMoves[i]; ++i) {
         const Move m = w.rootMoves[i];
-        const bool gives = enterRootMove<Us>(w, m, i, depth);
-        const int newDepth = depth - 2 + (gives ? 1 : 0);
+        bool gives;
+        const int newDepth = enterRootMove<Us>(w, m, i, depth, gives);
         int v;
         bool exact = false;
         if (exactCount < wanted) {
@@ -196,9 +203,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             exact = true;
         } else {
             const int bar = top[wanted - 1];
-            int test;
-            if (gives) test = newDepth <= 7 ? searchShallowInCheck<Them>(w, -bar, newDepth) : searchCutInCheck<Them>(w, -bar, newDepth);
-            else test = newDepth <= 7 ? searchShallow<Them>(w, -bar, newDepth) : searchCut<Them>(w, -bar, newDepth);
+            const int test = zeroWindowTest<Them>(w, -bar, newDepth, gives);
             v = bar;
             if (-test > bar) {
                 const int verified = -searchPV<Them>(w, -bar - 1, -bar, newDepth, gives);

@@ -28,14 +28,8 @@ TEST(Stress, BurstsOfIsreadyDuringASearch) {
     engine.send("position startpos moves e2e4");
     engine.send("go infinite");
     engine.waitFor("info depth 2", 5000);
-    std::string burst;
-    for (int i = 0; i < 500; ++i) burst += "isready\n";
-    engine.send(burst + "stop");
-    int answers = 0;
     std::string line;
-    while ((line = engine.readLine(5000)).rfind("bestmove", 0) != 0 && line != "<timeout>" && line != "<eof>")
-        answers += line == "readyok";
-    EXPECT_EQ(answers, 500);
+    EXPECT_EQ(test::isreadyBurstThenStop(engine, 500, line), 500);
     EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << line;
     expectAliveWith(engine, "20");
 }

@@ -38,15 +38,9 @@ TEST_P(ThreadedEngine, ServesCommandsDuringASearch) {
     EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
     EXPECT_LT(millisSince(sent), 1000);
     // A burst of 500, then "stop": every answer, then one bestmove.
-    std::string burst;
-    for (int i = 0; i < 500; ++i) burst += "isready\n";
-    engine.send(burst + "stop");
     sent = Clock::now();
-    int answers = 0;
     std::string line;
-    while ((line = engine.readLine(5000)).rfind("bestmove", 0) != 0 && line != "<timeout>" && line != "<eof>")
-        answers += line == "readyok";
-    EXPECT_EQ(answers, 500);
+    EXPECT_EQ(test::isreadyBurstThenStop(engine, 500, line), 500);
     EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << line;
     EXPECT_LT(millisSince(sent), 2000);
     // "stop" right after "go", 50 times: one bestmove each, nothing more.

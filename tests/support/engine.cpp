@@ -236,4 +236,14 @@ int EngineProcess::wait(int timeoutMs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last) {
+    std::string burst;
+    for (int i = 0; i < count; ++i) burst += "isready\n";
+    engine.send(burst + "stop");
+    int answers = 0;
+    while ((last = engine.readLine(5000)).rfind("bestmove", 0) != 0 && last != "<timeout>" && last != "<eof>")
+        answers += last == "readyok";
+    return answers;
+}
+
 }  // namespace test

@@ -84,4 +84,10 @@ private:
     bool eof_ = false;
 };
 
+// During a search: sends `count` "isready" lines and "stop" in one write,
+// then reads up to "bestmove". Returns the "readyok" answers read before it;
+// `last` gets the line that ended the reading ("<timeout>" or "<eof>" when
+// no bestmove came).
+int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last);
+
 }  // namespace test
