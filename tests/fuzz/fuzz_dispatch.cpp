@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "protocol/engine.h"
 #include "fuzz/harness.h"
@@ -29,8 +30,11 @@ std::string bounded(std::string line) {
     if (line.rfind("setoption", 0) == 0) {
         std::size_t value = line.find("value ");
         if (value != std::string::npos) {
-            long n = std::strtol(line.c_str() + value + 6, nullptr, 10);
-            if (n > 8) line = line.substr(0, value) + "value 8";
+            // A few MiB of table, and at most two search threads: enough to
+            // run every path, cheap enough for thousands of inputs.
+            const long n = std::strtol(line.c_str() + value + 6, nullptr, 10);
+            const long most = strncasecmp(line.c_str(), "setoption name Threads", 22) == 0 ? 2 : 8;
+            if (n > most) line = line.substr(0, value) + "value " + std::to_string(most);
         }
     }
     return line;
