@@ -187,6 +187,7 @@ private:
     // together with promotions.
     template <Colour Us> [[gnu::noinline, gnu::cold]] void makeCastling960(Move move);
     template <Colour Us> void unmakeCastling960(Move move);
+    template <Colour Us> void placeKingAndRook(int kingFrom, int rookFrom, int kingTo, int rookTo);
 };
 
 // Squares attacked by side C, pieces of C checking the enemy king, and so on.

@@ -49,6 +49,23 @@ template <Colour Us> inline void Position::castleRook(int kingTo, bool updateRec
     }
 }
 
+// Moves side Us's king and castling rook from their squares to the others,
+// in the placement only: the two may swap or stay, so both are lifted first.
+template <Colour Us> inline void Position::placeKingAndRook(int kingFrom, int rookFrom, int kingTo, int rookTo) {
+    using namespace tables;
+    constexpr int own = occupancyIndex(Us), king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
+    liftPiece(kingFrom, king, own);
+    liftPiece(rookFrom, rook, own);
+    pieceAt[kingTo] = u8(king);
+    pieceAt[rookTo] = u8(rook);
+    pieceBB[own] |= setMask[kingTo] | setMask[rookTo];
+    pieceBB[king] |= setMask[kingTo];
+    pieceBB[rook] |= setMask[rookTo];
+    setOccupied(kingTo);
+    setOccupied(rookTo);
+    (Us == White ? whiteKingSq : blackKingSq) = u8(kingTo);
+}
+
 // A Chess960 castling of side Us: the king on moveFrom takes its own rook on
 // moveTo and ends on g1 (rook f1) when the rook stood towards file h, on c1
 // (rook d1) otherwise. Both pieces leave before either lands, so a king and
@@ -56,7 +73,7 @@ template <Colour Us> inline void Position::castleRook(int kingTo, bool updateRec
 // it counted the node.
 template <Colour Us> void Position::makeCastling960(Move move) {
     using namespace tables;
-    constexpr int own = occupancyIndex(Us), king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
+    constexpr int king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
     const int kingFrom = moveFrom(move), rookFrom = moveTo(move);
     const bool kingSide = rookFrom > kingFrom;
     const int kingTo = relativeSquare(Us, kingSide ? G1 : C1), rookTo = relativeSquare(Us, kingSide ? F1 : D1);
@@ -78,36 +95,16 @@ template <Colour Us> void Position::makeCastling960(Move move) {
     child->captured = 0;
     child->move = u16(move);
     curPly = child;
-    liftPiece(kingFrom, king, own);
-    liftPiece(rookFrom, rook, own);
-    pieceAt[kingTo] = u8(king);
-    pieceAt[rookTo] = u8(rook);
-    pieceBB[own] |= setMask[kingTo] | setMask[rookTo];
-    pieceBB[king] |= setMask[kingTo];
-    pieceBB[rook] |= setMask[rookTo];
-    setOccupied(kingTo);
-    setOccupied(rookTo);
-    (Us == White ? whiteKingSq : blackKingSq) = u8(kingTo);
+    placeKingAndRook<Us>(kingFrom, rookFrom, kingTo, rookTo);
     whiteToMove = Us == White ? 0 : 1;
     repKeys[++repTop] = child->key;
 }
 
 template <Colour Us> inline void Position::unmakeCastling960(Move move) {
-    using namespace tables;
-    constexpr int own = occupancyIndex(Us), king = pieceOf(Us, King), rook = pieceOf(Us, Rook);
     const int kingFrom = moveFrom(move), rookFrom = moveTo(move);
     const bool kingSide = rookFrom > kingFrom;
     const int kingTo = relativeSquare(Us, kingSide ? G1 : C1), rookTo = relativeSquare(Us, kingSide ? F1 : D1);
-    liftPiece(kingTo, king, own);
-    liftPiece(rookTo, rook, own);
-    pieceAt[kingFrom] = u8(king);
-    pieceAt[rookFrom] = u8(rook);
-    pieceBB[own] |= setMask[kingFrom] | setMask[rookFrom];
-    pieceBB[king] |= setMask[kingFrom];
-    pieceBB[rook] |= setMask[rookFrom];
-    setOccupied(kingFrom);
-    setOccupied(rookFrom);
-    (Us == White ? whiteKingSq : blackKingSq) = u8(kingFrom);
+    placeKingAndRook<Us>(kingTo, rookTo, kingFrom, rookFrom);
     whiteToMove = Us == White ? 1 : 0;
     --curPly;
     --repTop;
