@@ -23,8 +23,6 @@ Position& pos = test::position();
 
 namespace movegen {
 
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);  // validity_test.cpp
-
 namespace {
 
 using namespace board;
@@ -46,7 +44,7 @@ bool givesCheck(Move m) {
 
 TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
     int moves = 0, repeats = 0, alongLine = 0;
-    for (const std::string& fen : playoutPositions(3, 40)) {
+    for (const std::string& fen : test::playoutPositions(3, 40)) {
         SCOPED_TRACE(fen);
         test::setPosition("fen " + fen);
         if (sideToMoveInCheck()) continue;
@@ -136,7 +134,7 @@ TEST(CheckingMoves, SafetyFilterAndCandidates) {
 
 TEST(GainMoves, ThresholdSortAndDomain) {
     u64 seed = 12345;
-    for (const std::string& fen : playoutPositions(1, 40)) {
+    for (const std::string& fen : test::playoutPositions(1, 40)) {
         SCOPED_TRACE(fen);
         test::setPosition("fen " + fen);
         if (sideToMoveInCheck()) continue;

@@ -19,8 +19,6 @@ Position& pos = test::position();
 
 namespace movegen {
 
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);  // validity_test.cpp
-
 namespace {
 
 // Every pseudo-legal move of the current position: the test without making
@@ -104,7 +102,7 @@ TEST(Legality, AgreesWithMakingTheMoveInCornerPositions) {
 // passant arise as they do in games.
 TEST(Legality, AgreesWithMakingTheMoveInPlayouts) {
     int compared = 0;
-    for (const std::string& fen : playoutPositions(6, 60)) compared += compareWithMaking(fen);
+    for (const std::string& fen : test::playoutPositions(6, 60)) compared += compareWithMaking(fen);
     EXPECT_GT(compared, 20000);
 }
 

@@ -21,34 +21,6 @@ Position& pos = test::position();
 
 namespace movegen {
 
-// Positions of random legal playouts from a few varied starting positions,
-// as FEN texts. Shared by the generator and picker tests of this program.
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
-    static const char* starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
-    };
-    test::startEngine();
-    std::vector<std::string> fens;
-    u64 seed = 0x9e3779b97f4a7c15ULL;
-    for (const char* start : starts)
-        for (int g = 0; g < gamesPerStart; ++g) {
-            test::setPosition(std::string("fen ") + start);
-            for (int ply = 0; ply < pliesPerGame; ++ply) {
-                Move moves[MaxMoves];
-                const int n = legalMoves(pos, moves);
-                if (n == 0) break;
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                pos.makeMove(moves[(seed >> 33) % u64(n)]);
-                pos.computeAttackFacts();
-                fens.push_back(test::currentFen());
-            }
-        }
-    return fens;
-}
 
 namespace {
 
@@ -99,7 +71,7 @@ bool kingCaptureOntoAttackedSquare(Move m) {
 TEST(Validity, AgreesWithTheGenerators) {
     const std::vector<Move> words = candidateWords();
     int quietPositions = 0, checkPositions = 0;
-    for (const std::string& fen : playoutPositions(3, 40)) {
+    for (const std::string& fen : test::playoutPositions(3, 40)) {
         SCOPED_TRACE(fen);
         test::setPosition("fen " + fen);
         Move list[MaxMoves];

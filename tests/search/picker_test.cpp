@@ -28,7 +28,6 @@ void setPosition(const std::string& text) {
 }  // namespace
 
 namespace movegen {
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);  // validity_test.cpp
 }
 
 namespace search {
@@ -65,7 +64,7 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
     };
     std::vector<Move> strangers;  // quiet moves of earlier positions
     int positions = 0, deferred = 0;
-    for (const std::string& fen : movegen::playoutPositions(3, 40)) {
+    for (const std::string& fen : test::playoutPositions(3, 40)) {
         SCOPED_TRACE(fen);
         setPosition("fen " + fen);
         if (pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers) continue;

@@ -21,6 +21,10 @@ eval::EvalTables& evalTables();
 void setPosition(const std::string& text);
 // Writes `occ` into the plain and rotated occupancies of the position.
 void setOccupancy(Bitboard occ);
+// Positions of pseudo-random games (a fixed seed) from five varied starts:
+// gamesPerStart games of up to pliesPerGame plies each, every position as a
+// FEN. Leaves the last one set up.
+std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);
 // FEN of the current position (placement, side, castling, en passant, clocks).
 std::string currentFen();
 
