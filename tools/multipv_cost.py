@@ -9,27 +9,23 @@ depth at both settings, then the medians and the speed ratio.
 """
 import argparse
 import statistics
-import subprocess
+
+from uci_search import run_search
 
 
 def search(command, fen, ms, lines):
-    proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    proc.stdin.write(f"setoption name MultiPV value {lines}\nisready\nposition fen {fen}\ngo movetime {ms}\n")
-    proc.stdin.flush()
-    nps = depth = 0
-    for line in proc.stdout:
-        words = line.split()
+    found = {"nps": 0, "depth": 0}
+
+    def observe(words, _line):
         # The best line (the only one at MultiPV 1) carries the completed depth.
         best = "multipv" not in words or words[words.index("multipv") + 1] == "1"
         if "pv" in words and "nps" in words and best:
-            nps = int(words[words.index("nps") + 1])
-            depth = int(words[words.index("depth") + 1])
-        if line.startswith("bestmove"):
-            break
-    proc.stdin.write("quit\n")
-    proc.stdin.flush()
-    proc.wait()
-    return nps, depth
+            found["nps"] = int(words[words.index("nps") + 1])
+            found["depth"] = int(words[words.index("depth") + 1])
+
+    run_search([command], [f"setoption name MultiPV value {lines}"], [f"position fen {fen}", f"go movetime {ms}"],
+               observe)
+    return found["nps"], found["depth"]
 
 
 def main():

@@ -9,29 +9,22 @@ speed of each engine per position, both medians and their ratio.
 """
 import argparse
 import statistics
-import subprocess
 import sys
+
+from uci_search import run_search
 
 
 def search_nps(command, fen, ms, options):
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    lines = ["uci"] + [f"setoption name {k} value {v}" for k, v in options] + [
-        "isready", f"position fen {fen}", f"go movetime {ms}"]
-    proc.stdin.write("\n".join(lines) + "\n")
-    proc.stdin.flush()
-    nps = nodes = 0
-    for line in proc.stdout:
-        words = line.split()
-        if "nps" in words:
-            nps = int(words[words.index("nps") + 1])
-        if "nodes" in words:
-            nodes = int(words[words.index("nodes") + 1])
-        if line.startswith("bestmove"):
-            break
-    proc.stdin.write("quit\n")
-    proc.stdin.flush()
-    proc.wait()
-    return nps, nodes
+    found = {"nps": 0, "nodes": 0}
+
+    def observe(words, _line):
+        for key in ("nps", "nodes"):
+            if key in words:
+                found[key] = int(words[words.index(key) + 1])
+
+    run_search(command, ["uci"] + [f"setoption name {k} value {v}" for k, v in options],
+               [f"position fen {fen}", f"go movetime {ms}"], observe)
+    return found["nps"], found["nodes"]
 
 
 def main():

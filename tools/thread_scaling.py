@@ -13,35 +13,23 @@ the mean time to depth for each thread count of --depth-threads. A run of
 """
 import argparse
 import statistics
-import subprocess
-import time
+
+from uci_search import run_search
 
 
 def run(command, fen, go, threads, hash_mb):
-    """Searches one position from a new game; returns (nodes, ms) of the last info line."""
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    proc.stdin.write(f"setoption name Threads value {threads}\nsetoption name Hash value {hash_mb}\n"
-                     f"isready\n")
-    proc.stdin.flush()
-    for line in proc.stdout:
-        if line.strip() == "readyok":
-            break
-    start = time.monotonic()
-    proc.stdin.write(f"ucinewgame\nposition fen {fen}\n{go}\n")
-    proc.stdin.flush()
-    nodes = millis = 0
-    for line in proc.stdout:
-        words = line.split()
+    """Searches one position from a new game; returns nodes and ms of the
+    last info line, and the wall time to "bestmove"."""
+    found = {"nodes": 0, "time": 0}
+
+    def observe(words, _line):
         if "nodes" in words and "time" in words:
-            nodes = int(words[words.index("nodes") + 1])
-            millis = int(words[words.index("time") + 1])
-        if line.startswith("bestmove"):
-            break
-    wall = (time.monotonic() - start) * 1000
-    proc.stdin.write("quit\n")
-    proc.stdin.flush()
-    proc.wait()
-    return nodes, max(millis, 1), wall
+            found["nodes"] = int(words[words.index("nodes") + 1])
+            found["time"] = int(words[words.index("time") + 1])
+
+    wall = run_search(command, [f"setoption name Threads value {threads}", f"setoption name Hash value {hash_mb}"],
+                      ["ucinewgame", f"position fen {fen}", go], observe)
+    return found["nodes"], max(found["time"], 1), wall
 
 
 def main():
