@@ -40,7 +40,7 @@ void setPosition(const char* text) {
 
 void applyHashSize() {
     Engine& e = engine();
-    if (!e.pool.table().resize(e.hashMegabytes))
+    if (!e.pool.resizeTable(e.hashMegabytes))
         io::say("info string Hash %d MB not available, using %llu KB\n", e.hashMegabytes,
                 static_cast<unsigned long long>(e.pool.table().sizeInBytes() / 1024));
 }

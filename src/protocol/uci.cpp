@@ -215,7 +215,12 @@ void dispatch(const char* line) {
         std::exit(0);
     }
     if (!std::strcmp(line, "stop")) stopCommand();
-    if (!std::strcmp(line, "isready")) io::say("readyok\n");
+    if (!std::strcmp(line, "isready")) {
+        // The tables are made resident before a search may use them; the
+        // front end starts its clock only after this answer.
+        engine().pool.waitForTables();
+        io::say("readyok\n");
+    }
     if (!std::strcmp(line, "ucinewgame")) {
         endSearch();
         newGame();

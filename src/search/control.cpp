@@ -66,6 +66,30 @@ void SearchControl::requestStop() {
     wake.notify_all();
 }
 
+void SearchControl::endSearch() {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop.store(true);
+    wake.notify_all();
+}
+
+void SearchControl::watchDeadline() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stop.load()) {
+        if (pondering.load()) {
+            wake.wait(lock);
+            continue;
+        }
+        const i64 now = nowMicros();
+        const i64 left = limitStart.load() + limits.hard - now;
+        if (left < 0) {
+            stop.store(true);
+            return;
+        }
+        // nowMicros counts whole milliseconds: wake just past the next one.
+        wake.wait_for(lock, std::chrono::microseconds(left + 1000));
+    }
+}
+
 void SearchControl::waitWhilePondering() {
     std::unique_lock<std::mutex> lock(mutex);
     wake.wait(lock, [this] { return !pondering.load() || stopRequested.load(); });

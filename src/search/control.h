@@ -122,6 +122,14 @@ struct SearchControl {
     // search that waits for either.
     void ponderHit(i64 now);
     void requestStop();
+    // The main search thread is done: stops the helpers and the deadline.
+    void endSearch();
+    // Run on a thread of its own for a search with a hard limit: sets stop
+    // once the hard limit has passed (counted from limitStart, never while
+    // pondering), or returns when the search stops first. The search threads
+    // check stop at every move they make, so a search ends on time even when
+    // its node rate collapses.
+    void watchDeadline();
     // Blocks while the search is pondering and not stopped.
     void waitWhilePondering();
 

@@ -60,33 +60,75 @@ void SearchThread::wait() {
     wake.wait(lock, [this] { return !busy; });
 }
 
-ThreadPool::ThreadPool() { resize(1); }
+// The deadline thread only waits on a condition variable.
+constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
+
+ThreadPool::ThreadPool() : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)) { resize(1); }
 
 ThreadPool::~ThreadPool() {
     wait();
     threads.clear();
 }
 
+bool ThreadPool::resizeTable(int megabytes) {
+    stopZeroing();
+    wait();
+    const bool whole = tt.resize(megabytes);
+    zeroTable();
+    return whole;
+}
+
+void ThreadPool::zeroTable() {
+    // Chunks of about 2 MiB, so that a zeroing can be cut short at once.
+    const int parts = size();
+    const u64 perThread = tt.sizeInBytes() / u64(parts) >> 21;
+    const int chunks = perThread > 1 ? int(perThread < 4096 ? perThread : 4096) : 1;
+    zeroParts.assign(std::size_t(parts), ZeroPart{this, 0, chunks, parts * chunks});
+    cancelZeroing.store(false);
+    for (int i = 0; i < parts; ++i) {
+        zeroParts[std::size_t(i)].first = i * chunks;
+        threads[std::size_t(i)]->run(&ThreadPool::zeroJob, &zeroParts[std::size_t(i)]);
+    }
+    zeroing = true;
+}
+
+bool ThreadPool::stopZeroing() {
+    if (!zeroing) return false;
+    cancelZeroing.store(true);
+    waitForTables();
+    return true;
+}
+
+void ThreadPool::zeroJob(void* part) {
+    const ZeroPart& p = *static_cast<ZeroPart*>(part);
+    for (int i = p.first; i < p.first + p.count && !p.pool->cancelZeroing.load(std::memory_order_relaxed); ++i)
+        p.pool->tt.zeroPart(i, p.of);
+}
+
 int ThreadPool::resize(int count) {
+    const bool wasZeroing = stopZeroing();
     wait();
     if (count < 1) count = 1;
-    if (count == size()) return count;
-    threads.clear();
-    workers.clear();
-    for (int i = 0; i < count; ++i) {
-        try {
-            auto worker = std::make_unique<Worker>(tt, searchControl, i);
-            auto thread = std::make_unique<SearchThread>(SearchStackBytes);
-            workers.push_back(std::move(worker));
-            threads.push_back(std::move(thread));
-        } catch (const std::bad_alloc&) {
-            // The main worker has no alternative: without it there is no search.
-            if (i == 0) throw;
-            break;
+    if (count != size()) {
+        threads.clear();
+        workers.clear();
+        for (int i = 0; i < count; ++i) {
+            try {
+                auto worker = std::make_unique<Worker>(tt, searchControl, i);
+                auto thread = std::make_unique<SearchThread>(SearchStackBytes);
+                workers.push_back(std::move(worker));
+                threads.push_back(std::move(thread));
+            } catch (const std::bad_alloc&) {
+                // The main worker has no alternative: without it there is no search.
+                if (i == 0) throw;
+                break;
+            }
         }
+        workerList.clear();
+        for (auto& w : workers) workerList.push_back(w.get());
     }
-    workerList.clear();
-    for (auto& w : workers) workerList.push_back(w.get());
+    // The table is made ready again, now over every thread.
+    if (wasZeroing) zeroTable();
     return size();
 }
 
@@ -115,14 +157,24 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     }
     tt.advanceAge();
     running.store(true);
+    if (c.limits.hard != NoLimit) deadline->run(&ThreadPool::deadlineJob, &c);
     threads[0]->run(&ThreadPool::mainJob, this);
 }
 
+void ThreadPool::waitForTables() {
+    if (!zeroing) return;
+    for (auto& t : threads) t->wait();
+    zeroing = false;
+}
+
 void ThreadPool::wait() {
+    waitForTables();
     if (!threads.empty()) threads[0]->wait();
 }
 
 void ThreadPool::mainJob(void* pool) { static_cast<ThreadPool*>(pool)->searchMain(); }
+
+void ThreadPool::deadlineJob(void* control) { static_cast<SearchControl*>(control)->watchDeadline(); }
 
 void ThreadPool::helperJob(void* worker) {
     Worker& w = *static_cast<Worker*>(worker);
@@ -145,9 +197,10 @@ void ThreadPool::searchMain() {
         rootSearch(main);
     } catch (const SearchStopped&) {
     }
-    // The helpers end with the main worker.
-    c.stop.store(true);
+    // The helpers (and the deadline) end with the main worker.
+    c.endSearch();
     for (int i = 1; i < activeThreads; ++i) threads[i]->wait();
+    deadline->wait();
     // A ponder search that ended by itself (a depth, node or mate limit, or
     // nothing left to search) still waits for "ponderhit" or "stop".
     c.waitWhilePondering();
@@ -173,7 +226,12 @@ void ThreadPool::searchMain() {
 
 void ThreadPool::newGame() {
     wait();
-    tt.clearIfUsed(size());
+    if (tt.used()) {
+        // Zeroed on every thread at once; a new game is short enough to wait for.
+        tt.beginClear();
+        zeroTable();
+        waitForTables();
+    }
     for (auto& w : workers) {
         w->history.reset();
         w->evalTables.clearCache();

@@ -64,6 +64,11 @@ public:
     // Sets the number of search threads; when not all of them can be had it
     // keeps as many as it could make (at least one) and returns that number.
     int resize(int threads);
+    // (Re)allocates the transposition table for `megabytes` MiB and starts
+    // making it resident on every search thread at once; returns at once,
+    // with the result of TranspositionTable::resize. Until that work is
+    // done, wait() and anything that starts a search wait for it.
+    bool resizeTable(int megabytes);
     int size() const { return int(workers.size()); }
     TranspositionTable& table() { return tt; }
     Worker& mainWorker() { return *workers[0]; }
@@ -75,13 +80,17 @@ public:
                int threads = 0);
     // The front end's stop: the search ends and reports now.
     void stop() { searchControl.requestStop(); }
-    // Blocks until the running search (if any) has ended and reported.
+    // Blocks until the running search (if any) has ended and reported, and
+    // the tables are ready for the next one.
     void wait();
+    // Blocks until the tables are ready for a search (after resizeTable or
+    // newGame); returns at once while a search runs. What "isready" waits for.
+    void waitForTables();
     bool searching() const { return running.load(); }
 
     // What a new game forgets in every worker: histories, evaluation caches,
     // pawn hashes, gain tables, the root's memory; and the transposition
-    // and PV tables.
+    // and PV tables (a used table is zeroed on every search thread at once).
     void newGame();
     // Clears every worker's gain table.
     void clearGains();
@@ -89,13 +98,34 @@ public:
 private:
     static void mainJob(void* pool);
     static void helperJob(void* worker);
+    static void deadlineJob(void* control);
+    static void zeroJob(void* part);
     void searchMain();
+    // Zeroes the transposition table on every search thread at once, in the
+    // background; wait() ends it.
+    void zeroTable();
+    // Cuts short a zeroing still under way (for a new size or new threads);
+    // returns whether one was, so that the caller starts it again.
+    bool stopZeroing();
+
+    // One thread's share of zeroing the table: `count` of the table's
+    // `of` chunks, from `first` on.
+    struct ZeroPart {
+        ThreadPool* pool;
+        int first, count, of;
+    };
 
     TranspositionTable tt;
     SearchControl searchControl;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> workerList;
     std::vector<std::unique_ptr<SearchThread>> threads;
+    // Ends a timed search at its hard limit, however few nodes the search
+    // threads manage (and so however rarely they check the clock).
+    std::unique_ptr<SearchThread> deadline;
+    std::vector<ZeroPart> zeroParts;
+    bool zeroing = false;  // zero jobs are out (set and read by the thread that owns the pool)
+    std::atomic<bool> cancelZeroing{false};
     std::atomic<bool> running{false};
     const Position* game = nullptr;
     int activeThreads = 1;

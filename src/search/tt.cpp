@@ -24,9 +24,10 @@ inline int greaterDepth(const HashEntry& e) {
 
 
 // A zeroed table of `entries` entries, or nullptr. Fresh anonymous pages are
-// zero already and cost nothing until first written, so the table is neither
-// cleared nor touched here: start-up and a new Hash size stay fast, and the
-// memory becomes resident as the search fills it. Tables of 2 MiB or more are
+// zero already, but cost a fault (on a virtual machine, a huge page can cost
+// milliseconds) when first written; the table is not touched here, so that
+// the caller can make it resident on several threads at once, before a search
+// and off the command loop's path (see zeroPart). Tables of 2 MiB or more are
 // aligned to 2 MiB and offered huge pages (fewer page faults and TLB misses);
 // smaller ones are page-aligned.
 HashEntry* allocateEntries(u64 entries) {
@@ -99,6 +100,7 @@ bool TranspositionTable::resize(int megabytes) {
     std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
     currentAge = 0;
     written = false;
+    fresh = table != fallbackTable;
     return count == wanted;
 }
 
@@ -110,30 +112,38 @@ int TranspositionTable::hashfull() const {
     return int(used * 1000 / sample);
 }
 
-void TranspositionTable::clearIfUsed(int threads) {
-    if (written) clear(threads);
-    else currentAge = 0;
-}
-
-void TranspositionTable::clear(int threads) {
+void TranspositionTable::beginClear() {
     std::memset(static_cast<void*>(pvTable), 0, sizeof(PvEntry) * PvEntries);
     currentAge = 0;
     written = false;
-    if (!table) return;
-    // Contiguous parts of whole cache lines, each zeroed by a thread of its
-    // own (the calling thread takes the first).
+    fresh = false;
+}
+
+void TranspositionTable::zeroPart(int part, int parts) {
+    if (!table || parts < 1 || part < 0 || part >= parts) return;
     char* const base = reinterpret_cast<char*>(table);
     const std::size_t bytes = entries * sizeof(HashEntry), lines = bytes / 64;
-    if (threads < 1) threads = 1;
-    if (u64(threads) > lines) threads = lines ? int(lines) : 1;
-    const std::size_t part = lines / std::size_t(threads) * 64;
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i) {
-        char* const from = base + part * std::size_t(i);
-        const std::size_t n = i == threads - 1 ? bytes - part * std::size_t(i) : part;
-        helpers.emplace_back([from, n] { std::memset(from, 0, n); });
+    const std::size_t from = lines * std::size_t(part) / std::size_t(parts) * 64;
+    const std::size_t to = part == parts - 1 ? bytes : lines * std::size_t(part + 1) / std::size_t(parts) * 64;
+    if (to <= from) return;
+    if (!fresh) {
+        std::memset(base + from, 0, to - from);
+        return;
     }
-    std::memset(base, 0, threads == 1 ? bytes : part);
+    // Fresh pages are zero already: one write to each page makes it resident
+    // (the system zeroes it), and writing the rest again would only double
+    // the work.
+    constexpr std::size_t Page = 4096;
+    volatile char* const bytesOf = base;
+    for (std::size_t at = from; at < to; at = (at / Page + 1) * Page) bytesOf[at] = 0;
+}
+
+void TranspositionTable::clear(int threads) {
+    beginClear();
+    if (threads < 1) threads = 1;
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) helpers.emplace_back([this, i, threads] { zeroPart(i, threads); });
+    zeroPart(0, threads);
     for (std::thread& t : helpers) t.join();
 }
 

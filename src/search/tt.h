@@ -74,14 +74,23 @@ public:
     // (Re)allocates the table for `megabytes` MiB as fresh zero memory, and
     // resets the PV table and the age. When the memory cannot be had it keeps
     // the largest power-of-two size that can and returns false; it never
-    // leaves the engine without a table.
+    // leaves the engine without a table. The new memory is not yet resident:
+    // zero every part (zeroPart) before a search uses it, so that the search
+    // does not pay for the first touch of its pages.
     bool resize(int megabytes);
+    // Forgets everything stored: the PV table and the age are reset here, and
+    // the main table must then be zeroed part by part (zeroPart).
+    void beginClear();
+    // Zeroes part `part` of `parts` contiguous parts of whole cache lines of
+    // the main table; the parts may be zeroed by different threads at once.
+    // On fresh memory this is what makes the pages resident.
+    void zeroPart(int part, int parts);
     // Zeroes both tables and the age, the main table split over `threads`
-    // threads. Returns once the table is usable.
+    // threads of its own. Returns once the table is usable.
     void clear(int threads = 1);
-    // The same, but only when a search has used the table since it was
-    // allocated or cleared (a new game): an unused table is still zero.
-    void clearIfUsed(int threads = 1);
+    // Whether a search has used the table since it was allocated or cleared
+    // (a new game need not clear a table that is still zero).
+    bool used() const { return written; }
     u64 entryCount() const { return entries; }
     u64 sizeInBytes() const { return entries * sizeof(HashEntry); }
 
@@ -119,6 +128,7 @@ private:
     u32 mask = 0;  // turns the low half of a key into its bucket's first entry
     i32 currentAge = 0;
     bool written = false;  // a search ran since the table was last zero
+    bool fresh = false;    // newly allocated: zero, but perhaps not yet resident
     PvEntry* pvTable = nullptr;
 };
 

@@ -106,10 +106,14 @@ struct Worker {
 };
 
 // Makes a move in the search: the move counts as a node, and every 4096th
-// move of White is preceded by the worker's time check.
+// move of White is preceded by the worker's time check. A stop (the front
+// end's, the main worker's, or the deadline's) ends the search at the next
+// move, however slowly the nodes come.
 template <Colour Us> inline void makeInSearch(Worker& w, Move m) {
     if constexpr (Us == White)
         if (((w.pos.whiteNodes + 1) & 0xfff) == 0) w.timeCheck(0);
+    if (w.control.stop.load(std::memory_order_relaxed)) [[unlikely]]
+        throw SearchStopped{};
     w.pos.make<Us>(m);
 }
 

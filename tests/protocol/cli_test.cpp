@@ -52,23 +52,27 @@ TEST(CommandLine, BenchIsDeterministic) {
     EXPECT_EQ(test::lines(uci.output).back().substr(0, last1.find(" nodes")), last1.substr(0, last1.find(" nodes")));
 }
 
-// Peak memory is the table and a few MiB more: a new table is not touched
-// before a search writes it, and a search that fills a table adds little.
+// Peak memory is the table and a few MiB more.
 TEST(CommandLine, PeakMemoryIsTheTableAndLittleMore) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' shadow memory is not the engine's";
 #endif
     constexpr long MiB = 1024;
+    // Once ready, a table is resident (a search must not pay for its pages),
+    // and nothing else costs much.
     test::EngineProcess idle;
     idle.send("setoption name Hash value 1024");
-    ASSERT_TRUE(idle.ready(60000));
-    EXPECT_LT(idle.peakKilobytes(), 16 * MiB) << "a 1024 MiB table costs memory before it is used";
+    ASSERT_TRUE(idle.ready(120000));
+    EXPECT_GE(idle.peakKilobytes(), 1024 * MiB);
+    EXPECT_LT(idle.peakKilobytes(), (1024 + 64 + 16) * MiB);
+    // The default table that start-up begins to make resident may be in the
+    // peak before a smaller size replaces it.
     test::EngineProcess searched;
     searched.send("setoption name Hash value 16");
     searched.send("position startpos");
     searched.send("go depth 9");
     EXPECT_EQ(searched.waitFor("bestmove ", 60000).rfind("bestmove ", 0), 0u);
     const long peak = searched.peakKilobytes();
-    EXPECT_GT(peak, 0);
-    EXPECT_LE(peak, (16 + 8) * MiB);
+    EXPECT_GT(peak, 16 * MiB);
+    EXPECT_LE(peak, (64 + 16) * MiB);
 }

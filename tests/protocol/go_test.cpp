@@ -212,6 +212,40 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     EXPECT_EQ(engine.readLine(2000), "readyok");
 }
 
+// A large table is made ready before "readyok", so that the first searches
+// after a Hash change and after a new game run at their usual speed instead
+// of paying for the first touch of every page (which once left a search with
+// a thousand nodes and its move seconds late).
+TEST(Go, SearchesAfterALargeHashRunAtFullSpeed) {
+    test::EngineProcess engine;
+    engine.send("setoption name Hash value 2048");
+    ASSERT_TRUE(engine.ready(120000));
+    auto search = [&](const char* when) {
+        SCOPED_TRACE(when);
+        engine.send("position startpos");
+        std::vector<std::string> seen;
+        const auto start = Clock::now();
+        engine.send("go movetime 100");
+        ASSERT_EQ(engine.waitFor("bestmove ", 10000, &seen).rfind("bestmove ", 0), 0u);
+        EXPECT_LT(millisSince(start), 5000);
+        long long nodes = 0;
+        for (const std::string& line : seen) {
+            const std::size_t at = line.find(" nodes ");
+            if (at != std::string::npos) nodes = std::stoll(line.substr(at + 7));
+        }
+        // Several hundred thousand at full speed; a table paid for during the
+        // search gave about a thousand.
+        EXPECT_GT(nodes, 10000);
+    };
+    search("first search");
+    search("second search");
+    engine.send("ucinewgame");
+    ASSERT_TRUE(engine.ready(120000));
+    search("after a new game");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+}
+
 // While pondering no bestmove may come, even when the search is over.
 TEST(Go, PonderWaitsForPonderhitOrStop) {
     test::EngineProcess engine;

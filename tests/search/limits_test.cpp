@@ -4,6 +4,8 @@
 
 #include "search/control.h"
 
+#include <thread>
+
 namespace search {
 namespace {
 
@@ -36,6 +38,51 @@ TEST(Limits, MoveOverheadComesOffEveryClockLimit) {
     fixed.moveOverhead = 100;
     EXPECT_EQ(limitsFor(fixed, White).hard, 250000);
     EXPECT_TRUE(limitsFor(fixed, White).untimed);
+}
+
+// The deadline ends a timed search at its hard limit by itself (the search
+// threads then stop at their next move), waits out pondering, and leaves as
+// soon as the search ends first.
+TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
+    constexpr i64 hard = 60000;  // microseconds
+    auto watch = [](SearchControl& c, bool ponder, i64 limit) {
+        c.limits.hard = limit;
+        c.stop.store(false);
+        c.stopRequested.store(false);
+        c.pondering.store(ponder);
+        c.limitStart.store(nowMicros());
+        return std::thread([&c] { c.watchDeadline(); });
+    };
+    {
+        SearchControl c;
+        const i64 start = nowMicros();
+        std::thread t = watch(c, false, hard);
+        t.join();
+        EXPECT_TRUE(c.stop.load());
+        EXPECT_GE(nowMicros() - start, hard);
+    }
+    {
+        // While pondering no limit applies; after ponderhit the hard limit
+        // counts from the ponderhit.
+        SearchControl c;
+        std::thread t = watch(c, true, hard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_FALSE(c.stop.load());
+        const i64 hit = nowMicros();
+        c.ponderHit(hit);
+        t.join();
+        EXPECT_TRUE(c.stop.load());
+        EXPECT_GE(nowMicros() - hit, hard);
+    }
+    {
+        // A search that ends first takes the deadline with it, at once.
+        SearchControl c;
+        std::thread t = watch(c, false, 3600000000LL);
+        c.endSearch();
+        t.join();
+        EXPECT_TRUE(c.stop.load());
+        EXPECT_FALSE(c.stopRequested.load());
+    }
 }
 
 }  // namespace

@@ -108,10 +108,11 @@ TEST_F(HashTable, ClearsAndNewTablesLeaveNoByteSet) {
         tt().clear(threads);
         expectZero(("clear with " + std::to_string(threads) + " threads").c_str());
     }
-    // A new game after a search clears what the search left.
+    // A search marks the table used until it is cleared again.
     fill();
-    tt().clearIfUsed();
-    expectZero("new game");
+    EXPECT_TRUE(tt().used());
+    tt().clear();
+    EXPECT_FALSE(tt().used());
     fill();
     tt().resize(4);
     expectZero("reallocation");

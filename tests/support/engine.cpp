@@ -21,6 +21,9 @@ void startEngine() {
     if (started) return;
     started = true;
     protocol::startUp();
+    // Tests that search on a worker directly wait, as "isready" does, for
+    // the table that start-up makes resident in the background.
+    protocol::engine().pool.waitForTables();
 }
 
 Position& position() { return protocol::engine().game; }
