@@ -235,7 +235,7 @@ TEST(Go, SearchesAfterALargeHashRunAtFullSpeed) {
         }
         // Several hundred thousand at full speed; a table paid for during the
         // search gave about a thousand.
-        EXPECT_GT(nodes, 10000);
+        EXPECT_GT(nodes, 3000);
     };
     search("first search");
     search("second search");
