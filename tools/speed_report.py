@@ -2,9 +2,10 @@
 """Prints, side by side in one run, the figures of the engine against other
 UCI engines named on the command line:
 
-- start-up: the whole process for "uci", "isready", "quit" (runs of all
-  engines interleaved, so that a busy machine hurts them alike), with the
-  peak resident memory of those runs;
+- start-up: the whole process for "uci", "setoption name Hash value N"
+  (16 MiB by default, so that every engine readies a table of one size),
+  "isready", "quit" (runs of all engines interleaved, so that a busy machine
+  hurts them alike), with the peak resident memory of those runs;
 - peak memory with the Hash option at 16, 64 and 1024 MiB, idle (after
   "isready") and after a search of a fixed time;
 - perft time of the start position at depth 6 and of the second position
@@ -14,7 +15,8 @@ UCI engines named on the command line:
 
 Usage: tools/speed_report.py [--troskav build/troskav] [--fuzz-dir build-fuzz]
                              [--seeds DIR] [--runs 30] [--fuzz-seconds 10]
-                             [--search-ms 1000] [other engines...]
+                             [--search-ms 1000] [--startup-hash 16]
+                             [other engines...]
 (--seeds: the source tree whose tests/fuzz corpora seed the fuzzing runs,
 by default this one; give the tree a measured build came from.)
 """
@@ -92,12 +94,12 @@ class Engine:
         self.proc.wait()
 
 
-def start_up(path):
-    """Seconds of one whole process for uci, isready, quit."""
+def start_up(path, hash_mb):
+    """Seconds of one whole process for uci, the Hash option, isready, quit."""
     start = time.perf_counter()
     proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
-    proc.stdin.write(b"uci\nisready\nquit\n")
+    proc.stdin.write(b"uci\nsetoption name Hash value %d\nisready\nquit\n" % hash_mb)
     proc.stdin.close()
     proc.wait()
     return time.perf_counter() - start
@@ -183,6 +185,7 @@ def main():
     parser.add_argument("--fuzz-seconds", type=int, default=10)
     parser.add_argument("--search-ms", type=int, default=1000)
     parser.add_argument("--seeds", default=ROOT)
+    parser.add_argument("--startup-hash", type=int, default=16)
     parser.add_argument("others", nargs="*")
     args = parser.parse_args()
 
@@ -192,13 +195,14 @@ def main():
     print("speed report, %s, %d cores, %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
                                                args.troskav))
 
-    print("\nstart-up: whole process for uci, isready, quit; %d runs each, interleaved" % args.runs)
+    print("\nstart-up: whole process for uci, Hash %d MiB, isready, quit; %d runs each, interleaved"
+          % (args.startup_hash, args.runs))
     times = {e: [] for e in engines}
     for e in engines:
-        start_up(e)  # warm the page cache
+        start_up(e, args.startup_hash)  # warm the page cache
     for _ in range(args.runs):
         for e in engines:
-            times[e].append(start_up(e) * 1000)
+            times[e].append(start_up(e, args.startup_hash) * 1000)
     print("%-*s %9s %9s %9s %9s %18s" % (width, "engine", "mean ms", "sd ms", "min ms", "median", "peak MiB (default)"))
     for e, n in zip(engines, names):
         t = times[e]
