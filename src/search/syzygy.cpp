@@ -47,9 +47,13 @@ std::atomic<int> loadedLargest{0};
 
 static_assert(MaxRootMoves == TB_MAX_MOVES);
 
-// One lock for every library call: see the header.
+// One lock for every library call but the win-draw-loss probes of warm
+// tables: see the header.
 std::mutex libraryLock;
 bool libraryStarted = false;
+// Set once every loaded win-draw-loss table has been probed (and so mapped)
+// after the last init: probeWdl then needs no lock.
+std::atomic<bool> allWarm{false};
 std::string linkFolder;  // the private folder the library reads, "" = none
 
 // Lengths of the standard 3- and 4-piece tables (win-draw-loss, distance to
@@ -181,6 +185,83 @@ Wdl fromLibrary(unsigned wdl) {
     }
 }
 
+// Whether square s is attacked by the pieces of one side of `p`, walked
+// out on the plain bitboards (the warm-up below has no board to ask).
+bool attacked(const TbPosition& p, bool byWhite, int s) {
+    const u64 own = byWhite ? p.white : p.black, occupied = p.white | p.black;
+    const int rank = s / 8, file = s % 8;
+    auto at = [&](int r, int f, u64 kinds) {
+        return r >= 0 && r < 8 && f >= 0 && f < 8 && (own & kinds & (u64(1) << (r * 8 + f)));
+    };
+    static constexpr int Knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    static constexpr int Rays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (const auto& k : Knight)
+        if (at(rank + k[0], file + k[1], p.knights)) return true;
+    for (int d = 0; d < 8; ++d) {
+        const u64 sliders = p.queens | (d < 4 ? p.rooks : p.bishops);
+        if (at(rank + Rays[d][0], file + Rays[d][1], p.kings)) return true;
+        for (int r = rank + Rays[d][0], f = file + Rays[d][1]; r >= 0 && r < 8 && f >= 0 && f < 8;
+             r += Rays[d][0], f += Rays[d][1]) {
+            if (!(occupied & (u64(1) << (r * 8 + f)))) continue;
+            if (at(r, f, sliders)) return true;
+            break;
+        }
+    }
+    const int from = byWhite ? rank - 1 : rank + 1;
+    return at(from, file - 1, p.pawns) || at(from, file + 1, p.pawns);
+}
+
+// A legal position with the material of table `material` ("KRPvKB"): White to
+// move, neither king in check, pawns off the back ranks. False when none of
+// the placements tried fits.
+bool samplePosition(const std::string& material, TbPosition& out) {
+    const std::size_t split = material.find('v');
+    for (unsigned seed = 0; seed < 256; ++seed) {
+        TbPosition p;
+        bool fits = true;
+        for (std::size_t i = 0; i < material.size() && fits; ++i) {
+            if (i == split) continue;
+            const bool white = i < split;
+            const bool pawn = material[i] == 'P';
+            // Spread squares that change with the seed; pawns on ranks 2 to 7.
+            const unsigned span = pawn ? 48 : 64, first = pawn ? 8 : 0;
+            const int square = int(first + (seed * 29 + unsigned(i) * 23 + (white ? 0 : 31)) % span);
+            const u64 bit = u64(1) << square;
+            if ((p.white | p.black) & bit) fits = false;
+            (white ? p.white : p.black) |= bit;
+            switch (material[i]) {
+            case 'K': p.kings |= bit; break;
+            case 'Q': p.queens |= bit; break;
+            case 'R': p.rooks |= bit; break;
+            case 'B': p.bishops |= bit; break;
+            case 'N': p.knights |= bit; break;
+            default: p.pawns |= bit; break;
+            }
+        }
+        if (!fits) continue;
+        const int whiteKing = __builtin_ctzll(p.kings & p.white), blackKing = __builtin_ctzll(p.kings & p.black);
+        if (attacked(p, true, blackKing) || attacked(p, false, whiteKing)) continue;
+        out = p;
+        return true;
+    }
+    return false;
+}
+
+// Probes one position of every win-draw-loss table once, so that the library
+// maps each of them now (it does so on a table's first probe, and Debian's
+// build takes no lock for it); with all of them mapped a probe only reads.
+// Called with the library lock held. Returns whether every table took it.
+bool warmTables(const std::vector<std::string>& materials) {
+    for (const std::string& material : materials) {
+        TbPosition p;
+        if (!samplePosition(material, p)) return false;
+        if (tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0, 0,
+                         true) == TB_RESULT_FAILED)
+            return false;
+    }
+    return true;
+}
+
 #endif  // TROSKAV_SYZYGY
 
 // A path as it appears in a message: printable, and not endless.
@@ -296,12 +377,19 @@ InitResult init(std::string_view path) {
     // The library is started only once there is something to load, and after
     // that re-initialised with the new folder (possibly empty), never with an
     // empty path.
+    allWarm.store(false);
     if (!linkFolder.empty() && (count > 0 || libraryStarted)) quietInit(linkFolder);
     removeLinkFolder(oldFolder);
     if (count > 0 && int(TB_LARGEST) != most) {
         problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
         most = std::min<int>(most, int(TB_LARGEST));
         if (most == 0) count = 0;
+    }
+    if (count > 0) {
+        std::vector<std::string> materials;
+        for (const Table& t : tables)
+            if (t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
+        allWarm.store(warmTables(materials));
     }
     loadedLargest.store(count > 0 ? most : 0, std::memory_order_relaxed);
 
@@ -329,13 +417,20 @@ bool probeable(const TbPosition& pos) {
 
 }  // namespace
 
+bool lockFreeProbes() { return allWarm.load(); }
+
 std::optional<Wdl> probeWdl(const TbPosition& pos) {
     if (!probeable(pos) || pos.rule50 != 0) return std::nullopt;
+    auto probe = [&pos] {
+        return tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
+                            pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove);
+    };
     unsigned r;
-    {
+    if (allWarm.load(std::memory_order_acquire)) {
+        r = probe();
+    } else {
         std::lock_guard<std::mutex> lock(libraryLock);
-        r = tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
-                         pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove);
+        r = probe();
     }
     if (r == TB_RESULT_FAILED) return std::nullopt;
     return fromLibrary(r);
@@ -387,6 +482,8 @@ InitResult init(std::string_view path) {
                      " (built without tablebase support)";
     return result;
 }
+
+bool lockFreeProbes() { return false; }
 
 std::optional<Wdl> probeWdl(const TbPosition&) { return std::nullopt; }
 

@@ -98,10 +98,17 @@ int largest();
 // Thread safety: the library documents its win-draw-loss probe as safe from
 // several threads only when built without TB_NO_THREADS, and its root probe
 // as never safe. Debian's build imports no lock of any kind (no pthread or C11
-// mutex functions), and it maps each table lazily on its first probe, so this
-// wrapper serialises every library call with one mutex: probeWdl may be
-// called from any number of search threads at once; init and probeRoot take
-// the same lock. Nothing is allocated by a probe.
+// mutex functions), and it maps each table lazily on its first probe. So init
+// probes one position of every win-draw-loss table it loaded, under this
+// wrapper's lock, which maps them all; after that a win-draw-loss probe only
+// reads, and probeWdl runs without a lock. Should any table fail that
+// warm-up, every probeWdl takes the lock instead. init and probeRoot always
+// take it. probeWdl may be called from any number of search threads at once;
+// nothing is allocated by a probe.
+
+// Whether probeWdl runs without the lock: every table loaded by the last
+// init took its warm-up probe.
+bool lockFreeProbes();
 
 // Win-draw-loss of the position, side to move's view. With this version of
 // the library only valid just after a capture or pawn move: the half-move

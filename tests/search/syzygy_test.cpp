@@ -252,8 +252,8 @@ TEST_F(Syzygy, MateStalemateCastlingAndTooManyPieces) {
     EXPECT_EQ(probeWdl(fromFen("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1")), std::nullopt);
 }
 
-// Many threads probing at once, from the first use of each table on, get what
-// one thread gets.
+// Many threads probing at once, without a lock once every table is mapped
+// at loading, get what one thread gets.
 TEST_F(Syzygy, ConcurrentWdlProbesAgreeWithOneThread) {
     std::vector<TbPosition> positions;
     std::vector<std::optional<Wdl>> single;
@@ -262,7 +262,8 @@ TEST_F(Syzygy, ConcurrentWdlProbesAgreeWithOneThread) {
         p.rule50 = 0;
         positions.push_back(p);
     }
-    init(Tables);  // nothing mapped yet
+    init(Tables);
+    EXPECT_TRUE(lockFreeProbes());
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
     for (int t = 0; t < 4; ++t)
@@ -307,6 +308,7 @@ void expectRecovery(const InitResult& r) {
     const InitResult good = init(Tables);
     EXPECT_EQ(good.message, "found 10 tablebases, up to 4 pieces");
     EXPECT_TRUE(probesKqk());
+    EXPECT_TRUE(lockFreeProbes());
 }
 
 TEST(SyzygyBadInput, EmptyPathsUnloadEverything) {
