@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "board/tables.h"
 #include "board/types.h"
@@ -49,6 +50,14 @@ constexpr int GameRecordsMax = 640;
 // The repetition list is as long as the ply stack, so nothing that fits on the
 // stack can overrun it.
 constexpr int RepKeysSize = PlyStackSize;
+
+// What a position set-up answers: empty when the position was accepted,
+// else the line that says why not (it begins with "NYET" and ends with a
+// newline). The set-up stops at the first fault it finds.
+struct Rejection {
+    std::string text;
+    explicit operator bool() const { return !text.empty(); }
+};
 
 // One position and the line of play that led to it: the board, the stack
 // of per-ply records (the game, then the search line above it), the
@@ -178,6 +187,30 @@ struct Position {
     // rooks).
     void setStandardCastling();
     void setChess960Castling(u8 castle, const int kingSquare[2], const int rookSquare[4]);
+
+    // Set-up from text and back (fen.cpp), under the rules `chess960` selects.
+    // Reads the six FEN fields (the two clocks may be missing) and derives
+    // the rest with checkPosition; `rest`, when given, gets the text after
+    // the fields. After a rejection the position is unusable until set up
+    // again.
+    Rejection setFen(const char* text, const char** rest = nullptr);
+    // The initial position of a game.
+    void setStartPosition();
+    // Derives bitboards, occupancies, king squares, keys, material word,
+    // piece-square sum and attack facts of the current record from pieceAt,
+    // castling, en passant and the side to move; rejects impossible
+    // positions. Leaves the record's evaluation fields alone.
+    Rejection checkPosition();
+    // FEN of the position; `out` needs 100 bytes. The position keeps no move
+    // number: the last field counts the moves since the FEN it was set up from.
+    void writeFen(char* out) const;
+    // Move word (with castling or en-passant kind, no promotion) for a
+    // coordinate move text; 0 when the text names no squares.
+    Move moveFromText(const char* text) const;
+    // Keeps the game inside its share of the ply stack: once it holds
+    // GameRecordsMax - 1 records, only those since the last irreversible move
+    // (the only ones a repetition can reach) are kept.
+    void compactGame();
 
 private:
     void liftPiece(int s, int code, int own);

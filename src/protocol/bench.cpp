@@ -67,7 +67,7 @@ void runBench(int depth) {
     const bool savedChess960 = e.game.chess960;
     e.game.chess960 = false;
     e.hashMegabytes = 16;
-    applyHashSize();
+    e.applyHashSize();
     search::SilentReporter silent;
     u64 total = 0;
     const i64 start = search::nowMicros();
@@ -75,10 +75,10 @@ void runBench(int depth) {
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
-        newGame();
-        setPosition(("fen " + std::string(fen)).c_str());
+        e.newGame();
+        e.setPosition(("fen " + std::string(fen)).c_str());
         search::GoRequest request;
-        parseGo(go, request);
+        parseGo(e.game, go, request);
         e.newGamePending = false;
         // One thread, so that the count is the same on every run.
         e.pool.start(e.game, request, silent, [](search::Worker&, void*) {}, nullptr, 1);
@@ -91,9 +91,9 @@ void runBench(int depth) {
     }
     const i64 millis = (search::nowMicros() - start) / 1000;
     e.hashMegabytes = savedHash;
-    applyHashSize();
+    e.applyHashSize();
     e.game.chess960 = savedChess960;
-    newGame();
+    e.newGame();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));
 }

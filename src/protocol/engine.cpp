@@ -13,36 +13,31 @@ Engine& engine() {
     return *instance;
 }
 
-void evaluatePosition() {
-    Engine& e = engine();
-    eval::evaluate(e.game, e.setupTables(), eval::WidestLow, eval::WidestHigh, 0);
+void Engine::evaluatePosition() { eval::evaluate(game, setupTables(), eval::WidestLow, eval::WidestHigh, 0); }
+
+void Engine::newGame() {
+    pool.wait();
+    newGamePending = true;
+    positionValid = false;
+    game.setStartPosition();
+    evaluatePosition();
+    positionValid = true;
+    pool.newGame();
 }
 
-void newGame() {
-    Engine& e = engine();
-    e.pool.wait();
-    e.newGamePending = true;
-    e.positionValid = false;
-    setStartPosition(e.game, e.setupTables());
-    e.positionValid = true;
-    e.pool.newGame();
+void Engine::clearTables() { pool.newGame(); }
+
+void Engine::setPosition(const char* text) {
+    positionValid = false;
+    if (const board::Rejection r = setUpPosition(game, setupTables(), text)) reject(r);
+    positionValid = true;
+    if (newGamePending) pool.clearGains();
 }
 
-void clearTables() { engine().pool.newGame(); }
-
-void setPosition(const char* text) {
-    Engine& e = engine();
-    e.positionValid = false;
-    positionCommand(e.game, e.setupTables(), text);
-    e.positionValid = true;
-    if (e.newGamePending) e.pool.clearGains();
-}
-
-void applyHashSize() {
-    Engine& e = engine();
-    if (!e.pool.resizeTable(e.hashMegabytes))
-        io::say("info string Hash %d MB not available, using %llu KB\n", e.hashMegabytes,
-                static_cast<unsigned long long>(e.pool.table().sizeInBytes() / 1024));
+void Engine::applyHashSize() {
+    if (!pool.resizeTable(hashMegabytes))
+        io::say("info string Hash %d MB not available, using %llu KB\n", hashMegabytes,
+                static_cast<unsigned long long>(pool.table().sizeInBytes() / 1024));
 }
 
 }  // namespace protocol

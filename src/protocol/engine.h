@@ -1,6 +1,7 @@
 // The engine as the protocol sees it: the game position, the search threads
 // with their shared table, the options, and the operations the commands
-// trigger. There is one engine per process.
+// trigger. The command loop serves the process's one engine(); tests and
+// tools may make engines of their own.
 #pragma once
 
 #include "board/board.h"
@@ -27,24 +28,25 @@ struct Engine {
 
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return pool.mainWorker().evalTables; }
+
+    // Full evaluation of the game position with the widest window and no
+    // move; fills the record's attack facts.
+    void evaluatePosition();
+    // Start-up and "ucinewgame": the initial position, and every table and
+    // worker state a new game forgets.
+    void newGame();
+    // The "position" command; `text` is the line after "position ". A
+    // rejection is printed and ends the program (see protocol::reject).
+    void setPosition(const char* text);
+    // The "Clear Hash" button: every table and history a new game clears,
+    // the position kept.
+    void clearTables();
+    // (Re)allocates the transposition table for the Hash option; says so in
+    // an "info string" line when it could not have all of it.
+    void applyHashSize();
 };
 
-// The engine of this process.
+// The engine of the command loop.
 Engine& engine();
-
-// Full evaluation of the game position with the widest window and no move;
-// fills the record's attack facts.
-void evaluatePosition();
-// Start-up and "ucinewgame": the initial position, and every table and
-// worker state a new game forgets.
-void newGame();
-// The "position" command; `text` is the line after "position ".
-void setPosition(const char* text);
-// The "Clear Hash" button: every table and history a new game clears, the
-// position kept.
-void clearTables();
-// (Re)allocates the transposition table for the Hash option; says so in an
-// "info string" line when it could not have all of it.
-void applyHashSize();
 
 }  // namespace protocol

@@ -56,15 +56,16 @@ constexpr int callsPerPosition = 256;
 
 void runEvalBench() {
     using clock = std::chrono::steady_clock;
+    Engine& e = engine();
     const auto start = clock::now();
     u64 calls = 0;
     i64 checksum = 0;
     double seconds = 0;
     do {
         for (int i = 0; i < benchCount; ++i) {
-            setPosition((std::string("fen ") + benchFens[i]).c_str());
-            Position& pos = engine().game;
-            eval::EvalTables& tables = engine().setupTables();
+            e.setPosition((std::string("fen ") + benchFens[i]).c_str());
+            Position& pos = e.game;
+            eval::EvalTables& tables = e.setupTables();
             PlyState& p = *pos.curPly;
             eval::CacheEntry& slot = tables.cacheSlot(p.key);
             for (int n = 0; n < callsPerPosition; ++n) {
@@ -79,7 +80,7 @@ void runEvalBench() {
     io::say("info string evalbench %d positions, %llu evaluations in %.3f s, %.0f evaluations per second (checksum %lld)\n",
             benchCount, static_cast<unsigned long long>(calls), seconds, double(calls) / seconds,
             static_cast<long long>(checksum));
-    setPosition("startpos");
+    e.setPosition("startpos");
 }
 
 }  // namespace protocol

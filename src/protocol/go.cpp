@@ -53,7 +53,7 @@ void searchFinished(search::Worker& main, void* reporter) {
 
 i64 processorMillis() { return i64(std::clock()) * 1000 / CLOCKS_PER_SEC; }
 
-int parseGo(const char* line, search::GoRequest& go) {
+int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
     go = search::GoRequest{};
     int perftDepth = 0;
     char token[1024];
@@ -106,7 +106,7 @@ int parseGo(const char* line, search::GoRequest& go) {
                     p = save;
                     break;
                 }
-                Move m = moveFromText(engine().game, token);
+                Move m = pos.moveFromText(token);
                 if (std::strlen(token) == 5) {
                     const char* kinds = "nbrq";
                     const char* k = std::strchr(kinds, token[4]);
@@ -125,7 +125,7 @@ int parseGo(const char* line, search::GoRequest& go) {
 
 void goCommand(const char* line) {
     Engine& e = engine();
-    const int perftDepth = parseGo(line, request);
+    const int perftDepth = parseGo(e.game, line, request);
     if (!e.positionValid) return;
     if (perftDepth > 0) {
         runPerft(perftDepth);

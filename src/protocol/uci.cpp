@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/tables.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
@@ -100,7 +101,7 @@ void setOption(const char* line) {
         const int megabytes = hashOptionValue(line);
         if (megabytes < 0) return;
         e.hashMegabytes = megabytes;
-        applyHashSize();
+        e.applyHashSize();
     } else if (nameIs(name, nameLength, "Threads")) {
         if (!valueText || !spinValue(valueText, 1, MaxThreads, n)) return;
         const int made = e.pool.resize(int(n));
@@ -112,7 +113,7 @@ void setOption(const char* line) {
     } else if (nameIs(name, nameLength, "Ponder")) {
         if (valueText) e.ponder = strncasecmp(valueText, "true", 4) == 0;
     } else if (nameIs(name, nameLength, "Clear Hash")) {
-        clearTables();
+        e.clearTables();
     } else if (nameIs(name, nameLength, "UCI_Chess960")) {
         if (!valueText) return;
         const bool on = strncasecmp(valueText, "true", 4) == 0;
@@ -121,7 +122,7 @@ void setOption(const char* line) {
         // rules: start the game afresh, as a front end does after the option.
         if (on != bool(e.game.chess960)) {
             e.game.chess960 = on;
-            newGame();
+            e.newGame();
         }
     } else {
         io::say("info string unknown option %.*s\n", int(nameLength), name);
@@ -152,7 +153,7 @@ void identify() {
 // The "d" command: the board (rank 8 first, White's pieces in capitals),
 // the FEN, the key and the pieces that give check.
 void showPosition() {
-    evaluatePosition();
+    engine().evaluatePosition();
     const Position& pos = engine().game;
     for (int rank = 7; rank >= 0; --rank) {
         char row[20];
@@ -160,13 +161,13 @@ void showPosition() {
         row[n++] = char('1' + rank);
         for (int file = 0; file < 8; ++file) {
             row[n++] = ' ';
-            row[n++] = pieceLetter(pos.pieceAt[rank * 8 + file]);
+            row[n++] = board::pieceLetter(pos.pieceAt[rank * 8 + file]);
         }
         row[n] = 0;
         io::say("%s\n", row);
     }
     char fen[128];
-    writeFen(pos, fen);
+    pos.writeFen(fen);
     io::say("Fen: %s\n", fen);
     io::say("Key: %016llX\n", static_cast<unsigned long long>(pos.curPly->key));
     Bitboard checkers = pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly);
@@ -197,14 +198,21 @@ void startUp() {
     initEngine();
 }
 
-void initEngine() {
+void initTables() {
+    static bool built = false;
+    if (built) return;
+    built = true;
     tables::randomState = 1;
-    applyHashSize();
     movegen::initCaptureScore();
     tables::initTables();
     board::buildPst();
     eval::buildKpkTables();
-    newGame();
+}
+
+void initEngine() {
+    initTables();
+    engine().applyHashSize();
+    engine().newGame();
 }
 
 void dispatch(const char* line) {
@@ -223,7 +231,7 @@ void dispatch(const char* line) {
     }
     if (!std::strcmp(line, "ucinewgame")) {
         endSearch();
-        newGame();
+        engine().newGame();
     }
     if (!std::strncmp(line, "setoption", 9)) {
         endSearch();
@@ -234,11 +242,11 @@ void dispatch(const char* line) {
     // A search that has just ended may still be writing its report.
     waitForSearch();
     if (!std::strncmp(line, "go", 2)) goCommand(line);
-    if (!std::strncmp(line, "position", 8)) setPosition(line[8] ? line + 9 : line + 8);
+    if (!std::strncmp(line, "position", 8)) engine().setPosition(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) identify();
     if (!std::strcmp(line, "d")) showPosition();
     if (!std::strcmp(line, "eval")) {
-        evaluatePosition();
+        engine().evaluatePosition();
         const Position& pos = engine().game;
         const int score = pos.curPly->eval;
         io::say("info string eval %d\n", pos.whiteToMove ? score : -score);

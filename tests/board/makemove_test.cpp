@@ -16,8 +16,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 using namespace board;
@@ -52,7 +52,7 @@ Placement snapshot() {
 // make, never cleared, so it may be set where the scratch derivation clears it.
 void expectIncrementalStateMatchesScratch() {
     PlyState incremental = *pos.curPly;
-    protocol::checkPosition(pos, test::evalTables());
+    pos.checkPosition();
     EXPECT_EQ(incremental.key, pos.curPly->key);
     EXPECT_EQ(incremental.pawnKey, pos.curPly->pawnKey);
     EXPECT_EQ(incremental.material & 0x7fffffff, pos.curPly->material & 0x7fffffff);
@@ -86,7 +86,7 @@ int playRandomGames(const std::vector<std::string>& starts, int games, int plies
     int castlings = 0;
     for (const std::string& start : starts) {
         for (int game = 0; game < games; ++game) {
-            test::setPosition(start);
+            setup.set(start);
             for (int ply = 0; ply < plies; ++ply) {
                 Move moves[movegen::MaxMoves];
                 int n = movegen::legalMoves(pos, moves);
@@ -130,7 +130,7 @@ TEST_F(MakeMove, RandomGamesRoundTripAndIncrementalState) {
 // the Chess960 perft data, where castling swaps king and rook, leaves one of
 // them in place, or castles with an inner rook.
 TEST_F(MakeMove, Chess960RandomGamesRoundTripAndIncrementalState) {
-    test::Chess960Rules rules;
+    test::Chess960Rules rules(setup.pos);
     std::vector<std::string> starts;
     std::ifstream in(TROSKAV_TEST_DATA "/perft960.epd");
     for (std::string line; std::getline(in, line);)
@@ -182,7 +182,7 @@ TEST_F(MakeMove, SpecialMoves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
-        test::setPosition(c.position);
+        setup.set(c.position);
         c.check();
         expectIncrementalStateMatchesScratch();
     }
@@ -191,7 +191,7 @@ TEST_F(MakeMove, SpecialMoves) {
 // Chess960 castling in every arrangement of king and rook, and the rights a
 // move of the rook or the king clears.
 TEST_F(MakeMove, Chess960Castling) {
-    test::Chess960Rules rules;
+    test::Chess960Rules rules(setup.pos);
     const struct {
         const char* position;
         const char* description;
@@ -214,7 +214,7 @@ TEST_F(MakeMove, Chess960Castling) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        test::setPosition(c.position);
+        setup.set(c.position);
         const int king = pos.pieceAt[c.kingSquare];
         EXPECT_EQ(king & 7, King);
         EXPECT_EQ(king == WhiteKing ? pos.whiteKingSq : pos.blackKingSq, c.kingSquare);

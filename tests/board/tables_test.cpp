@@ -4,8 +4,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 using namespace tables;
@@ -71,17 +71,17 @@ TEST_F(Tables, SliderLookupsMatchRayWalks) {
         Bitboard occ = next() & next();
         if (trial == 0) occ = 0;
         if (trial == 1) occ = ~Bitboard{0};
-        test::setOccupancy(occ);
+        setup.setOccupancy(occ);
         for (int s = 0; s < 64; ++s) {
             ASSERT_EQ(pos.rookAttacks(s), walk(s, occ, rookDirs)) << s;
             ASSERT_EQ(pos.bishopAttacks(s), walk(s, occ, bishopDirs)) << s;
         }
     }
-    test::setOccupancy(0);
+    setup.setOccupancy(0);
     EXPECT_EQ(pos.rookAttacks(A1), (rankMask[0] | fileMask[0]) & ~bit(A1));
     EXPECT_EQ(a1h8Attacks[A8][0], 0u);
     EXPECT_EQ(a8h1Attacks[A8][0], squares({B7, C6, D5, E4, F3, G2, H1}));
-    test::setOccupancy(~Bitboard{0});
+    setup.setOccupancy(~Bitboard{0});
     EXPECT_EQ(pos.rookAttacks(A1), squares({B1, A2}));
 }
 

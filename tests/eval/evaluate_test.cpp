@@ -16,8 +16,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -29,12 +29,12 @@ protected:
     static void SetUpTestSuite() { test::startEngine(); }
     // Full evaluation of the current position (the cache is emptied first).
     static int fullWhiteScore() {
-        test::evalTables().clearCache();
-        eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
+        setup.tables().clearCache();
+        eval::evaluate(pos, setup.tables(), WidestLow, WidestHigh, 0);
         return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
     }
     static int whiteScoreOf(const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         return fullWhiteScore();
     }
 };
@@ -42,7 +42,7 @@ protected:
 TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
     // After e7e5 the mover is Black (White to move); after e2e4 it is White.
     for (const char* game : {"startpos moves e2e4 e7e5", "startpos moves e2e4"}) {
-        test::setPosition(game);
+        setup.set(game);
         PlyState& p = *pos.curPly;
         PlyState& parent = pos.curPly[-1];
         const Move m = p.move;
@@ -51,9 +51,9 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
         // estimate for a parent positional score of 0 (material is level).
         parent.evalPositional = 0;
         parent.lazyDepth = 0;
-        test::evalTables().clearCache();
+        setup.tables().clearCache();
         const int beyond = pos.whiteToMove ? 1 << 20 : -(1 << 20);
-        eval::evaluate(pos, test::evalTables(), beyond, beyond, m);
+        eval::evaluate(pos, setup.tables(), beyond, beyond, m);
         ASSERT_EQ(p.lazyDepth, 1) << game;
         const int base = toMoveSign * p.eval;
 
@@ -63,9 +63,9 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
         auto lazyAt = [&](int moverEstimate, int parentDepth) {
             parent.evalPositional = moverEstimate * moverSign - base;
             parent.lazyDepth = u8(parentDepth);
-            test::evalTables().clearCache();
+            setup.tables().clearCache();
             p.whiteAttacks = p.blackAttacks = 0;
-            eval::evaluate(pos, test::evalTables(), -50, 50, m);
+            eval::evaluate(pos, setup.tables(), -50, 50, m);
             return p.lazyDepth == parentDepth + 1;
         };
         // The mover sees -400: the side to move gets +400.
@@ -94,14 +94,14 @@ TEST_F(Evaluate, LazyExitComparesTheMoversEstimateWithTheWindowAndMargin) {
 }
 
 TEST_F(Evaluate, WithoutAMoveTheEvaluationIsAlwaysFull) {
-    test::setPosition("startpos moves e2e4 e7e5");
+    setup.set("startpos moves e2e4 e7e5");
     pos.curPly[-1].lazyDepth = 3;
-    test::evalTables().gains.clear();
-    test::evalTables().clearCache();
+    setup.tables().gains.clear();
+    setup.tables().clearCache();
     pos.curPly->lazyDepth = 7;
-    eval::evaluate(pos, test::evalTables(), 1 << 20, 1 << 20, 0);
+    eval::evaluate(pos, setup.tables(), 1 << 20, 1 << 20, 0);
     EXPECT_EQ(pos.curPly->lazyDepth, 0);
-    for (i16 g : test::evalTables().gains.entries) ASSERT_EQ(g, 0);
+    for (i16 g : setup.tables().gains.entries) ASSERT_EQ(g, 0);
 }
 
 TEST_F(Evaluate, FiftyMoveCounterScalesTheScore) {
@@ -117,14 +117,14 @@ TEST_F(Evaluate, FiftyMoveCounterScalesTheScore) {
 }
 
 TEST_F(Evaluate, CacheHitReturnsTheStoredScore) {
-    test::setPosition("startpos moves e2e4");
+    setup.set("startpos moves e2e4");
     fullWhiteScore();
     PlyState& p = *pos.curPly;
-    eval::CacheEntry& e = test::evalTables().cache[p.key & (eval::EvalCacheEntries - 1)];
+    eval::CacheEntry& e = setup.tables().cache[p.key & (eval::EvalCacheEntries - 1)];
     e.word0 = (e.word0 & 0xffff0000u) | u16(i16(-1234));
     p.whiteAttacks = p.blackAttacks = 0;
     p.lazyDepth = 5;
-    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
+    eval::evaluate(pos, setup.tables(), WidestLow, WidestHigh, 0);
     EXPECT_EQ(p.eval, -1234);
     EXPECT_EQ(p.lazyDepth, 0);
     // Black to move, level material: White's view is +1234.
@@ -132,20 +132,20 @@ TEST_F(Evaluate, CacheHitReturnsTheStoredScore) {
     EXPECT_NE(p.whiteAttacks, 0u);
     // A different key in the same slot is a miss.
     e.word1 ^= 1;
-    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, 0);
+    eval::evaluate(pos, setup.tables(), WidestLow, WidestHigh, 0);
     EXPECT_NE(p.eval, -1234);
 }
 
 TEST_F(Evaluate, MaterialOutsideTheIndexIsCountedOnTheBoard) {
     // Three White knights against a rook.
-    test::setPosition("fen 4k3/8/8/8/8/8/1r6/NNN1K3 b - - 0 1");
+    setup.set("fen 4k3/8/8/8/8/8/1r6/NNN1K3 b - - 0 1");
     EXPECT_EQ(eval::countMaterial(pos), 3 * 325 - 500);
     fullWhiteScore();
     EXPECT_NE(pos.curPly->material & 0x80000000u, 0u);
     EXPECT_EQ(pos.curPly->flags, eval::MaterialWhitePieces | eval::MaterialBlackPieces);
     // Once a knight is gone the index is trusted again.
     pos.makeMove(makeMoveWord(B2, B1));
-    eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, pos.curPly->move);
+    eval::evaluate(pos, setup.tables(), WidestLow, WidestHigh, pos.curPly->move);
     EXPECT_EQ(pos.curPly->material & 0x80000000u, 0u);
     EXPECT_EQ(pos.curPly->flags, eval::materialEntry(eval::materialIndex(pos.curPly->material)).flags);
 }
@@ -163,7 +163,7 @@ TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
         {"fen r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7a8q", false},  // capturing promotion
     };
     for (const Case& c : cases) {
-        test::setPosition(c.position);
+        setup.set(c.position);
         PlyState& p = *pos.curPly;
         PlyState& parent = pos.curPly[-1];
         const Move m = p.move;
@@ -171,20 +171,20 @@ TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
         const bool whiteMoved = !pos.whiteToMove;
         fullWhiteScore();
         const int positional = p.evalPositional;
-        i16& entry = test::evalTables().gains.at(piece, m);
+        i16& entry = setup.tables().gains.at(piece, m);
         entry = 10;
         auto observe = [&](int gain, int parentLazy) {
             parent.evalPositional = whiteMoved ? positional - gain : positional + gain;
             parent.lazyDepth = u8(parentLazy);
-            eval::evaluate(pos, test::evalTables(), WidestLow, WidestHigh, m);
+            eval::evaluate(pos, setup.tables(), WidestLow, WidestHigh, m);
             return int(entry);
         };
         if (!c.recorded) {
-            test::evalTables().clearCache();
+            setup.tables().clearCache();
             EXPECT_EQ(observe(30, 0), 10) << c.position;
             continue;
         }
-        test::evalTables().clearCache();
+        setup.tables().clearCache();
         EXPECT_EQ(observe(30, 0), 30) << c.position;  // full evaluation
         EXPECT_EQ(observe(5, 0), 29) << c.position;   // cache hits from here on
         EXPECT_EQ(observe(29, 0), 29) << c.position;
@@ -196,10 +196,10 @@ TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
 TEST_F(Evaluate, PassedPawnPathTerms) {
     // What the passed-pawn step adds once the attack maps are complete.
     auto passedTerms = [](const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         fullWhiteScore();  // sets the material flags of the record
         eval::EvalState st{};
-        eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+        eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
         eval::evaluatePieces<White>(pos, st);
         eval::evaluatePieces<Black>(pos, st);
         eval::evaluateKingSafety(pos, st);

@@ -10,8 +10,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -25,7 +25,7 @@ protected:
     // returns the state with acc holding only what the king-safety step added.
     static EvalState kingTerms() {
         EvalState st{};
-        eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+        eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
         eval::evaluatePieces<White>(pos, st);
         eval::evaluatePieces<Black>(pos, st);
         st.acc = 0;
@@ -33,7 +33,7 @@ protected:
         return st;
     }
     static EvalState kingTerms(const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         return kingTerms();
     }
 };
@@ -44,7 +44,7 @@ TEST_F(KingSafety, DangerCountsOnlyWithTheAttackersQueen) {
     EXPECT_EQ(eval::kingAttackCount(withQueen.kingAttack[White]), 3u);
     EXPECT_EQ(eval::kingAttackWeight(withQueen.kingAttack[White]), 80u);
     // (80 x 9) / 8 = 90 in the opening part, plus the Black king's shelter.
-    EXPECT_EQ(withQueen.acc, pack(90, 0) + eval::probePawns(pos, test::evalTables().pawns).blackShelter);
+    EXPECT_EQ(withQueen.acc, pack(90, 0) + eval::probePawns(pos, setup.tables().pawns).blackShelter);
 
     // Rook, bishop and knight without a queen: neither danger nor shelter.
     const EvalState noQueen = kingTerms("4k3/8/2N5/6B1/8/8/8/3R2K1 b - - 0 1");
@@ -82,12 +82,12 @@ TEST_F(KingSafety, KingTerms) {
 
 TEST_F(KingSafety, AdjacentKingsCheckEachOther) {
     // Only reachable by hand: move the Black king from d4 next to e1.
-    test::setPosition("fen 8/8/8/8/3k4/8/8/4K3 w - - 0 1");
+    setup.set("fen 8/8/8/8/3k4/8/8/4K3 w - - 0 1");
     pos.pieceAt[D4] = 0;
     pos.pieceAt[E2] = BlackKing;
     pos.pieceBB[BlackKing] = pos.pieceBB[8] = bit(E2);
     pos.blackKingSq = E2;
-    test::setOccupancy(pos.pieceBB[0] | pos.pieceBB[8]);
+    setup.setOccupancy(pos.pieceBB[0] | pos.pieceBB[8]);
     kingTerms();
     const PlyState& p = *pos.curPly;
     EXPECT_EQ(p.whiteKingCheckers, bit(E2));

@@ -6,8 +6,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -100,7 +100,7 @@ TEST_F(MaterialTable, DrawishFactors) {
 }
 
 TEST_F(MaterialTable, PhaseMatchesMaterialWordOfStartPosition) {
-    test::setPosition("startpos");
+    setup.set("startpos");
     const u32 material = pos.curPly->material;
     EXPECT_EQ(material & 0xff, 32u);
     EXPECT_EQ(eval::materialIndex(material), 419903u);

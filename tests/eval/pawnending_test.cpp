@@ -13,8 +13,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -27,16 +27,16 @@ protected:
     }
     // Pawn-ending score of the current position, White's view.
     static int whiteView() {
-        eval::evaluatePawnEnding(pos, material().value, material().scale, eval::probePawns(pos, test::evalTables().pawns));
+        eval::evaluatePawnEnding(pos, material().value, material().scale, eval::probePawns(pos, setup.tables().pawns));
         return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
     }
     // The score before the race and the drawing rules, White's view.
     static int baseScore() {
-        const PackedScore sum = pos.curPly->pst + eval::probePawns(pos, test::evalTables().pawns).score;
+        const PackedScore sum = pos.curPly->pst + eval::probePawns(pos, setup.tables().pawns).score;
         return material().scale * (material().value + endgameOf(sum)) / 128;
     }
     static int whiteViewOf(const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         return whiteView();
     }
 };
@@ -44,37 +44,37 @@ protected:
 TEST_F(PawnEnding, RunawayPasserWinsTheRace) {
     // a7 is out of reach of the king on h1 with either side to move: 50 * (6 + 3).
     for (const char* fen : {"8/P7/8/8/8/8/2P5/4K2k w - - 0 1", "8/P7/8/8/8/8/2P5/4K2k b - - 0 1"}) {
-        test::setPosition(std::string("fen ") + fen);
+        setup.set(std::string("fen ") + fen);
         const int base = baseScore();
         EXPECT_EQ(whiteView(), base + 450) << fen;
     }
     // From c7 the king catches a7 only when it moves first (the larger square).
-    test::setPosition("fen 8/P1k5/8/8/8/8/2P5/4K3 w - - 0 1");
+    setup.set("fen 8/P1k5/8/8/8/8/2P5/4K3 w - - 0 1");
     EXPECT_EQ(whiteView(), baseScore() + 450);
-    test::setPosition("fen 8/P1k5/8/8/8/8/2P5/4K3 b - - 0 1");
+    setup.set("fen 8/P1k5/8/8/8/8/2P5/4K3 b - - 0 1");
     EXPECT_EQ(whiteView(), baseScore());
 }
 
 TEST_F(PawnEnding, EqualRunawaysCancel) {
     // a6 and h3 both run free, both on their sixth rank: no race bonus.
     for (const char* fen : {"3K4/8/P7/8/8/7p/8/4k3 w - - 0 1", "3K4/8/P7/8/8/7p/8/4k3 b - - 0 1"}) {
-        test::setPosition(std::string("fen ") + fen);
+        setup.set(std::string("fen ") + fen);
         const int base = baseScore();
         EXPECT_EQ(whiteView(), base) << fen;
     }
 }
 
 TEST_F(PawnEnding, KingAndPawnAgainstKing) {
-    test::setPosition("fen 4k3/8/8/4K3/4P3/8/8/8 w - - 0 1");
+    setup.set("fen 4k3/8/8/4K3/4P3/8/8/8 w - - 0 1");
     EXPECT_EQ(whiteView(), 250 + 75 * 3 + endgameOf(pos.curPly->pst));
-    test::setPosition("fen 4k3/8/8/4K3/4P3/8/8/8 b - - 0 1");
+    setup.set("fen 4k3/8/8/4K3/4P3/8/8/8 b - - 0 1");
     EXPECT_EQ(whiteView(), 0);
     // A Black pawn is looked up on the turned board.
-    test::setPosition("fen 8/8/8/8/4p3/4k3/8/4K3 w - - 0 1");
+    setup.set("fen 8/8/8/8/4p3/4k3/8/4K3 w - - 0 1");
     EXPECT_EQ(whiteView(), -(250 + 75 * 4) + endgameOf(pos.curPly->pst));
-    test::setPosition("fen 8/8/8/4p3/4k3/8/8/4K3 b - - 0 1");
+    setup.set("fen 8/8/8/4p3/4k3/8/8/4K3 b - - 0 1");
     EXPECT_EQ(whiteView(), -(250 + 75 * 3) + endgameOf(pos.curPly->pst));
-    test::setPosition("fen 8/8/8/4p3/4k3/8/8/4K3 w - - 0 1");
+    setup.set("fen 8/8/8/4p3/4k3/8/8/4K3 w - - 0 1");
     EXPECT_EQ(whiteView(), 0);
 }
 
@@ -103,7 +103,7 @@ TEST_F(PawnEnding, DrawingRules) {
 }
 
 TEST_F(PawnEnding, WritesOnlyScoreAndAttackFacts) {
-    test::setPosition("fen 8/5k2/4p3/3P4/8/2K5/8/8 w - - 0 1");
+    setup.set("fen 8/5k2/4p3/3P4/8/2K5/8/8 w - - 0 1");
     PlyState& ply = *pos.curPly;
     pos.computeAttackFacts();
     const PlyState facts = ply;
@@ -206,7 +206,7 @@ void expectMirroredEntries(const eval::PawnEntry& e, const eval::PawnEntry& m, c
 }
 
 eval::PawnEntry entryOf(const std::string& fen) {
-    test::setPosition("fen " + fen);
+    setup.set("fen " + fen);
     eval::PawnEntry e{};
     eval::evaluatePawns(pos, e);
     return e;

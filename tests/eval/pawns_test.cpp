@@ -6,8 +6,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -18,7 +18,7 @@ class PawnStructure : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::startEngine(); }
     static PawnEntry entryOf(const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         PawnEntry e{};
         eval::evaluatePawns(pos, e);
         return e;
@@ -90,17 +90,17 @@ TEST_F(PawnStructure, PassedWhenTheOnlyStopperIsOutnumbered) {
 TEST_F(PawnStructure, ShelterCountsShieldStormAndCastling) {
     // Intact g1 shield: the shield sum of unmoved pawns counts 10; Black's
     // pawns on their second rank cost no storm.
-    test::setPosition("fen 6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1");
+    setup.set("fen 6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1");
     EXPECT_EQ(eval::shelterAt<White>(pos, G1), 10);
     EXPECT_EQ(eval::shelterAt<Black>(pos, G8), 10);
     // No enemy pawn on a shelter file is a storm cost too: 5 + 10 + 10.
-    test::setPosition("fen 6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1");
+    setup.set("fen 6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1");
     EXPECT_EQ(eval::shelterAt<White>(pos, G1), 10 + 25);
     // h-pawn gone: shelter[0][0] = 30 on the edge file.
-    test::setPosition("fen 6k1/5ppp/8/8/8/8/5PP1/6K1 w - - 0 1");
+    setup.set("fen 6k1/5ppp/8/8/8/8/5PP1/6K1 w - - 0 1");
     EXPECT_EQ(eval::shelterAt<White>(pos, G1), 30);
     // A Black pawn on g3 (third rank of the king's file) adds storm 50.
-    test::setPosition("fen 6k1/5p1p/8/8/8/6p1/5PP1/6K1 w - - 0 1");
+    setup.set("fen 6k1/5p1p/8/8/8/6p1/5PP1/6K1 w - - 0 1");
     EXPECT_EQ(eval::shelterAt<White>(pos, G1), 30 + 50);
     // King on e1 with the right to castle short takes the g1 shelter + 5
     // instead of its own: f2 only (55 + 30), no pawn on its centre diagonal (4).
@@ -116,15 +116,15 @@ TEST_F(PawnStructure, ShelterCountsShieldStormAndCastling) {
 }
 
 TEST_F(PawnStructure, ProbeComputesOnMissAndKeepsOnHit) {
-    test::setPosition("fen 7k/P7/8/8/8/8/8/7K w - - 0 1");
-    PawnEntry& first = eval::probePawns(pos, test::evalTables().pawns);
-    EXPECT_EQ(&first, &test::evalTables().pawns.slot(pos.curPly->pawnKey));
+    setup.set("fen 7k/P7/8/8/8/8/8/7K w - - 0 1");
+    PawnEntry& first = eval::probePawns(pos, setup.tables().pawns);
+    EXPECT_EQ(&first, &setup.tables().pawns.slot(pos.curPly->pawnKey));
     EXPECT_EQ(first.key, pos.curPly->pawnKey);
     const PackedScore score = first.score;
     first.score += 1;  // a hit must not recompute
-    EXPECT_EQ(eval::probePawns(pos, test::evalTables().pawns).score, score + 1);
+    EXPECT_EQ(eval::probePawns(pos, setup.tables().pawns).score, score + 1);
     first.key ^= 1;  // a different key in the slot must be replaced
-    EXPECT_EQ(eval::probePawns(pos, test::evalTables().pawns).score, score);
+    EXPECT_EQ(eval::probePawns(pos, setup.tables().pawns).score, score);
 }
 
 }  // namespace

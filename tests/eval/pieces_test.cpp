@@ -9,8 +9,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -24,9 +24,9 @@ protected:
     // state's acc holds White's terms only (Black's are run afterwards into
     // a separate sum so the attack facts of both sides are complete).
     static EvalState whiteTerms(const std::string& fen) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         EvalState st{};
-        eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+        eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
         eval::evaluatePieces<White>(pos, st);
         const PackedScore white = st.acc;
         eval::evaluatePieces<Black>(pos, st);
@@ -71,9 +71,9 @@ TEST_F(PieceTerms, HandWorkedSums) {
 
 TEST_F(PieceTerms, MirroredPositionGivesTheNegatedSum) {
     // The rook case seen from the other side.
-    test::setPosition("fen 3r3k/8/8/8/8/8/8/3K4 w - - 0 1");
+    setup.set("fen 3r3k/8/8/8/8/8/8/3K4 w - - 0 1");
     EvalState st{};
-    eval::preparePieceTerms(pos, st, eval::probePawns(pos, test::evalTables().pawns));
+    eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
     eval::evaluatePieces<Black>(pos, st);
     EXPECT_EQ(st.acc, -pack(69, 59));
 }

@@ -20,8 +20,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -99,14 +99,14 @@ std::vector<std::string> Symmetry::generatePositions() {
     Move list[movegen::MaxMoves];
     for (const char* start : starts) {
         for (int game = 0; game < 6; ++game) {
-            test::setPosition(std::string("fen ") + start);
-            out.push_back(test::currentFen());
+            setup.set(std::string("fen ") + start);
+            out.push_back(setup.fen());
             const int length = 4 + int(next() % 60);
             for (int ply = 0; ply < length; ++ply) {
                 const int n = movegen::legalMoves(pos, list);
                 if (n == 0) break;
                 pos.makeMove(list[next() % n]);
-                if (ply % 10 == 9 || ply == length - 1) out.push_back(test::currentFen());
+                if (ply % 10 == 9 || ply == length - 1) out.push_back(setup.fen());
             }
         }
     }
@@ -115,9 +115,9 @@ std::vector<std::string> Symmetry::generatePositions() {
 
 // Full evaluation of a FEN: White's view of the score.
 int fullWhiteScore(const std::string& fen) {
-    test::setPosition("fen " + fen);
-    test::evalTables().clearCache();
-    eval::evaluate(pos, test::evalTables(), eval::WidestLow, eval::WidestHigh, 0);
+    setup.set("fen " + fen);
+    setup.tables().clearCache();
+    eval::evaluate(pos, setup.tables(), eval::WidestLow, eval::WidestHigh, 0);
     return pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval;
 }
 
@@ -140,9 +140,9 @@ TEST_F(Symmetry, MirroredPositionIsExactlyNegated) {
 
 TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
     for (const std::string& fen : *positions) {
-        test::setPosition("fen " + fen);
-        test::evalTables().clearCache();
-        eval::evaluate(pos, test::evalTables(), eval::WidestLow, eval::WidestHigh, 0);
+        setup.set("fen " + fen);
+        setup.tables().clearCache();
+        eval::evaluate(pos, setup.tables(), eval::WidestLow, eval::WidestHigh, 0);
         const PlyState e = *pos.curPly;
         u8 pinners[64];
         std::memcpy(pinners, pos.pinnerOf, sizeof pinners);

@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     finishSearch();
     // Whatever the input left, the next one starts from a sound position.
-    protocol::newGame();
+    protocol::engine().newGame();
     return 0;
 }

@@ -36,7 +36,7 @@ void checkPositionState(const std::string& line) {
     Position& pos = protocol::engine().game;
     const u64 key = pos.curPly->key;
     const u32 material = pos.curPly->material;
-    protocol::checkPosition(pos, protocol::engine().setupTables());  // derives both from the placement again
+    pos.checkPosition();  // derives both from the placement again
     if (pos.curPly->key != key) fault("key differs from the one derived from scratch", line);
     if ((pos.curPly->material & 0x7fffffffu) != (material & 0x7fffffffu))
         fault("material word differs from the one derived from scratch", line);
@@ -54,11 +54,11 @@ void parseLine(const std::string& line) {
     }
     if (line.rfind("go", 0) == 0) {
         search::GoRequest request;
-        protocol::parseGo(line.c_str(), request);
+        protocol::parseGo(protocol::engine().game, line.c_str(), request);
         return;
     }
-    if (line.rfind("position", 0) == 0) protocol::setPosition(line.size() > 8 ? line.c_str() + 9 : "");
-    else protocol::setPosition(("fen " + line).c_str());
+    if (line.rfind("position", 0) == 0) protocol::engine().setPosition(line.size() > 8 ? line.c_str() + 9 : "");
+    else protocol::engine().setPosition(("fen " + line).c_str());
     if (protocol::engine().positionValid) checkPositionState(line);
 }
 
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    protocol::setPosition("startpos");
+    protocol::engine().setPosition("startpos");
     for (const std::string& line : fuzz::linesOf(data, size)) {
         try {
             parseLine(line);
         } catch (const protocol::Rejected&) {
             // A rejected line may leave a half-read position; the engine
             // would have ended here, so start again from a sound one.
-            protocol::setPosition("startpos");
+            protocol::engine().setPosition("startpos");
         }
     }
     return 0;

@@ -17,8 +17,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace movegen {
@@ -44,9 +44,9 @@ bool givesCheck(Move m) {
 
 TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
     int moves = 0, repeats = 0, alongLine = 0;
-    for (const std::string& fen : test::playoutPositions(3, 40)) {
+    for (const std::string& fen : test::playoutPositions(setup, 3, 40)) {
         SCOPED_TRACE(fen);
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         if (sideToMoveInCheck()) continue;
         const bool white = pos.whiteToMove;
         const Bitboard own = white ? pos.whiteOccupied() : pos.blackOccupied();
@@ -122,7 +122,7 @@ TEST(CheckingMoves, SafetyFilterAndCandidates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
-        test::setPosition(std::string("fen ") + c.fen);
+        setup.set(std::string("fen ") + c.fen);
         const Bitboard enemy = pos.blackOccupied();
         const Bitboard mask = c.mask == EnemyPieces ? enemy : pos.pieceBB[BlackQueen] | pos.pieceBB[BlackRook];
         Move list[MaxCheckMoves];
@@ -134,12 +134,12 @@ TEST(CheckingMoves, SafetyFilterAndCandidates) {
 
 TEST(GainMoves, ThresholdSortAndDomain) {
     u64 seed = 12345;
-    for (const std::string& fen : test::playoutPositions(1, 40)) {
+    for (const std::string& fen : test::playoutPositions(setup, 1, 40)) {
         SCOPED_TRACE(fen);
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         if (sideToMoveInCheck()) continue;
         const bool white = pos.whiteToMove;
-        for (auto& g : test::evalTables().gains.entries) {
+        for (auto& g : setup.tables().gains.entries) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             g = i16(int((seed >> 40) % 200) - 50);
         }
@@ -150,20 +150,20 @@ TEST(GainMoves, ThresholdSortAndDomain) {
         for (const Move* q = quiets; q != qend; ++q) {
             const Move m = *q & 0xfff;
             if (moveKind(*q) != Normal) continue;
-            const int gain = test::evalTables().gains.at(pos.pieceAt[moveFrom(m)], m);
+            const int gain = setup.tables().gains.at(pos.pieceAt[moveFrom(m)], m);
             if (gain >= 60) expected.push_back(m | (u32(u16(gain)) << 16));
         }
         std::sort(expected.begin(), expected.end(), [](Move a, Move b) { return a > b; });
         Move list[MaxMoves];
-        Move* end = white ? generateGainMoves<White>(pos, test::evalTables().gains, list, 60) : generateGainMoves<Black>(pos, test::evalTables().gains, list, 60);
+        Move* end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 60) : generateGainMoves<Black>(pos, setup.tables().gains, list, 60);
         EXPECT_EQ(*end, 0u);
         EXPECT_EQ(std::vector<Move>(list, end), expected);
         // Nothing reaches the threshold: a lone terminator.
-        end = white ? generateGainMoves<White>(pos, test::evalTables().gains, list, 1000) : generateGainMoves<Black>(pos, test::evalTables().gains, list, 1000);
+        end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 1000) : generateGainMoves<Black>(pos, setup.tables().gains, list, 1000);
         EXPECT_EQ(end, list);
         EXPECT_EQ(list[0], 0u);
     }
-    test::evalTables().gains.clear();
+    setup.tables().gains.clear();
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace movegen {
@@ -25,7 +25,7 @@ namespace {
 // the move must agree with making it and looking at the king. Returns the
 // number of moves compared.
 int compareWithMaking(const std::string& fen) {
-    test::setPosition("fen " + fen);
+    setup.set("fen " + fen);
     pos.computeAttackFacts();
     Move list[MaxMoves];
     Move* end = generateAll(pos, list);
@@ -91,7 +91,7 @@ TEST(Legality, AgreesWithMakingTheMoveInCornerPositions) {
     // A king step that no generator offers, but a pseudo-legal word can
     // name: back along the checking rook's file, onto a square the attack
     // set misses because the king itself blocks the rook.
-    test::setPosition("fen 4k3/8/8/8/4r3/8/4K3/8 w - - 0 1");
+    setup.set("fen 4k3/8/8/8/4r3/8/4K3/8 w - - 0 1");
     pos.computeAttackFacts();
     EXPECT_FALSE(isLegal<White>(pos, makeMoveWord(E2, E1)));
     EXPECT_TRUE(isLegal<White>(pos, makeMoveWord(E2, D1)));
@@ -102,7 +102,7 @@ TEST(Legality, AgreesWithMakingTheMoveInCornerPositions) {
 // passant arise as they do in games.
 TEST(Legality, AgreesWithMakingTheMoveInPlayouts) {
     int compared = 0;
-    for (const std::string& fen : test::playoutPositions(6, 60)) compared += compareWithMaking(fen);
+    for (const std::string& fen : test::playoutPositions(setup, 6, 60)) compared += compareWithMaking(fen);
     EXPECT_GT(compared, 20000);
 }
 

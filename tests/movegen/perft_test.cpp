@@ -10,8 +10,8 @@
 
 namespace {
 
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 
 struct PerftCase {
     std::string fen;
@@ -47,7 +47,7 @@ TEST(Perft, StandardPositions) {
     auto cases = loadCases(5000000);
     ASSERT_GE(cases.size(), 20u);
     for (const PerftCase& c : cases) {
-        test::setPosition("fen " + c.fen);
+        setup.set("fen " + c.fen);
         EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen << " depth " << c.depth;
     }
 }
@@ -70,7 +70,7 @@ TEST(Perft, RuleCorners) {
         {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},                // a lone king against queen and knight
     };
     for (const PerftCase& c : cases) {
-        test::setPosition("fen " + c.fen);
+        setup.set("fen " + c.fen);
         EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen;
     }
 }
@@ -79,12 +79,12 @@ TEST(Perft, RuleCorners) {
 // inner rooks to depth 3 and beyond (counts from an independent generator).
 TEST(Perft, Chess960Positions) {
     test::startEngine();
-    test::Chess960Rules rules;
+    test::Chess960Rules rules(setup.pos);
     auto cases = loadCases(1000000, TROSKAV_TEST_DATA "/perft960.epd");
     ASSERT_GE(cases.size(), 150u);
     for (const PerftCase& c : cases) {
         if (c.depth > 4) continue;
-        test::setPosition("fen " + c.fen);
+        setup.set("fen " + c.fen);
         EXPECT_EQ(movegen::perft(pos, c.depth), c.nodes) << c.fen << " depth " << c.depth;
     }
 }

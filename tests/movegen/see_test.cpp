@@ -10,8 +10,8 @@
 namespace movegen {
 namespace {
 
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 
 // The same position with colours exchanged and the board turned over.
 std::string mirrored(const std::string& fen) {
@@ -69,10 +69,10 @@ TEST(StaticExchange, CasesAndTheirMirrorImages) {
     test::startEngine();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::setPosition(std::string("fen ") + c.fen);
+        setup.set(std::string("fen ") + c.fen);
         const Move m = makeMoveWord(square(c.move), square(c.move + 2));
         EXPECT_EQ(see<White>(pos, m), c.notLosing);
-        test::setPosition("fen " + mirrored(c.fen));
+        setup.set("fen " + mirrored(c.fen));
         EXPECT_EQ(see<Black>(pos, makeMoveWord(square(c.move) ^ 56, square(c.move + 2) ^ 56)), c.notLosing);
     }
 }

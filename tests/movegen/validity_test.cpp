@@ -15,8 +15,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace movegen {
@@ -71,9 +71,9 @@ bool kingCaptureOntoAttackedSquare(Move m) {
 TEST(Validity, AgreesWithTheGenerators) {
     const std::vector<Move> words = candidateWords();
     int quietPositions = 0, checkPositions = 0;
-    for (const std::string& fen : test::playoutPositions(3, 40)) {
+    for (const std::string& fen : test::playoutPositions(setup, 3, 40)) {
         SCOPED_TRACE(fen);
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         Move list[MaxMoves];
         std::bitset<32768> generated;
         const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers;
@@ -99,7 +99,7 @@ TEST(Validity, AgreesWithTheGenerators) {
 // ones never do in standard chess).
 TEST(Validity, AgreesWithTheGeneratorsInChess960) {
     test::startEngine();
-    test::Chess960Rules rules;
+    test::Chess960Rules rules(setup.pos);
     const std::vector<Move> words = candidateWords();
     std::vector<std::string> starts;
     std::ifstream in(TROSKAV_TEST_DATA "/perft960.epd");
@@ -109,7 +109,7 @@ TEST(Validity, AgreesWithTheGeneratorsInChess960) {
     u64 seed = 960;
     int validCastlings = 0;
     for (const std::string& fen : starts) {
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         for (int ply = 0; ply < 24; ++ply) {
             SCOPED_TRACE(fen + " ply " + std::to_string(ply));
             pos.computeAttackFacts();
@@ -178,7 +178,7 @@ TEST(Validity, StoredMovesFromOtherPositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        test::setPosition(std::string("fen ") + c.fen);
+        setup.set(std::string("fen ") + c.fen);
         EXPECT_EQ(validForSideToMove(c.move), c.valid) << std::hex << c.move;
     }
 }

@@ -11,8 +11,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace {
@@ -26,7 +26,7 @@ long long millisSince(Clock::time_point t) {
 // Legal moves of a position, as move texts.
 std::vector<std::string> legalMoveTexts(const std::string& position) {
     test::startEngine();
-    test::setPosition(position);
+    setup.set(position);
     Move moves[512];
     int n = movegen::legalMoves(pos, moves);
     std::vector<std::string> texts;
@@ -148,7 +148,7 @@ TEST(Go, Chess960BestMovesAreLegal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         // The checks here read the position under the same rules.
-        test::Chess960Rules rules;
+        test::Chess960Rules rules(setup.pos);
         const std::string move = runGo(engine, c.position, c.go);
         EXPECT_TRUE(isLegal(c.position, move)) << move;
         if (*c.only) {

@@ -14,6 +14,8 @@
 #include "support/engine.h"
 
 namespace {
+// The position these tests set up: their own.
+test::Game setup;
 
 // Whether `moves` (coordinate texts) can be played one after the other from
 // `position` ("startpos ..." or "fen ...", with or without "moves").
@@ -21,9 +23,9 @@ bool isLegalLine(const std::string& position, const std::vector<std::string>& mo
     test::startEngine();
     std::string played = position.find(" moves") == std::string::npos ? position + " moves" : position;
     for (const std::string& move : moves) {
-        test::setPosition(played);
+        setup.set(played);
         Move legal[512];
-        const int n = movegen::legalMoves(test::position(), legal);
+        const int n = movegen::legalMoves(setup.pos, legal);
         bool found = false;
         char text[6];
         for (int i = 0; i < n; ++i) found = found || move == protocol::moveText(legal[i], text);

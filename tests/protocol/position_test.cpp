@@ -9,8 +9,13 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+// The engine these tests set up positions in and search with: their own.
+protocol::Engine& engine() {
+    static protocol::Engine instance;
+    return instance;
+}
+// The position the tests set up: that engine's game.
+Position& pos = engine().game;
 }  // namespace
 
 using namespace board;
@@ -19,7 +24,7 @@ namespace {
 
 class PositionCommand : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
+    static void SetUpTestSuite() { test::startEngine(engine()); }
 };
 
 }  // namespace
@@ -30,14 +35,14 @@ TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
     std::string moves = "startpos moves e2e4 e7e5";
     const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 4998; ++i) moves += std::string(" ") + shuffle[i % 4];
-    test::setPosition(moves);
-    EXPECT_EQ(test::currentFen(), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 255 1");
+    test::setPosition(engine(), moves);
+    EXPECT_EQ(test::fenOf(pos), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 255 1");
     EXPECT_LT(pos.plyIndex(), GameRecordsMax);
     EXPECT_GE(pos.plyIndex(), 255);
-    EXPECT_TRUE(protocol::engine().positionValid);
+    EXPECT_TRUE(engine().positionValid);
     // Every kept record is a position of the game with the right keys.
     u64 key = pos.curPly->key;
-    protocol::checkPosition(pos, test::evalTables());
+    pos.checkPosition();
     EXPECT_EQ(pos.curPly->key, key);
     EXPECT_EQ(pos.plyStack[pos.plyIndex() - 4].key, key);
     EXPECT_EQ(movegen::perft(pos, 3), 20991u);
@@ -49,13 +54,13 @@ TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
     mixed += " a2a3";
     const char* blackFirst[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
     for (int i = 0; i < 301; ++i) mixed += std::string(" ") + blackFirst[i % 4];
-    test::setPosition(mixed);
-    EXPECT_EQ(test::currentFen(), "rnbqkb1r/pppppppp/5n2/8/8/P7/1PPPPPPP/RNBQKBNR w KQkq - 255 1");
+    test::setPosition(engine(), mixed);
+    EXPECT_EQ(test::fenOf(pos), "rnbqkb1r/pppppppp/5n2/8/8/P7/1PPPPPPP/RNBQKBNR w KQkq - 255 1");
     EXPECT_EQ(pos.plyStack[0].rule50, 0);  // the record after the pawn move is the oldest kept
 }
 
 TEST_F(PositionCommand, ClocksAndEnPassantFields) {
-    test::setPosition("fen 4k3/8/8/8/8/8/8/4K3 w - - 300 7");
+    test::setPosition(engine(), "fen 4k3/8/8/8/8/8/8/4K3 w - - 300 7");
     EXPECT_EQ(pos.curPly->rule50, 300 % 256);
     // An en-passant square is kept only when a pawn of the side to move can
     // take on it, after a double step that could have happened.
@@ -71,20 +76,20 @@ TEST_F(PositionCommand, ClocksAndEnPassantFields) {
         {"7k/8/8/P7/7p/8/8/K7 w - h6 0 1", 0},       // no wrap from the a-file to the h-file
     };
     for (const auto& c : cases) {
-        test::setPosition(std::string("fen ") + c.fen);
+        test::setPosition(engine(), std::string("fen ") + c.fen);
         EXPECT_EQ(pos.curPly->ep, c.ep) << c.fen;
     }
 }
 
 TEST_F(PositionCommand, NewGameState) {
-    protocol::newGame();
+    engine().newGame();
     EXPECT_EQ(pos.curPly->material & 0xff, 32u);
     EXPECT_EQ((pos.curPly->material >> 8) & 0x7ffff, 419903u);
     EXPECT_EQ(pos.curPly->material >> 31, 0u);
     EXPECT_EQ(pos.curPly->castle, 15);
     EXPECT_EQ(pos.plyIndex(), 0);
-    EXPECT_EQ(test::currentFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    test::setPosition("fen 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
+    EXPECT_EQ(test::fenOf(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    test::setPosition(engine(), "fen 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
     EXPECT_TRUE(pos.curPly->material & 0x80000000u);
 }
 
@@ -92,7 +97,7 @@ TEST_F(PositionCommand, NewGameState) {
 // because no rook of that colour stands where they point, or the king is not
 // on its back rank between the rooks.
 TEST_F(PositionCommand, Chess960CastlingField) {
-    test::Chess960Rules rules;
+    test::Chess960Rules rules(engine().game);
     const struct {
         const char* fen;
         u8 castle;
@@ -115,7 +120,7 @@ TEST_F(PositionCommand, Chess960CastlingField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        test::setPosition(std::string("fen ") + c.fen);
+        test::setPosition(engine(), std::string("fen ") + c.fen);
         EXPECT_EQ(pos.curPly->castle, c.castle);
         for (int i = 0; i < 4; ++i) {
             if (c.castle & (1 << i)) {
@@ -124,7 +129,7 @@ TEST_F(PositionCommand, Chess960CastlingField) {
         }
     }
     // The start position keeps its rooks; castling is king takes rook.
-    test::setPosition("startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1");
+    test::setPosition(engine(), "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1");
     EXPECT_EQ(pos.pieceAt[G1], WhiteKing);
     EXPECT_EQ(pos.pieceAt[F1], WhiteRook);
     EXPECT_EQ(pos.curPly->castle, 12);

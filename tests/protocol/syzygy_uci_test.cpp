@@ -25,6 +25,9 @@ namespace {
 #if TROSKAV_SYZYGY
 
 namespace fs = std::filesystem;
+
+// The position these tests set up: their own.
+test::Game setup;
 using search::syzygy::Wdl;
 
 const std::string Tables = TROSKAV_TEST_DATA "/syzygy";
@@ -74,7 +77,7 @@ std::string bestMoveOf(const std::vector<std::string>& lines) {
 
 // The game position's legal moves as texts, and whether it is in check.
 std::set<std::string> legalMoves(bool* inCheck = nullptr) {
-    Position& pos = test::position();
+    Position& pos = setup.pos;
     Move moves[movegen::MaxMoves];
     const int n = movegen::legalMoves(pos, moves);
     std::set<std::string> texts;
@@ -165,7 +168,7 @@ TEST_F(SyzygyEngine, BadPathsGiveOneLineAndTheEnginePlaysOn) {
         engine.send("position fen " + fen);
         engine.send("go depth 4");
         const std::string best = bestMoveOf(linesUntil(engine, "bestmove", 30000));
-        test::setPosition("fen " + fen);
+        setup.set("fen " + fen);
         EXPECT_TRUE(legalMoves().count(best)) << best;
     }
     engine.send("quit");
@@ -186,9 +189,9 @@ TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
     startWithTables(engine);
     for (const char* fen : positions) {
         SCOPED_TRACE(fen);
-        test::setPosition(std::string("fen ") + fen);
+        setup.set(std::string("fen ") + fen);
         search::syzygy::RootProbe probe;
-        ASSERT_TRUE(search::syzygy::probeRoot(search::tablebasePosition(test::position()), probe));
+        ASSERT_TRUE(search::syzygy::probeRoot(search::tablebasePosition(setup.pos), probe));
         search::syzygy::markBest(probe, true);
         const Wdl result = search::syzygy::effective(probe.wdl, true);
         std::set<std::string> kept;
@@ -219,11 +222,11 @@ TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
 std::string playOut(test::EngineProcess& engine, const std::string& fen, int& plies, std::vector<int>* scores = nullptr) {
     std::string moves;
     for (plies = 0; plies < 300; ++plies) {
-        test::setPosition("fen " + fen + (moves.empty() ? "" : " moves" + moves));
+        setup.set("fen " + fen + (moves.empty() ? "" : " moves" + moves));
         bool inCheck = false;
         const std::set<std::string> legal = legalMoves(&inCheck);
         if (legal.empty()) return inCheck ? "mate" : "stalemate";
-        if (test::position().curPly->rule50 >= 100) return "fifty moves";
+        if (setup.pos.curPly->rule50 >= 100) return "fifty moves";
         engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
         engine.send("go nodes 40000");
         const std::vector<std::string> lines = linesUntil(engine, "bestmove", 8000);

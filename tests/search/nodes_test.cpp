@@ -16,8 +16,13 @@
 #include "support/engine.h"
 
 namespace {
+// The engine these tests set up positions in and search with: their own.
+protocol::Engine& engine() {
+    static protocol::Engine instance;
+    return instance;
+}
 // The searches run on the main worker, with the worker's own position.
-search::Worker& worker = protocol::engine().pool.mainWorker();
+search::Worker& worker = engine().pool.mainWorker();
 Position& pos = worker.pos;
 search::SilentReporter silent;
 }  // namespace
@@ -34,21 +39,21 @@ struct Result {
 
 class NodeSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
+    static void SetUpTestSuite() { test::startEngine(engine()); }
 
     // A new game (cleared tables, neutral history), the position, then the
     // root as the go command prepares it (every game key in the repetition
     // list, as with a clock), the table aged and the root evaluated.
     void setRoot(const std::string& position) {
-        protocol::newGame();
-        test::setPosition(position);
+        engine().newGame();
+        test::setPosition(engine(), position);
         prepareRoot(1);
     }
 
     // The root at record `rootIndex` (1 normally; near the top of the stack
     // for the depth-bound test).
     static void prepareRoot(int rootIndex) {
-        search::prepareRoot(worker, test::position(), false);
+        search::prepareRoot(worker, engine().game, false);
         if (rootIndex != 1) {
             const PlyState root = pos.plyStack[1];
             std::memset(static_cast<void*>(pos.plyStack), 0, sizeof pos.plyStack);
@@ -73,7 +78,7 @@ protected:
         return {score, Move((pos.curPly + 1)->move & 0x7fff), pos.nodeCount()};
     }
 
-    static Move moveOf(const char* text) { return protocol::moveFromText(test::position(), text) & 0x7fff; }
+    static Move moveOf(const char* text) { return engine().game.moveFromText(text) & 0x7fff; }
 };
 
 // Stands for "wins material" (more than 200) in the score of a case.
@@ -174,8 +179,8 @@ TEST_F(NodeSearch, SearchIsDeterministic) {
 // of the repetition list: the node there answers with its static score.
 TEST_F(NodeSearch, LinesStopAtTheEndOfTheStack) {
     const char* position = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
-    protocol::newGame();
-    test::setPosition(position);
+    engine().newGame();
+    test::setPosition(engine(), position);
     prepareRoot(PlyStackSize - 3);
     searchRoot(10);
     EXPECT_EQ(pos.curPly, pos.plyStack + PlyStackSize - 3);
@@ -188,8 +193,8 @@ TEST_F(NodeSearch, LinesStopAtTheEndOfTheStack) {
     EXPECT_EQ(pos.curPly, pos.plyStack + 1);
 
     // At the last record itself the root answers at once with its evaluation.
-    protocol::newGame();
-    test::setPosition(position);
+    engine().newGame();
+    test::setPosition(engine(), position);
     prepareRoot(PlyStackSize - 1);
     EXPECT_EQ(searchRoot(10).score, pos.curPly->eval);
     EXPECT_EQ(pos.nodeCount(), 0u);

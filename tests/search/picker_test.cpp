@@ -16,14 +16,18 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
+// The engine these tests set up positions in and search with: their own.
+protocol::Engine& engine() {
+    static protocol::Engine instance;
+    return instance;
+}
 // The picker runs on the main worker, with the worker's own copy of the
 // position each test sets up.
-search::Worker& worker = protocol::engine().pool.mainWorker();
+search::Worker& worker = engine().pool.mainWorker();
 Position& pos = worker.pos;
 void setPosition(const std::string& text) {
-    test::setPosition(text);
-    pos = test::position();
+    test::setPosition(engine(), text);
+    pos = engine().game;
 }
 }  // namespace
 
@@ -64,7 +68,8 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
     };
     std::vector<Move> strangers;  // quiet moves of earlier positions
     int positions = 0, deferred = 0;
-    for (const std::string& fen : test::playoutPositions(3, 40)) {
+    test::Game playout;
+    for (const std::string& fen : test::playoutPositions(playout, 3, 40)) {
         SCOPED_TRACE(fen);
         setPosition("fen " + fen);
         if (pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers) continue;
@@ -143,7 +148,7 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
 }
 
 TEST(Picker, ShortSequences) {
-    test::startEngine();
+    test::startEngine(engine());
     // White: a capture (Nxd5), quiet checks, and quiet moves with gains.
     setPosition("fen 4k3/8/8/3p4/8/2N5/8/R3K3 w - - 0 1");
     pos.curPly->killer1 = pos.curPly->killer2 = 0;
@@ -159,14 +164,14 @@ TEST(Picker, ShortSequences) {
     EXPECT_EQ(got[1].move, makeMoveWord(A1, A8));
 
     // From stage 12: all captures, quiet checks, then the gain moves.
-    test::evalTables().gains.clear();
-    test::evalTables().gains.at(WhiteKing, makeMoveWord(E1, F2)) = 80;
-    test::evalTables().gains.at(WhiteRook, makeMoveWord(A1, A5)) = 49;
+    engine().setupTables().gains.clear();
+    engine().setupTables().gains.at(WhiteKing, makeMoveWord(E1, F2)) = 80;
+    engine().setupTables().gains.at(WhiteRook, makeMoveWord(A1, A5)) = 49;
     PickerState shallow{};
     shallow.stage = 12;
     shallow.gainThreshold = 50;
     got = runSequence(shallow);
-    test::evalTables().gains.clear();
+    engine().setupTables().gains.clear();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].move & 0xfff, makeMoveWord(C3, D5));
     EXPECT_EQ(got[1].move, makeMoveWord(A1, A8));

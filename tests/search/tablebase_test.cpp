@@ -15,6 +15,8 @@
 
 namespace search {
 namespace {
+// The position these tests set up: their own.
+test::Game setup;
 
 #if TROSKAV_SYZYGY
 
@@ -66,8 +68,8 @@ struct Root {
         worker = std::make_unique<Worker>(tt, control, 0);
         list[0] = worker.get();
         worker->allWorkers = list;
-        test::setPosition("fen " + fen);
-        prepareRoot(*worker, test::position(), true);
+        setup.set("fen " + fen);
+        prepareRoot(*worker, setup.pos, true);
     }
     int rank() { return prepareTablebases(list, 1); }
     std::set<std::string> kept() const {
@@ -195,8 +197,8 @@ TEST_F(TablebaseRoot, LeavesTheRootAloneWhereTheTablesDoNotReach) {
 
 TEST_F(TablebaseRoot, PositionOfTheProbesCarriesEveryField) {
     // Both bishop colours, en passant, the clock, the side to move.
-    test::setPosition("fen 8/8/8/3pP3/8/2b5/2k1B3/K7 w - d6 7 30");
-    const syzygy::TbPosition t = tablebasePosition(test::position());
+    setup.set("fen 8/8/8/3pP3/8/2b5/2k1B3/K7 w - d6 7 30");
+    const syzygy::TbPosition t = tablebasePosition(setup.pos);
     auto sq = [](const char* s) { return u64{1} << ((s[0] - 'a') + 8 * (s[1] - '1')); };
     EXPECT_EQ(t.white, sq("a1") | sq("e2") | sq("e5"));
     EXPECT_EQ(t.black, sq("c2") | sq("c3") | sq("d5"));

@@ -15,6 +15,11 @@
 #include "support/engine.h"
 
 namespace {
+// The engine these tests set up positions in and search with: their own.
+protocol::Engine& engine() {
+    static protocol::Engine instance;
+    return instance;
+}
 
 struct Outcome {
     Move best;
@@ -32,13 +37,13 @@ void recordFinish(search::Worker& main, void*) {
 
 // Searches the game position set up by `position` with `threads` threads.
 Outcome runSearch(const std::string& position, const std::string& go, int threads) {
-    test::startEngine();
-    protocol::Engine& e = protocol::engine();
+    test::startEngine(engine());
+    protocol::Engine& e = engine();
     e.pool.resize(threads);
-    protocol::newGame();
-    test::setPosition(position);
+    engine().newGame();
+    test::setPosition(engine(), position);
     search::GoRequest request;
-    protocol::parseGo(go.c_str(), request);
+    protocol::parseGo(engine().game, go.c_str(), request);
     search::SilentReporter silent;
     finishedCalls = 0;
     e.pool.start(e.game, request, silent, &recordFinish, nullptr);
@@ -49,7 +54,7 @@ Outcome runSearch(const std::string& position, const std::string& go, int thread
 
 bool legalInGame(Move m) {
     Move moves[movegen::MaxMoves];
-    const int n = movegen::legalMoves(test::position(), moves);
+    const int n = movegen::legalMoves(engine().game, moves);
     for (int i = 0; i < n; ++i)
         if ((moves[i] & 0x7fff) == m) return true;
     return false;
@@ -65,7 +70,7 @@ TEST(SearchThreads, ParallelSearchEndsWithALegalMoveAndCountsEveryThread) {
         EXPECT_TRUE(legalInGame(o.best));
         EXPECT_GT(o.totalNodes, o.mainNodes);
     }
-    protocol::engine().pool.resize(1);
+    engine().pool.resize(1);
 }
 
 TEST(SearchThreads, OneThreadRepeatsExactly) {
@@ -79,14 +84,14 @@ TEST(SearchThreads, OneThreadRepeatsExactly) {
 }
 
 TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
-    test::startEngine();
-    protocol::Engine& e = protocol::engine();
+    test::startEngine(engine());
+    protocol::Engine& e = engine();
     for (int threads : {1, 4}) {
         e.pool.resize(threads);
-        protocol::newGame();
-        test::setPosition("startpos");
+        engine().newGame();
+        test::setPosition(engine(), "startpos");
         search::GoRequest request;
-        protocol::parseGo("go infinite", request);
+        protocol::parseGo(engine().game, "go infinite", request);
         search::SilentReporter silent;
         finishedCalls = 0;
         for (int i = 0; i < 50; ++i) {

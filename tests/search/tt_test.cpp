@@ -10,8 +10,8 @@
 #include "support/engine.h"
 
 namespace {
-// The position the tests set up (the engine's game position).
-Position& pos = test::position();
+test::Game setup;
+Position& pos = setup.pos;
 }  // namespace
 
 namespace search {

@@ -17,6 +17,11 @@
 #include "support/engine.h"
 
 namespace {
+// The engine these tests set up positions in and search with: their own.
+protocol::Engine& engine() {
+    static protocol::Engine instance;
+    return instance;
+}
 
 // Keeps every variation the search reports, and the final one.
 struct Recorder : search::Reporter {
@@ -50,7 +55,7 @@ bool isDraw(const Position& p) {
 // Replays a line from the game position; returns whether it ends at a draw,
 // after checking each move's legality and that nothing follows a draw.
 bool replayEndsInDraw(const std::vector<Move>& line) {
-    auto p = std::make_unique<Position>(test::position());
+    auto p = std::make_unique<Position>(engine().game);
     for (std::size_t i = 0; i < line.size(); ++i) {
         EXPECT_FALSE(isDraw(*p)) << "move " << i << " follows a draw";
         p->computeAttackFacts();
@@ -68,7 +73,7 @@ bool replayEndsInDraw(const std::vector<Move>& line) {
 }  // namespace
 
 TEST(Variation, EndsAtTheFirstDraw) {
-    test::startEngine();
+    test::startEngine(engine());
     const struct {
         const char* position;
         int depth;
@@ -80,15 +85,15 @@ TEST(Variation, EndsAtTheFirstDraw) {
         // A rook ending eight half moves before the fifty-move rule.
         {"fen 8/8/4k3/r7/8/3K4/8/7R w - - 92 120", 12},
     };
-    search::ThreadPool& pool = protocol::engine().pool;
+    search::ThreadPool& pool = engine().pool;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
-        protocol::newGame();
-        test::setPosition(c.position);
+        engine().newGame();
+        test::setPosition(engine(), c.position);
         Recorder recorder;
         search::GoRequest go;
         go.depth = c.depth;
-        pool.start(test::position(), go, recorder, &recordFinal, &recorder);
+        pool.start(engine().game, go, recorder, &recordFinal, &recorder);
         pool.wait();
         ASSERT_FALSE(recorder.final.empty());
         for (const auto& line : recorder.reported) replayEndsInDraw(line);
@@ -100,16 +105,16 @@ TEST(Variation, EndsAtTheFirstDraw) {
 // blocks of lines 1..N, and its final lines are distinct and legal with the
 // best one's move as the result.
 TEST(Variation, MultiPvWithHelperThreads) {
-    test::startEngine();
-    search::ThreadPool& pool = protocol::engine().pool;
+    test::startEngine(engine());
+    search::ThreadPool& pool = engine().pool;
     ASSERT_EQ(pool.resize(3), 3);
-    protocol::newGame();
-    test::setPosition("fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8");
+    engine().newGame();
+    test::setPosition(engine(), "fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8");
     Recorder recorder;
     search::GoRequest go;
     go.depth = 10;
     go.multiPV = 3;
-    pool.start(test::position(), go, recorder, &recordFinal, &recorder);
+    pool.start(engine().game, go, recorder, &recordFinal, &recorder);
     pool.wait();
     ASSERT_FALSE(recorder.numbers.empty());
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);
@@ -129,11 +134,11 @@ TEST(Variation, MultiPvWithHelperThreads) {
 // The reply "bestmove ... ponder" names: the variation's second move, else
 // the table's move after the first when it is legal there, else none.
 TEST(Variation, PonderMoveFallsBackToALegalTableMove) {
-    test::startEngine();
-    protocol::newGame();
-    test::setPosition("startpos");
-    search::Worker& w = protocol::engine().pool.mainWorker();
-    search::prepareRoot(w, test::position(), false);
+    test::startEngine(engine());
+    engine().newGame();
+    test::setPosition(engine(), "startpos");
+    search::Worker& w = engine().pool.mainWorker();
+    search::prepareRoot(w, engine().game, false);
     const Move e2e4 = makeMoveWord(E2, E4), e7e5 = makeMoveWord(E7, E5), c7c5 = makeMoveWord(C7, C5);
     const Move line[2] = {e2e4, e7e5};
     EXPECT_EQ(search::ponderMove(w, line, 2), e7e5);
@@ -152,11 +157,11 @@ TEST(Variation, PonderMoveFallsBackToALegalTableMove) {
 // A variation never starts with, or goes on with, a move that leaves the
 // mover's king in check.
 TEST(Variation, NoMoveThatLeavesTheKingInCheck) {
-    test::startEngine();
-    protocol::newGame();
-    test::setPosition("fen 4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");
-    search::Worker& w = protocol::engine().pool.mainWorker();
-    search::prepareRoot(w, test::position(), false);
+    test::startEngine(engine());
+    engine().newGame();
+    test::setPosition(engine(), "fen 4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");
+    search::Worker& w = engine().pool.mainWorker();
+    search::prepareRoot(w, engine().game, false);
     Move out[8];
     EXPECT_EQ(search::variationFrom(w, makeMoveWord(E7, C6), out, 8), 0);  // the knight is pinned
     EXPECT_EQ(search::variationFrom(w, makeMoveWord(E8, D8), out, 8) >= 1, true);

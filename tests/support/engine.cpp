@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "board/board.h"
 #include "board/tables.h"
 #include "movegen/perft.h"
@@ -16,23 +18,17 @@
 
 namespace test {
 
-void startEngine() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    protocol::startUp();
-    // Tests that search on a worker directly wait, as "isready" does, for
-    // the table that start-up makes resident in the background.
-    protocol::engine().pool.waitForTables();
+void startEngine() { protocol::initTables(); }
+
+Game::Game() : evalTables(std::make_unique<eval::EvalTables>()) {}
+
+void Game::set(const std::string& text) {
+    startEngine();
+    const board::Rejection r = protocol::setUpPosition(pos, tables(), text.c_str());
+    if (r) ADD_FAILURE() << "position " << text << ": " << r.text;
 }
 
-Position& position() { return protocol::engine().game; }
-eval::EvalTables& evalTables() { return protocol::engine().setupTables(); }
-
-void setPosition(const std::string& text) { protocol::setPosition(text.c_str()); }
-
-void setOccupancy(Bitboard occ) {
-    Position& pos = position();
+void Game::setOccupancy(Bitboard occ) {
     pos.occupied = occ;
     pos.occupiedL90 = pos.occupiedA8H1 = pos.occupiedA1H8 = 0;
     for (int s = 0; s < 64; ++s)
@@ -43,8 +39,21 @@ void setOccupancy(Bitboard occ) {
         }
 }
 
-std::string currentFen() {
-    const Position& pos = position();
+void startEngine(protocol::Engine& engine) {
+    startEngine();
+    if (engine.pool.table().sizeInBytes() != 0) return;
+    engine.applyHashSize();
+    engine.newGame();
+    // Tests that search on a worker directly wait, as "isready" does, for
+    // the table that start-up makes resident in the background.
+    engine.pool.waitForTables();
+}
+
+void setPosition(protocol::Engine& engine, const std::string& text) { engine.setPosition(text.c_str()); }
+
+std::string Game::fen() const { return fenOf(pos); }
+
+std::string fenOf(const Position& pos) {
     static const char letters[] = " PNKBBRQ pnkbbrq";
     std::string fen;
     for (int r = 7; r >= 0; --r) {
@@ -81,8 +90,8 @@ std::string currentFen() {
     return fen;
 }
 
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
-    Position& pos = position();
+std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pliesPerGame) {
+    Position& pos = game.pos;
     static const char* starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -95,7 +104,7 @@ std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
     u64 seed = 0x9e3779b97f4a7c15ULL;
     for (const char* start : starts)
         for (int g = 0; g < gamesPerStart; ++g) {
-            setPosition(std::string("fen ") + start);
+            game.set(std::string("fen ") + start);
             for (int ply = 0; ply < pliesPerGame; ++ply) {
                 Move moves[movegen::MaxMoves];
                 const int n = movegen::legalMoves(pos, moves);
@@ -103,7 +112,7 @@ std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame) {
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
                 pos.makeMove(moves[(seed >> 33) % u64(n)]);
                 pos.computeAttackFacts();
-                fens.push_back(currentFen());
+                fens.push_back(game.fen());
             }
         }
     return fens;

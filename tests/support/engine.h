@@ -2,39 +2,62 @@
 // binary as a child process.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "board/types.h"
 #include "eval/evaluate.h"
+#include "protocol/engine.h"
 
 namespace test {
 
-// Builds the tables and the initial position once per test program.
+// Builds the tables that never change (once per test program).
 void startEngine();
-// The engine's game position, which setPosition sets up, and the
-// evaluation tables of its main search thread.
-Position& position();
-eval::EvalTables& evalTables();
-// Sets up a position through the position command ("startpos ..." or "fen ...").
-void setPosition(const std::string& text);
-// Writes `occ` into the plain and rotated occupancies of the position.
-void setOccupancy(Bitboard occ);
+
+// A position of a test's own, set up as the position command sets up the
+// engine's game (the set-up position fully evaluated with the game's own
+// evaluation tables, then the moves made).
+class Game {
+public:
+    Game();
+    Position pos;
+    eval::EvalTables& tables() { return *evalTables; }
+    // "startpos ..." or "fen ..."; a rejection fails the test.
+    void set(const std::string& text);
+    std::string fen() const;
+    // Writes `occ` into the plain and rotated occupancies.
+    void setOccupancy(Bitboard occ);
+
+private:
+    std::unique_ptr<eval::EvalTables> evalTables;
+};
+
+// FEN of a position (placement, side, castling, en passant, clocks; the move
+// number is always 1).
+std::string fenOf(const Position& pos);
+
+// Makes an engine of a test's own what start-up makes the command loop's:
+// the tables built, its transposition table at its size and a new game set
+// up (once per engine).
+void startEngine(protocol::Engine& engine);
+// The engine's "position" command with `text`.
+void setPosition(protocol::Engine& engine, const std::string& text);
+
 // Positions of pseudo-random games (a fixed seed) from five varied starts:
 // gamesPerStart games of up to pliesPerGame plies each, every position as a
-// FEN. Leaves the last one set up.
-std::vector<std::string> playoutPositions(int gamesPerStart, int pliesPerGame);
-// FEN of the current position (placement, side, castling, en passant, clocks).
-std::string currentFen();
+// FEN, played on `game`. Leaves the last one set up.
+std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pliesPerGame);
 
-// Chess960 rules for the game position while in scope (as UCI_Chess960 sets
-// them); standard rules again after it.
+// Chess960 rules for a position while in scope (as UCI_Chess960 sets them);
+// standard rules again after it.
 struct Chess960Rules {
-    Chess960Rules() { position().chess960 = true; }
-    ~Chess960Rules() { position().chess960 = false; }
+    explicit Chess960Rules(Position& p) : pos(p) { pos.chess960 = true; }
+    ~Chess960Rules() { pos.chess960 = false; }
     Chess960Rules(const Chess960Rules&) = delete;
     Chess960Rules& operator=(const Chess960Rules&) = delete;
+    Position& pos;
 };
 
 struct RunResult {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
@@ -37,13 +38,6 @@
 #include "protocol/position.h"
 #include "protocol/report.h"
 #include "protocol/uci.h"
-#include "protocol/engine.h"
-
-namespace {
-// The engine's game position: the tool sets up every position there to
-// check the moves of the games.
-Position& pos = protocol::engine().game;
-}  // namespace
 
 namespace {
 
@@ -385,7 +379,19 @@ bool startEngine(Engine& e, string& error, bool checkOptions) {
 
 // ---- Rules, through the engine's own board and move generator --------------
 
-std::mutex boardMutex;
+// Chess960 rules for every board the tool sets up (--chess960).
+bool chess960Rules = false;
+
+// Sets up `pos` from a FEN (the start position when empty) and the
+// coordinate moves after it; the rejection when the board refuses them.
+board::Rejection setUp(Position& pos, const string& fen, const vector<string>& moves = {}) {
+    pos.chess960 = chess960Rules;
+    if (fen.empty()) pos.setStartPosition();
+    else if (board::Rejection r = pos.setFen(fen.c_str())) return r;
+    string text;
+    for (const string& m : moves) text += (text.empty() ? "" : " ") + m;
+    return protocol::applyMoves(pos, text.c_str());
+}
 
 // What the game needs to know about the position on the board.
 struct Facts {
@@ -398,8 +404,8 @@ struct Facts {
 };
 
 // Fills `list` with the legal moves (and the board's attack facts) and
-// describes the current position.
-Facts currentFacts(Move* list) {
+// describes the position.
+Facts currentFacts(Position& pos, Move* list) {
     using namespace board;
     Facts f;
     f.legalCount = movegen::legalMoves(pos, list);
@@ -435,7 +441,7 @@ string coordinate(Move m) {
 string squareName(int s) { return {char('a' + (s & 7)), char('1' + (s >> 3))}; }
 
 // SAN without the check suffix; `list` holds the legal moves of the position.
-string sanOf(Move m, const Move* list, int n) {
+string sanOf(const Position& pos, Move m, const Move* list, int n) {
     const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
     if (kind == Castling) return (to & 7) == 6 ? "O-O" : "O-O-O";
     if (kind == Castling960) return to > from ? "O-O" : "O-O-O";  // the king takes its own rook
@@ -469,7 +475,7 @@ string sanOf(Move m, const Move* list, int n) {
 
 // The legal move named by `text` (coordinate notation; SAN too when
 // `allowSan`), or 0.
-Move findMove(const string& text, const Move* list, int n, bool allowSan) {
+Move findMove(const Position& pos, const string& text, const Move* list, int n, bool allowSan) {
     for (int i = 0; i < n; ++i)
         if (coordinate(list[i]) == text) return list[i];
     if (!allowSan) return 0;
@@ -478,7 +484,7 @@ Move findMove(const string& text, const Move* list, int n, bool allowSan) {
     for (char& c : t)
         if (c == '0') c = 'O';
     for (int i = 0; i < n; ++i) {
-        const string san = sanOf(list[i], list, n);
+        const string san = sanOf(pos, list[i], list, n);
         // Also accept a promotion written without '='.
         string bare = san;
         if (const auto eq = bare.find('='); eq != string::npos) bare.erase(eq, 1);
@@ -487,13 +493,13 @@ Move findMove(const string& text, const Move* list, int n, bool allowSan) {
     return 0;
 }
 
-// Plays the legal move `m` of the current position (`list` are its legal
-// moves); returns its full SAN and the facts of the new position.
-string playOnBoard(Move m, const Move* list, int n, Facts& after) {
-    string san = sanOf(m, list, n);
+// Plays the legal move `m` of `pos` (`list` are its legal moves); returns
+// its full SAN and the facts of the new position.
+string playOnBoard(Position& pos, Move m, const Move* list, int n, Facts& after) {
+    string san = sanOf(pos, m, list, n);
     pos.makeMove(m);
     Move next[movegen::MaxMoves];
-    after = currentFacts(next);
+    after = currentFacts(pos, next);
     if (after.inCheck) san += after.legalCount ? "+" : "#";
     return san;
 }
@@ -555,7 +561,7 @@ bool checkFenFields(vector<string> f, string& fen, int& fullMove, string& error)
     }
     if (rank != 7 || file != 8) return error = "the placement needs 8 ranks of 8 squares", false;
     if (f[1] != "w" && f[1] != "b") return error = "side to move must be w or b", false;
-    if (f[2] != "-" && pos.chess960) {
+    if (f[2] != "-" && chess960Rules) {
         // Rook files or KQkq; the board reads them and drops what is not there.
         if (f[2].size() > 4 || f[2].find_first_not_of("KQkqABCDEFGHabcdefgh") != string::npos)
             return error = "bad castling field " + f[2], false;
@@ -580,46 +586,20 @@ bool checkFenFields(vector<string> f, string& fen, int& fullMove, string& error)
     return true;
 }
 
-// Runs the board's own position check in a child process, since it ends the
-// process on a rejection. Only called before any thread starts.
-bool boardAccepts(const string& fen, string& error) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int p[2];
-    if (pipe(p) != 0) return error = "pipe failed", false;
-    const pid_t pid = fork();
-    if (pid < 0) return error = "fork failed", false;
-    if (pid == 0) {
-        close(p[0]);
-        dup2(p[1], 1);
-        int status = 1;
-        try {
-            protocol::setPosition(("fen " + fen).c_str());
-            Move list[movegen::MaxMoves];
-            status = movegen::legalMoves(pos, list) ? 0 : 3;
-        } catch (...) {
-        }
-        std::fflush(stdout);
-        _exit(status);
+// The board's own position check, and a position with a move to play.
+bool boardAccepts(Position& pos, const string& fen, string& error) {
+    if (const board::Rejection r = setUp(pos, fen)) {
+        string message = r.text;
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+        return error = "impossible position" + (message.empty() ? string() : " (" + message + ")"), false;
     }
-    close(p[1]);
-    string message;
-    char buf[256];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0) message.append(buf, std::size_t(n));
-    close(p[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) error = "the side to move has no legal move";
-    else error = "impossible position" + (message.empty() ? string() : " (" + message + ")");
-    return false;
+    Move list[movegen::MaxMoves];
+    if (movegen::legalMoves(pos, list) == 0) return error = "the side to move has no legal move", false;
+    return true;
 }
 
-// Parses and checks one openings line; on success the board is left in an
-// unspecified state.
-bool parseOpening(const string& line, Opening& o, string& error) {
+// Parses and checks one openings line on the board `pos`.
+bool parseOpening(Position& pos, const string& line, Opening& o, string& error) {
     vector<string> w = words(line);
     std::size_t i = 0;
     if (i < w.size() && w[i] == "position") ++i;
@@ -631,7 +611,7 @@ bool parseOpening(const string& line, Opening& o, string& error) {
                (fields.size() < 4 || allDigits(w[i])))
             fields.push_back(w[i++]);
         if (!checkFenFields(fields, o.fen, o.fullMove, error)) return false;
-        if (!boardAccepts(o.fen, error)) return false;
+        if (!boardAccepts(pos, o.fen, error)) return false;
         if (i < w.size() && w[i] != "moves") {
             // EPD operations ("bm ...; id ...;") carry nothing a game needs.
             if (line.find(';') == string::npos) return error = "unexpected text after the FEN: " + w[i], false;
@@ -640,9 +620,9 @@ bool parseOpening(const string& line, Opening& o, string& error) {
     }
     if (i < w.size() && w[i] == "moves") ++i;
 
-    protocol::setPosition(o.fen.empty() ? "startpos" : ("fen " + o.fen).c_str());
+    setUp(pos, o.fen);  // accepted above
     Move list[movegen::MaxMoves];
-    o.facts = currentFacts(list);
+    o.facts = currentFacts(pos, list);
     o.keys.push_back(o.facts.key);
     for (; i < w.size(); ++i) {
         string t = w[i];
@@ -652,11 +632,11 @@ bool parseOpening(const string& line, Opening& o, string& error) {
         if (t.empty() || t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*") continue;
         if (o.moves.size() >= 400) return error = "opening longer than 400 plies", false;
         if (o.facts.legalCount == 0) return error = "the game is already over before " + t, false;
-        const Move m = findMove(t, list, o.facts.legalCount, true);
+        const Move m = findMove(pos, t, list, o.facts.legalCount, true);
         if (!m) return error = "illegal move " + t, false;
         o.moves.push_back(coordinate(m));
-        o.sans.push_back(playOnBoard(m, list, o.facts.legalCount, o.facts));
-        o.facts = currentFacts(list);
+        o.sans.push_back(playOnBoard(pos, m, list, o.facts.legalCount, o.facts));
+        o.facts = currentFacts(pos, list);
         o.keys.push_back(o.facts.key);
     }
     if (o.facts.legalCount == 0) return error = "the game is over after the opening", false;
@@ -684,11 +664,12 @@ vector<Opening> loadOpenings(const string& file) {
         }
     }
     vector<Opening> out;
+    const auto board = std::make_unique<Position>();
     for (std::size_t k = 0; k < lines.size(); ++k) {
         Opening o;
         o.source = sources[k];
         string error;
-        if (parseOpening(lines[k], o, error)) out.push_back(std::move(o));
+        if (parseOpening(*board, lines[k], o, error)) out.push_back(std::move(o));
         else std::fprintf(stderr, "%s: skipped: %s\n", sources[k].c_str(), error.c_str());
     }
     return out;
@@ -723,17 +704,17 @@ string positionText(const Game& g) {
     return text;
 }
 
-// Checks `text` against the game's position and plays it; false if illegal.
-bool playMove(Game& g, const string& text) {
-    std::lock_guard<std::mutex> lock(boardMutex);
-    // Every move in the list is legal, so the position command cannot reject.
-    protocol::setPosition(positionText(g).c_str());
+// Checks `text` against the game's position, set up on `pos`, and plays it;
+// false if illegal.
+bool playMove(Position& pos, Game& g, const string& text) {
+    // Every move in the list is legal, so the board cannot reject them.
+    setUp(pos, g.opening->fen, g.moves);
     Move list[movegen::MaxMoves];
     const int n = movegen::legalMoves(pos, list);
-    const Move m = findMove(text, list, n, false);
+    const Move m = findMove(pos, text, list, n, false);
     if (!m) return false;
     g.moves.push_back(coordinate(m));
-    g.sans.push_back(playOnBoard(m, list, n, g.facts));
+    g.sans.push_back(playOnBoard(pos, m, list, n, g.facts));
     g.keys.push_back(g.facts.key);
     return true;
 }
@@ -776,7 +757,7 @@ void drawGame(Game& g, const string& kind, const string& termination = "normal")
 }
 
 // Plays one game to its end with the two engines (engine[0] is engine 1).
-void playGame(Game& g, Engine* engine, const Options& opt) {
+void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
     const char* colour[2] = {g.firstIsWhite ? "White" : "Black", g.firstIsWhite ? "Black" : "White"};
     for (int i = 0; i < 2; ++i) {
         string error;
@@ -849,7 +830,7 @@ void playGame(Game& g, Engine* engine, const Options& opt) {
             endGame(g, idx, TimeLoss, "time forfeit", buf);
             return;
         }
-        if (!playMove(g, best)) {
+        if (!playMove(board, g, best)) {
             endGame(g, idx, IllegalMove, "rules infraction", string(who) + " plays an illegal move: " + best);
             return;
         }
@@ -1034,6 +1015,7 @@ void worker(const Context& c, std::atomic<int>& next, Tally& tally, std::FILE* p
         engine[i].command = opt.engine[i];
         engine[i].options = opt.engineOptions[i];
     }
+    const auto board = std::make_unique<Position>();
     for (int k; (k = next++) < c.games;) {
         Game g;
         g.number = k + 1;
@@ -1046,7 +1028,7 @@ void worker(const Context& c, std::atomic<int>& next, Tally& tally, std::FILE* p
         g.whiteName = c.engineName[g.firstIsWhite ? 0 : 1];
         g.blackName = c.engineName[g.firstIsWhite ? 1 : 0];
         g.date = today();
-        playGame(g, engine, opt);
+        playGame(*board, g, engine, opt);
 
         std::lock_guard<std::mutex> lock(resultMutex);
         tally.add(g);
@@ -1068,10 +1050,8 @@ int main(int argc, char** argv) {
     const Options opt = parseOptions(argc, argv);
     signal(SIGPIPE, SIG_IGN);
 
-    // The tool never searches: the smallest table is enough.
-    protocol::engine().hashMegabytes = 4;
-    protocol::initEngine();
-    pos.chess960 = opt.chess960;
+    protocol::initTables();
+    chess960Rules = opt.chess960;
 
     const vector<Opening> openings = loadOpenings(opt.openingsFile);
     if (openings.empty()) usageError("no usable opening");
