@@ -2,8 +2,9 @@
 // position command (FEN fields and move lists), the go line and the
 // setoption line. Nothing searches and no table is allocated, so each input
 // costs microseconds. A line that begins with none of those words is read as
-// a FEN. Rejections ("NYET") come back as exceptions; a crash, a sanitizer
-// report or a broken check below is a fault of the engine.
+// a FEN. Rejections ("NYET") come back as values (from a go line, as an
+// exception); a crash, a sanitizer report or a broken check below is a fault
+// of the engine.
 //
 // After every position that was accepted, two consistency checks run on it:
 // the key and the material word derived from scratch match the ones the
@@ -32,8 +33,21 @@ void fault(const char* what, const std::string& line) {
     std::abort();
 }
 
+// The position the inputs set up, and the evaluation tables of its set-up:
+// the harness's own.
+Position& pos = *new Position;
+eval::EvalTables& tables = *new eval::EvalTables;
+
+// Sets up `text` as the position command does; false after a rejection,
+// which may leave a half-read position: the engine would have ended there,
+// so the next line starts from a sound one.
+bool setUp(const std::string& text) {
+    if (!protocol::setUpPosition(pos, tables, text.c_str())) return true;
+    protocol::setUpPosition(pos, tables, "startpos");
+    return false;
+}
+
 void checkPositionState(const std::string& line) {
-    Position& pos = protocol::engine().game;
     const u64 key = pos.curPly->key;
     const u32 material = pos.curPly->material;
     pos.checkPosition();  // derives both from the placement again
@@ -54,12 +68,12 @@ void parseLine(const std::string& line) {
     }
     if (line.rfind("go", 0) == 0) {
         search::GoRequest request;
-        protocol::parseGo(protocol::engine().game, line.c_str(), request);
+        protocol::parseGo(pos, line.c_str(), request);
         return;
     }
-    if (line.rfind("position", 0) == 0) protocol::engine().setPosition(line.size() > 8 ? line.c_str() + 9 : "");
-    else protocol::engine().setPosition(("fen " + line).c_str());
-    if (protocol::engine().positionValid) checkPositionState(line);
+    const bool accepted = line.rfind("position", 0) == 0 ? setUp(line.size() > 8 ? line.c_str() + 9 : "")
+                                                         : setUp("fen " + line);
+    if (accepted) checkPositionState(line);
 }
 
 }  // namespace
@@ -70,14 +84,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    protocol::engine().setPosition("startpos");
+    setUp("startpos");
     for (const std::string& line : fuzz::linesOf(data, size)) {
         try {
             parseLine(line);
         } catch (const protocol::Rejected&) {
-            // A rejected line may leave a half-read position; the engine
-            // would have ended here, so start again from a sound one.
-            protocol::engine().setPosition("startpos");
+            // A go line the engine would have rejected.
         }
     }
     return 0;

@@ -54,40 +54,10 @@ void setPosition(protocol::Engine& engine, const std::string& text) { engine.set
 std::string Game::fen() const { return fenOf(pos); }
 
 std::string fenOf(const Position& pos) {
-    static const char letters[] = " PNKBBRQ pnkbbrq";
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int gap = 0;
-        for (int f = 0; f < 8; ++f) {
-            int p = pos.pieceAt[r * 8 + f];
-            if (!p) {
-                ++gap;
-                continue;
-            }
-            if (gap) fen += char('0' + gap);
-            gap = 0;
-            fen += letters[p];
-        }
-        if (gap) fen += char('0' + gap);
-        if (r) fen += '/';
-    }
-    fen += pos.whiteToMove ? " w " : " b ";
-    const int c = pos.curPly->castle;
-    std::string rights;
-    if (c & 1) rights += 'K';
-    if (c & 2) rights += 'Q';
-    if (c & 4) rights += 'k';
-    if (c & 8) rights += 'q';
-    fen += rights.empty() ? "-" : rights;
-    fen += ' ';
-    if (pos.curPly->ep) {
-        fen += char('a' + (pos.curPly->ep & 7));
-        fen += char('1' + (pos.curPly->ep >> 3));
-    } else {
-        fen += '-';
-    }
-    fen += ' ' + std::to_string(pos.curPly->rule50) + " 1";
-    return fen;
+    char text[100];
+    pos.writeFen(text);
+    std::string fen = text;
+    return fen.substr(0, fen.rfind(' ')) + " 1";
 }
 
 std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pliesPerGame) {
