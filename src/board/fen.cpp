@@ -18,8 +18,6 @@ using namespace tables;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 struct CastleField {
     const char* text;
     u8 rights;
@@ -155,6 +153,8 @@ Rejection checkMaterial(const Position& pos) {
 }
 
 }  // namespace
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 const char* advance(const char* p, std::size_t n) {
     while (n-- && *p) ++p;

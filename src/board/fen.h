@@ -15,6 +15,8 @@ inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ
 // A word of a position text has fewer characters than this.
 inline constexpr std::size_t TokenSize = 1024;
 
+// The characters that separate the words of a position text.
+bool isBlank(char c);
 // Moves n characters on, but never past the end of the text.
 const char* advance(const char* p, std::size_t n);
 // Reads the next blank-delimited word into `token` (TokenSize bytes) and

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
@@ -36,9 +35,7 @@ Rejection applyMoves(Position& pos, const char* text) {
     Move list[movegen::MaxMoves];
     while (*text) {
         std::size_t len = 0;
-        while (text[len] && text[len] != ' ' && text[len] != '\t' && text[len] != '\n' && text[len] != '\r' &&
-               text[len] != '\v' && text[len] != '\f')
-            ++len;
+        while (text[len] && !isBlank(text[len])) ++len;
         if (len >= TokenSize) return tokenTooLong();
         std::memcpy(token, text, len);
         token[len] = 0;

@@ -10,6 +10,7 @@
 #include "support/engine.h"
 
 namespace {
+// The position these tests set up: their own.
 test::Game setup;
 Position& pos = setup.pos;
 }  // namespace

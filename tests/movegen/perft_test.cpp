@@ -10,6 +10,7 @@
 
 namespace {
 
+// The position these tests set up: their own.
 test::Game setup;
 Position& pos = setup.pos;
 

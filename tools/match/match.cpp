@@ -3,9 +3,9 @@
 // TROSKAV's own move generator; the games go to a PGN file and a summary with
 // the Elo difference goes to standard output.
 //
-// Layout of this file: options, engine processes, rules (the only code that
-// touches the engine's global board, always under boardMutex), openings, the
-// game loop, PGN, summary, main.
+// Layout of this file: options, engine processes, rules (on boards of the
+// tool's own: one for the openings, one per game thread), openings, the game
+// loop, PGN, summary, main.
 
 #include <fcntl.h>
 #include <poll.h>
