@@ -1,6 +1,5 @@
 #include "protocol/io.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +12,7 @@ namespace io {
 
 namespace {
 
-int inputFd = 0;
+constexpr int InputFd = 0;
 // Pending input: bytes [begin, end) of `buffer`. It holds at least one full
 // line of the largest accepted length plus room for the next read.
 constexpr std::size_t BufferSize = 4 * (MaxLineLength + 1);
@@ -25,20 +24,16 @@ bool skipping = false;
 // Set once an overlong line has been thrown away completely.
 bool skippedLine = false;
 
-// Reads what is available into the buffer; blocks only when `wait` is set.
-void fill(bool wait) {
+// Blocks until more input is in the buffer or input has ended.
+void fill() {
     if (inputEnded) return;
-    if (!wait) {
-        pollfd p{inputFd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) return;
-    }
     if (begin > 0) {
         std::memmove(buffer, buffer + begin, end - begin);
         end -= begin;
         begin = 0;
     }
     for (;;) {
-        ssize_t n = read(inputFd, buffer + end, BufferSize - end);
+        ssize_t n = read(InputFd, buffer + end, BufferSize - end);
         if (n > 0) {
             end += std::size_t(n);
             return;
@@ -80,21 +75,6 @@ char* scan() {
 
 }  // namespace
 
-void setInputDescriptor(int fd) {
-    inputFd = fd;
-    begin = end = 0;
-    inputEnded = skipping = skippedLine = false;
-}
-
-bool lineWaiting() {
-    char* nl = scan();
-    if (!nl && !skippedLine && !inputEnded) {
-        fill(false);
-        nl = scan();
-    }
-    return nl || skippedLine || inputEnded;
-}
-
 ReadResult readLine(char* line) {
     for (;;) {
         char* nl = scan();
@@ -111,7 +91,7 @@ ReadResult readLine(char* line) {
             return ReadResult::Line;
         }
         if (inputEnded) return ReadResult::EndOfInput;
-        fill(true);
+        fill();
     }
 }
 

@@ -1,6 +1,6 @@
 // Standard input and output of the protocol. Input is read from descriptor 0
-// into our own buffer, so that "is a line waiting" and "read a line" always
-// agree; every output line is one formatted write followed by a flush.
+// into the engine's own line buffer, which drops overlong lines whole; every
+// output line is one formatted write followed by a flush.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +17,7 @@ enum class ReadResult { Line, TooLong, EndOfInput };
 // line has been skipped.
 ReadResult readLine(char* line);
 
-// True when readLine would return without blocking. Never blocks.
-bool lineWaiting();
-
 // printf-style output of protocol text, flushed at once.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Redirects input to a file descriptor (for in-process tests).
-void setInputDescriptor(int fd);
 
 }  // namespace io

@@ -48,8 +48,8 @@ Speed speedAt(i64 elapsed, u64 nodes) {
     return s;
 }
 
-// " tbhits N" when tablebases are loaded, else nothing, so that an engine
-// without them prints what it always did.
+// " tbhits N" when tablebases are loaded, else nothing: the count means
+// nothing without tables, and front ends need not see it.
 const char* tbHitsText(u64 hits, char* out) {
     out[0] = 0;
     if (search::syzygy::largest() > 0) std::snprintf(out, 32, " tbhits %llu", static_cast<unsigned long long>(hits));
