@@ -13,6 +13,13 @@ Engine& engine() {
     return *instance;
 }
 
+Engine::Engine() {
+    search::SearchControl& c = pool.control();
+    c.tbProbeDepth = optionDefault("SyzygyProbeDepth");
+    c.tbRule50 = optionDefault("Syzygy50MoveRule") != 0;
+    c.tbProbeLimit = optionDefault("SyzygyProbeLimit");
+}
+
 void Engine::evaluatePosition() { eval::evaluate(game, setupTables(), eval::WidestLow, eval::WidestHigh, 0); }
 
 void Engine::newGame() {

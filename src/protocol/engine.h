@@ -6,12 +6,16 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "protocol/options.h"
 #include "search/control.h"
 #include "search/threads.h"
 
 namespace protocol {
 
 struct Engine {
+    // Sets the search's tablebase settings to the options' defaults.
+    Engine();
+
     // The position the commands set up and the searches start from.
     Position game;
     search::ThreadPool pool;
@@ -20,11 +24,11 @@ struct Engine {
     // Set by a new game; every "position" command then clears the gain
     // tables until the next "go" clears the flag.
     bool newGamePending = false;
-    // Options.
-    int hashMegabytes = 64;
-    int multiPV = 1;
-    int moveOverheadMs = 10;
-    bool ponder = false;  // listed for front ends; changes nothing in the search
+    // Options, from the defaults of the options table on.
+    int hashMegabytes = optionDefault("Hash");
+    int multiPV = optionDefault("MultiPV");
+    int moveOverheadMs = optionDefault("Move Overhead");
+    bool ponder = optionDefault("Ponder") != 0;  // listed for front ends; changes nothing in the search
 
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return pool.mainWorker().evalTables; }

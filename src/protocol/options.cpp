@@ -1,21 +1,221 @@
 #include "protocol/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+
+#include "protocol/engine.h"
+#include "protocol/io.h"
+#include "search/syzygy.h"
 
 namespace protocol {
 
-int hashOptionValue(const char* line) {
+namespace {
+
+// ---- What setting each option does --------------------------------------------
+
+void setHash(Engine& e, const OptionSetting& s) {
+    e.hashMegabytes = int(s.number);
+    e.applyHashSize();
+}
+
+void setThreads(Engine& e, const OptionSetting& s) {
+    const int made = e.pool.resize(int(s.number));
+    if (made < s.number) io::say("info string only %d of %ld threads could be started\n", made, s.number);
+}
+
+void setMultiPv(Engine& e, const OptionSetting& s) { e.multiPV = int(s.number); }
+
+void setPonder(Engine& e, const OptionSetting& s) { e.ponder = s.number != 0; }
+
+void setMoveOverhead(Engine& e, const OptionSetting& s) { e.moveOverheadMs = int(s.number); }
+
+void clearHash(Engine& e, const OptionSetting&) { e.clearTables(); }
+
+void setChess960(Engine& e, const OptionSetting& s) {
+    // Castling is read, generated and written differently under the other
+    // rules: start the game afresh, as a front end does after the option.
+    const bool on = s.number != 0;
+    if (on != bool(e.game.chess960)) {
+        e.game.chess960 = on;
+        e.newGame();
+    }
+}
+
+void setSyzygyPath(Engine&, const OptionSetting& s) {
+    const search::syzygy::InitResult r = search::syzygy::init(s.text);
+    io::say("info string %s\n", r.message.c_str());
+}
+
+void setProbeDepth(Engine& e, const OptionSetting& s) { e.pool.control().tbProbeDepth = int(s.number); }
+
+void setRule50(Engine& e, const OptionSetting& s) { e.pool.control().tbRule50 = s.number != 0; }
+
+void setProbeLimit(Engine& e, const OptionSetting& s) { e.pool.control().tbProbeLimit = int(s.number); }
+
+// ---- The table ------------------------------------------------------------------
+
+using enum OptionType;
+
+// name, type, default, min, max, default text, help, needs tablebases, Hash's rule, apply
+constexpr OptionRow Rows[] = {
+    {"Hash", Spin, 64, 4, 2048, nullptr, "transposition table size in MiB", false, true, setHash},
+    {"Threads", Spin, 1, 1, 512, nullptr, "search threads sharing the table", false, false, setThreads},
+    {"MultiPV", Spin, 1, 1, 256, nullptr, "best lines searched and reported", false, false, setMultiPv},
+    {"Ponder", Check, 0, 0, 0, nullptr, "lets front ends ponder; the search ignores it", false, false, setPonder},
+    {"Move Overhead", Spin, 10, 0, 5000, nullptr,
+     "milliseconds held back from every clock-based time limit for front-end and network delays", false, false,
+     setMoveOverhead},
+    {"Clear Hash", Button, 0, 0, 0, nullptr, "clears the tables and histories as a new game does, keeping the position",
+     false, false, clearHash},
+    {"UCI_Chess960", Check, 0, 0, 0, nullptr, "Chess960 castling, written as the king taking its own rook", false, false,
+     setChess960},
+    {"SyzygyPath", String, 0, 0, 0, "<empty>", "tablebase folders, ':'-separated", true, false, setSyzygyPath},
+    {"SyzygyProbeDepth", Spin, 1, 1, 100, nullptr, "plies left before a search probes", true, false, setProbeDepth},
+    {"Syzygy50MoveRule", Check, 1, 0, 0, nullptr, "wins spoilt by the fifty-move rule are draws", true, false, setRule50},
+    {"SyzygyProbeLimit", Spin, 7, 0, 7, nullptr, "most pieces of a probed position", true, false, setProbeLimit},
+};
+
+bool available(const OptionRow& row) { return !row.needsTablebases || search::syzygy::BuiltIn; }
+
+bool names(const OptionRow& row, std::string_view name) {
+    if (row.hashRule) return name.size() >= 4 && strncasecmp(name.data(), row.name, 4) == 0;
+    return name.size() == std::strlen(row.name) && strncasecmp(name.data(), row.name, name.size()) == 0;
+}
+
+std::string_view trimmed(const char* begin, const char* end) {
+    while (begin < end && *begin == ' ') ++begin;
+    while (end > begin && end[-1] == ' ') --end;
+    return {begin, std::size_t(end - begin)};
+}
+
+// Reads the value of `s.row` from `text` (the rest of the line after
+// "value ", or null when the line has none).
+void readValue(OptionSetting& s, const char* text) {
+    const OptionRow& row = *s.row;
+    switch (row.type) {
+        case Button: s.usable = true; return;
+        case String:
+            s.text = text ? std::string_view(text) : std::string_view();
+            s.usable = true;
+            return;
+        case Check: {
+            if (!text) return;
+            const std::string_view word = trimmed(text, text + std::strlen(text));
+            auto is = [&](const char* wanted) {
+                return word.size() == std::strlen(wanted) && strncasecmp(word.data(), wanted, word.size()) == 0;
+            };
+            s.usable = is("true") || is("false");
+            s.number = is("true");
+            return;
+        }
+        case Spin: {
+            if (!text) return;
+            char* end = nullptr;
+            const long n = std::strtol(text, &end, 10);
+            if (end == text) return;
+            const bool inRange = n >= row.min && n <= row.max;
+            if (row.hashRule && !inRange) return;
+            s.number = n < row.min ? row.min : n > row.max ? row.max : n;
+            s.usable = true;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const OptionRow> optionTable() { return Rows; }
+
+int optionDefault(std::string_view name) {
+    for (const OptionRow& row : Rows)
+        if (name == row.name) return row.defaultValue;
+    std::fprintf(stderr, "no option %.*s\n", int(name.size()), name.data());
+    std::abort();
+}
+
+OptionSetting readSetOption(const char* line) {
+    OptionSetting s;
     const char* name = std::strstr(line, "name ");
-    const char* value = std::strstr(line, "value ");
-    if (!name || !value || name > value) return -1;
-    // The name runs up to "value "; compare its first four characters.
-    const std::size_t nameLength = std::size_t(value - (name + 5));
-    if (nameLength < 4 || std::strncmp(name + 5, "Hash", 4) != 0) return -1;
-    char* end = nullptr;
-    const long n = std::strtol(value + 6, &end, 10);
-    if (end == value + 6 || n < MinHashMegabytes || n > MaxHashMegabytes) return -1;
-    return int(n);
+    if (!name) return s;
+    name += 5;
+    // The name ends at the first " value" that is followed by a space or
+    // ends the line.
+    const char* value = std::strstr(name, " value");
+    while (value && value[6] != ' ' && value[6] != 0) value = std::strstr(value + 1, " value");
+    s.name = trimmed(name, value ? value : name + std::strlen(name));
+    for (const OptionRow& row : Rows)
+        if (available(row) && names(row, s.name)) {
+            s.row = &row;
+            break;
+        }
+    if (s.row) readValue(s, value ? value + 6 + (value[6] == ' ') : nullptr);
+    return s;
+}
+
+void setOption(Engine& engine, const char* line) {
+    const OptionSetting s = readSetOption(line);
+    if (!s.name.data()) return;
+    if (!s.row) io::say("info string unknown option %.*s\n", int(s.name.size()), s.name.data());
+    else if (s.usable) s.row->apply(engine, s);
+}
+
+void listOptions() {
+    for (const OptionRow& row : Rows) {
+        if (!available(row)) continue;
+        switch (row.type) {
+            case Spin:
+                io::say("option name %s type spin default %d min %d max %d\n", row.name, row.defaultValue, row.min,
+                        row.max);
+                break;
+            case Check:
+                io::say("option name %s type check default %s\n", row.name, row.defaultValue ? "true" : "false");
+                break;
+            case Button: io::say("option name %s type button\n", row.name); break;
+            case String: io::say("option name %s type string default %s\n", row.name, row.defaultText); break;
+        }
+    }
+}
+
+std::string optionUsage() {
+    // "  NAME  TYPE RANGE, default D: HELP", the description from column 17
+    // on, wrapped before column 80 with its continuation lines indented alike.
+    constexpr std::size_t Indent = 17, Width = 79;
+    std::string out;
+    for (const OptionRow& row : Rows) {
+        if (!available(row)) continue;
+        char facts[96];
+        switch (row.type) {
+            case Spin:
+                std::snprintf(facts, sizeof facts, "spin %d..%d, default %d: ", row.min, row.max, row.defaultValue);
+                break;
+            case Check:
+                std::snprintf(facts, sizeof facts, "check, default %s: ", row.defaultValue ? "true" : "false");
+                break;
+            case Button: std::snprintf(facts, sizeof facts, "button: "); break;
+            case String: std::snprintf(facts, sizeof facts, "string, default %s: ", row.defaultText); break;
+        }
+        std::string line = "  " + std::string(row.name);
+        line.append(line.size() + 2 > Indent ? 2 : Indent - line.size(), ' ');
+        const std::string text = facts + std::string(row.help);
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t room = Width - line.size();
+            if (text.size() - at <= room) break;
+            // Break at the last space that fits (or, for a word longer than
+            // the room, inside it).
+            const std::size_t space = text.rfind(' ', at + room);
+            const bool atSpace = space != std::string::npos && space > at;
+            const std::size_t take = atSpace ? space - at : room;
+            out += line.append(text, at, take) + "\n";
+            line.assign(Indent, ' ');
+            at += take + (atSpace ? 1 : 0);
+        }
+        line.append(text, at, std::string::npos);
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace protocol

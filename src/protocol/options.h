@@ -1,18 +1,67 @@
-// Reading "setoption" lines, apart from carrying them out, so that the
-// parsing can be checked (and fuzzed) without touching the tables.
+// The engine's UCI options: one table with a row per option (name, type,
+// default, range, help text and what setting it does). The "uci" listing, the
+// "setoption" command and the option list of --help are all produced from it.
+//
+// How a "setoption name NAME [value V]" line is read:
+// - NAME is the text between "name " and " value" (or the end of the line),
+//   without surrounding spaces; it is matched without regard to case.
+// - A spin value is the number V begins with; a value outside the option's
+//   range counts as the nearest bound. Hash alone keeps its own rule: a value
+//   outside its range is ignored, and any name whose first four letters are
+//   "hash" names it.
+// - A check value is "true" or "false" (any case); a string value is all of
+//   V, spaces included, and empty when there is none; a button takes no value.
+// - A value that is missing or cannot be read changes nothing.
 #pragma once
 
-#include "board/types.h"
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace protocol {
 
-// The Hash option's range in MiB.
-constexpr int MinHashMegabytes = 4;
-constexpr int MaxHashMegabytes = 2048;
+struct Engine;
+struct OptionRow;
 
-// The value of a "setoption name Hash value N" line (the name is matched on
-// its first four characters, N must lie in the range); -1 for any other line
-// or a value that is missing or out of range.
-int hashOptionValue(const char* line);
+enum class OptionType { Spin, Check, Button, String };
+
+// A "setoption" line, read but not carried out.
+struct OptionSetting {
+    const OptionRow* row = nullptr;  // null: no option of that name
+    std::string_view name;           // as the line gives it
+    bool usable = false;             // the value suits the option (always, for a button)
+    long number = 0;                 // spin: the value within the range; check: 1 or 0
+    std::string_view text;           // string: the value
+};
+
+struct OptionRow {
+    const char* name;
+    OptionType type;
+    int defaultValue;  // spin: the number; check: 1 (true) or 0 (false)
+    int min, max;      // spin only
+    const char* defaultText;  // string only
+    const char* help;         // one phrase for --help
+    bool needsTablebases;     // listed and known only in a build that probes tablebases
+    bool hashRule;            // Hash's own name and range rule (see above)
+    // Carries out a usable setting of this option.
+    void (*apply)(Engine& engine, const OptionSetting& setting);
+};
+
+// Every row, in the order "uci" lists them. A build without tablebases
+// leaves the rows that need them out of "uci", "setoption" and --help.
+std::span<const OptionRow> optionTable();
+// The default of a spin or check option of the table (1 or 0 for a check).
+int optionDefault(std::string_view name);
+
+// Reads a "setoption" line; `row` stays null when the line names no known
+// option (or has no "name").
+OptionSetting readSetOption(const char* line);
+// The "setoption" command: carries out a usable setting, answers "info string
+// unknown option NAME" for a name the table lacks.
+void setOption(Engine& engine, const char* line);
+// The "option name ..." lines of the answer to "uci".
+void listOptions();
+// The option list of the usage text, one option a line (long ones wrapped).
+std::string optionUsage();
 
 }  // namespace protocol

@@ -5,7 +5,9 @@
 
 namespace protocol {
 
-inline constexpr const char* EngineName = "TROSKAV 0.080v w32";
+// The version comes from the build (the project's version in CMakeLists.txt).
+inline constexpr const char* EngineVersion = TROSKAV_VERSION;
+inline constexpr const char* EngineName = "TROSKAV " TROSKAV_VERSION " w32";
 
 // Builds every table and sets up the initial position; prints the banner.
 void startUp();

@@ -61,9 +61,12 @@ void checkPositionState(const std::string& line) {
 
 void parseLine(const std::string& line) {
     if (line.rfind("setoption", 0) == 0) {
-        const int n = protocol::hashOptionValue(line.c_str());
-        if (n != -1 && (n < protocol::MinHashMegabytes || n > protocol::MaxHashMegabytes))
-            fault("Hash value out of range", line);
+        const protocol::OptionSetting s = protocol::readSetOption(line.c_str());
+        if (!s.row || !s.usable) return;
+        if (s.row->type == protocol::OptionType::Spin && (s.number < s.row->min || s.number > s.row->max))
+            fault("spin value out of range", line);
+        if (s.row->type == protocol::OptionType::Check && s.number != 0 && s.number != 1)
+            fault("check value neither true nor false", line);
         return;
     }
     if (line.rfind("go", 0) == 0) {

@@ -16,7 +16,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     EXPECT_TRUE(contains(help.output, "usage: troskav")) << help.output;
     test::RunResult version = test::runEngine("", {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, "TROSKAV 0.080v w32\n");
+    EXPECT_EQ(version.output, "TROSKAV " TROSKAV_VERSION " w32\n");
     for (const char* bad : {"--frobnicate", "bench x", "-h"}) {
         std::vector<std::string> args;
         std::string word;

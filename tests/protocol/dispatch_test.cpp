@@ -21,7 +21,7 @@ struct ProtocolCase {
 // program with which status.
 TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
-        {"uci\nquit\n", "id name TROSKAV 0.080v w32\n", "", 0},
+        {"uci\nquit\n", "id name TROSKAV " TROSKAV_VERSION " w32\n", "", 0},
         {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\n", "", 0},
         {"uci\n", "option name Clear Hash type button\noption name UCI_Chess960 type check default false\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
@@ -30,7 +30,7 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
         {"isready now\n", "", "readyok", 0},
         {"quit now\nisready\n", "readyok\n", "", 0},     // not a quit
         {"quit\nisready\n", "", "readyok", 0},           // nothing after quit is read
-        {"", "TROSKAV 0.080v w32\n", "", 0},             // end of input is a normal end
+        {"", "TROSKAV " TROSKAV_VERSION " w32\n", "", 0},             // end of input is a normal end
         {"position startpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
         {"gofoo perft 1\n", "Nodes searched: 20\n", "", 0},  // "go" is a prefix
         {"positionXstartpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
@@ -57,7 +57,7 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
         SCOPED_TRACE(c.input);
         test::RunResult r = test::runEngine(c.input);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(r.output.rfind("TROSKAV 0.080v w32\n", 0) == 0) << r.output;
+        EXPECT_TRUE(r.output.rfind("TROSKAV " TROSKAV_VERSION " w32\n", 0) == 0) << r.output;
         if (*c.expected) {
             EXPECT_TRUE(contains(r.output, c.expected)) << r.output;
         }
@@ -113,7 +113,7 @@ TEST(Dispatch, RejectionsEndTheProgram) {
         SCOPED_TRACE(c.command.substr(0, 120));
         test::RunResult r = test::runEngine(c.command + "\nisready\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.output, "TROSKAV 0.080v w32\n" + c.message);
+        EXPECT_EQ(r.output, "TROSKAV " TROSKAV_VERSION " w32\n" + c.message);
     }
 }
 

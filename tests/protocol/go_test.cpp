@@ -74,7 +74,7 @@ std::string runGo(test::EngineProcess& engine, const std::string& position, cons
     std::string best = engine.waitFor("bestmove ", timeoutMs, &seen);
     EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << go << " gave " << best;
     for (std::size_t i = 0; i + 1 < seen.size(); ++i)
-        if (seen[i] != "TROSKAV 0.080v w32") {
+        if (seen[i] != "TROSKAV " TROSKAV_VERSION " w32") {
             EXPECT_TRUE(std::regex_match(seen[i], infoLine)) << seen[i];
         }
     const std::string move = bestMoveOf(best);

@@ -1,7 +1,12 @@
-// The options front ends and match runners use, through pipes: MultiPV,
+// The options table: how setoption lines are read, what setting each option
+// does to the engine, the README's and the manual's lists against the table;
+// and, through pipes, the options front ends and match runners use: MultiPV,
 // the ponder move, Clear Hash.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -10,7 +15,10 @@
 
 #include "board/board.h"
 #include "movegen/perft.h"
+#include "protocol/engine.h"
+#include "protocol/options.h"
 #include "protocol/report.h"
+#include "search/syzygy.h"
 #include "support/engine.h"
 
 namespace {
@@ -83,7 +91,207 @@ long long nodesOfLastReport(const std::vector<std::string>& output) {
     return nodes;
 }
 
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The facts a document gives about an option, as text.
+struct Listed {
+    std::string name, type, defaultValue, range;
+    bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& l) {
+    return out << l.name << " | " << l.type << " | " << l.defaultValue << " | " << l.range;
+}
+
+const char* typeName(protocol::OptionType type) {
+    using enum protocol::OptionType;
+    return type == Spin ? "spin" : type == Check ? "check" : type == Button ? "button" : "string";
+}
+
+std::string defaultText(const protocol::OptionRow& row) {
+    using enum protocol::OptionType;
+    if (row.type == Spin) return std::to_string(row.defaultValue);
+    if (row.type == Check) return row.defaultValue ? "true" : "false";
+    return row.type == String ? row.defaultText : "";
+}
+
+// Every row of the table, as the README's option table gives them.
+std::vector<Listed> tableRows() {
+    std::vector<Listed> rows;
+    for (const protocol::OptionRow& row : protocol::optionTable())
+        rows.push_back({row.name, typeName(row.type), defaultText(row),
+                        row.type == protocol::OptionType::Spin
+                            ? std::to_string(row.min) + ".." + std::to_string(row.max)
+                            : ""});
+    return rows;
+}
+
 }  // namespace
+
+// One rule reads every setoption line: names in any case, spins clamped to
+// their range, Hash with its own rule, checks true or false, strings whole.
+TEST(Options, SetOptionLinesFollowOneRule) {
+    const struct Case {
+        const char* line;
+        const char* option;  // the row's name; nullptr for an unknown option
+        bool usable;
+        long number;
+        const char* text = "";
+    } cases[] = {
+        {"setoption name hash value 16", "Hash", true, 16},
+        {"setoption name HASHTABLE value 32", "Hash", true, 32},  // the first four letters name Hash
+        {"setoption name Hash value 3", "Hash", false, 0},        // out of range: ignored
+        {"setoption name Hash value 2049", "Hash", false, 0},
+        {"setoption name Hash value lots", "Hash", false, 0},
+        {"setoption value 8 name Hash", "Hash", false, 0},
+        {"setoption name Has value 16", nullptr, false, 0},
+        {"setoption name THREADS value 0", "Threads", true, 1},  // out of range: the nearest bound
+        {"setoption name Threads value 100000", "Threads", true, 512},
+        {"setoption name multipv value -3", "MultiPV", true, 1},
+        {"setoption name move overhead value 9999", "Move Overhead", true, 5000},
+        {"setoption name Move Overhead value 12ms", "Move Overhead", true, 12},
+        {"setoption name Threads value many", "Threads", false, 0},
+        {"setoption name Threads value", "Threads", false, 0},
+        {"setoption name Threads", "Threads", false, 0},
+        {"setoption name  MultiPV   value 2", "MultiPV", true, 2},
+        {"setoption name Ponder value TRUE", "Ponder", true, 1},
+        {"setoption name uci_chess960 value False ", "UCI_Chess960", true, 0},
+        {"setoption name Ponder value maybe", "Ponder", false, 0},
+        {"setoption name Clear Hash", "Clear Hash", true, 0},
+        {"setoption name clear hash value now", "Clear Hash", true, 0},
+        {"setoption name SyzygyProbeLimit value -1", "SyzygyProbeLimit", true, 0},
+        {"setoption name syzygyprobedepth value 1000", "SyzygyProbeDepth", true, 100},
+        {"setoption name Syzygy50MoveRule value false", "Syzygy50MoveRule", true, 0},
+        {"setoption name SyzygyPath value /tables/a b:/tables/c", "SyzygyPath", true, 0, "/tables/a b:/tables/c"},
+        {"setoption name SYZYGYPATH value", "SyzygyPath", true, 0, ""},
+        {"setoption name Style value solid", nullptr, false, 0},
+        {"setoption name Move Overheads value 5", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const protocol::OptionSetting s = protocol::readSetOption(c.line);
+        // A build without tablebases knows no Syzygy option.
+        const bool known = c.option && (search::syzygy::BuiltIn || std::string(c.option).rfind("Syzygy", 0) != 0);
+        if (!known) {
+            EXPECT_EQ(s.row, nullptr);
+            continue;
+        }
+        ASSERT_NE(s.row, nullptr);
+        EXPECT_STREQ(s.row->name, c.option);
+        EXPECT_EQ(s.usable, c.usable);
+        if (!c.usable) continue;
+        if (s.row->type == protocol::OptionType::String) EXPECT_EQ(s.text, c.text);
+        else EXPECT_EQ(s.number, c.number);
+    }
+    // The name of an unknown option, for its reply; no name at all, no reply.
+    EXPECT_EQ(protocol::readSetOption("setoption name  Style  value x").name, "Style");
+    EXPECT_EQ(protocol::readSetOption("setoption").name.data(), nullptr);
+}
+
+// A fresh engine starts at the table's defaults, and each option, set under
+// a lower-case name, reaches the value the search reads.
+TEST(Options, EverySettingReachesTheEngine) {
+    protocol::Engine e;
+    test::startEngine(e);
+    search::SearchControl& c = e.pool.control();
+    const std::map<std::string, std::function<long()>> value = {
+        {"Hash", [&] { return e.hashMegabytes; }},
+        {"Threads", [&] { return e.pool.size(); }},
+        {"MultiPV", [&] { return e.multiPV; }},
+        {"Ponder", [&] { return e.ponder; }},
+        {"Move Overhead", [&] { return e.moveOverheadMs; }},
+        {"UCI_Chess960", [&] { return e.game.chess960; }},
+        {"SyzygyProbeDepth", [&] { return c.tbProbeDepth; }},
+        {"Syzygy50MoveRule", [&] { return c.tbRule50; }},
+        {"SyzygyProbeLimit", [&] { return c.tbProbeLimit; }},
+    };
+    for (const protocol::OptionRow& row : protocol::optionTable()) {
+        using enum protocol::OptionType;
+        if (row.type == Button || row.type == String) continue;
+        if (row.needsTablebases && !search::syzygy::BuiltIn) continue;
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(value.count(row.name)) << "no way to read the option's value";
+        const auto& now = value.at(row.name);
+        EXPECT_EQ(now(), row.defaultValue);
+        const std::string set = "setoption name " + lowerCase(row.name) + " value ";
+        if (row.type == Check) {
+            protocol::setOption(e, (set + "TRUE").c_str());
+            EXPECT_EQ(now(), 1);
+            protocol::setOption(e, (set + "perhaps").c_str());
+            EXPECT_EQ(now(), 1);
+            protocol::setOption(e, (set + "false").c_str());
+            EXPECT_EQ(now(), 0);
+        } else {
+            protocol::setOption(e, (set + std::to_string(row.min - 1)).c_str());
+            EXPECT_EQ(now(), row.hashRule ? row.defaultValue : row.min);
+            // (Not Threads: five hundred threads are too many for a test.)
+            if (row.max < 512) {
+                protocol::setOption(e, (set + std::to_string(row.max + 1)).c_str());
+                EXPECT_EQ(now(), row.max);
+            }
+        }
+        protocol::setOption(e, (set + defaultText(row)).c_str());
+        EXPECT_EQ(now(), row.defaultValue);
+    }
+}
+
+// The README's option table and the manual page's option list give every
+// row of the table, in its order, with its type, default and range.
+TEST(Options, ReadmeAndManualListTheTable) {
+    std::vector<Listed> readme;
+    {
+        std::ifstream in(TROSKAV_README);
+        ASSERT_TRUE(in) << TROSKAV_README;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "| option | type | default | range | meaning |") inside = true;
+            else if (inside && line.rfind("|", 0) != 0) break;
+            else if (inside && line.rfind("|---", 0) != 0) {
+                std::vector<std::string> cells;
+                for (std::size_t at = 1; at < line.size();) {
+                    const std::size_t bar = line.find(" |", at);
+                    std::string cell = line.substr(at, bar - at);
+                    cell = std::regex_replace(cell, std::regex("^ +|`"), "");
+                    cells.push_back(cell);
+                    at = bar == std::string::npos ? line.size() : bar + 2;
+                }
+                ASSERT_GE(cells.size(), 4u) << line;
+                readme.push_back({cells[0], cells[1], cells[2], cells[3]});
+            }
+        }
+    }
+    EXPECT_EQ(readme, tableRows());
+
+    // The manual: ".TP", ".B NAME", then "TYPE, MIN to MAX, default D:".
+    std::vector<Listed> manual;
+    {
+        std::ifstream in(TROSKAV_MANUAL);
+        ASSERT_TRUE(in) << TROSKAV_MANUAL;
+        static const std::regex facts("(spin), (-?\\d+) to (-?\\d+), default ([^:]+):.*|(check|string), default ([^:]+):.*|(button):.*");
+        bool inside = false;
+        std::string name;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(".SH", 0) == 0) inside = line == ".SH OPTIONS";
+            if (!inside) continue;
+            if (line.rfind(".B ", 0) == 0 && name == ".TP") {
+                name = line.substr(3);
+                continue;
+            }
+            if (!name.empty() && name != ".TP") {
+                std::smatch m;
+                if (!std::regex_match(line, m, facts)) ADD_FAILURE() << name << ": " << line;
+                else if (m[1].matched) manual.push_back({name, "spin", m[4], std::string(m[2]) + ".." + std::string(m[3])});
+                else if (m[5].matched) manual.push_back({name, m[5], m[6], ""});
+                else manual.push_back({name, "button", "", ""});
+            }
+            name = line == ".TP" ? ".TP" : "";
+        }
+    }
+    EXPECT_EQ(manual, tableRows());
+}
 
 TEST(Options, MultiPvReportsDistinctLegalLinesBestFirst) {
     test::EngineProcess engine;
