@@ -58,23 +58,30 @@ void setProbeLimit(Engine& e, const OptionSetting& s) { e.pool.control().tbProbe
 
 using enum OptionType;
 
-// name, type, default, min, max, default text, help, needs tablebases, Hash's rule, apply
 constexpr OptionRow Rows[] = {
-    {"Hash", Spin, 64, 4, 2048, nullptr, "transposition table size in MiB", false, true, setHash},
-    {"Threads", Spin, 1, 1, 512, nullptr, "search threads sharing the table", false, false, setThreads},
-    {"MultiPV", Spin, 1, 1, 256, nullptr, "best lines searched and reported", false, false, setMultiPv},
-    {"Ponder", Check, 0, 0, 0, nullptr, "lets front ends ponder; the search ignores it", false, false, setPonder},
-    {"Move Overhead", Spin, 10, 0, 5000, nullptr,
-     "milliseconds held back from every clock-based time limit for front-end and network delays", false, false,
-     setMoveOverhead},
-    {"Clear Hash", Button, 0, 0, 0, nullptr, "clears the tables and histories as a new game does, keeping the position",
-     false, false, clearHash},
-    {"UCI_Chess960", Check, 0, 0, 0, nullptr, "Chess960 castling, written as the king taking its own rook", false, false,
-     setChess960},
-    {"SyzygyPath", String, 0, 0, 0, "<empty>", "tablebase folders, ':'-separated", true, false, setSyzygyPath},
-    {"SyzygyProbeDepth", Spin, 1, 1, 100, nullptr, "plies left before a search probes", true, false, setProbeDepth},
-    {"Syzygy50MoveRule", Check, 1, 0, 0, nullptr, "wins spoilt by the fifty-move rule are draws", true, false, setRule50},
-    {"SyzygyProbeLimit", Spin, 7, 0, 7, nullptr, "most pieces of a probed position", true, false, setProbeLimit},
+    {.name = "Hash", .type = Spin, .defaultValue = 64, .min = 4, .max = 2048,
+     .help = "transposition table size in MiB", .hashRule = true, .apply = setHash},
+    {.name = "Threads", .type = Spin, .defaultValue = 1, .min = 1, .max = 512,
+     .help = "search threads sharing the table", .apply = setThreads},
+    {.name = "MultiPV", .type = Spin, .defaultValue = 1, .min = 1, .max = 256,
+     .help = "best lines searched and reported", .apply = setMultiPv},
+    {.name = "Ponder", .type = Check, .defaultValue = 0,
+     .help = "lets front ends ponder; the search ignores it", .apply = setPonder},
+    {.name = "Move Overhead", .type = Spin, .defaultValue = 10, .min = 0, .max = 5000,
+     .help = "milliseconds held back from every clock-based time limit for front-end and network delays",
+     .apply = setMoveOverhead},
+    {.name = "Clear Hash", .type = Button,
+     .help = "clears the tables and histories as a new game does, keeping the position", .apply = clearHash},
+    {.name = "UCI_Chess960", .type = Check, .defaultValue = 0,
+     .help = "Chess960 castling, written as the king taking its own rook", .apply = setChess960},
+    {.name = "SyzygyPath", .type = String, .defaultText = "<empty>",
+     .help = "tablebase folders, ':'-separated", .needsTablebases = true, .apply = setSyzygyPath},
+    {.name = "SyzygyProbeDepth", .type = Spin, .defaultValue = 1, .min = 1, .max = 100,
+     .help = "plies left before a search probes", .needsTablebases = true, .apply = setProbeDepth},
+    {.name = "Syzygy50MoveRule", .type = Check, .defaultValue = 1,
+     .help = "wins spoilt by the fifty-move rule are draws", .needsTablebases = true, .apply = setRule50},
+    {.name = "SyzygyProbeLimit", .type = Spin, .defaultValue = 7, .min = 0, .max = 7,
+     .help = "most pieces of a probed position", .needsTablebases = true, .apply = setProbeLimit},
 };
 
 bool available(const OptionRow& row) { return !row.needsTablebases || search::syzygy::BuiltIn; }

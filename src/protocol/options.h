@@ -34,17 +34,19 @@ struct OptionSetting {
     std::string_view text;           // string: the value
 };
 
+// One option. A new option is one more row of the table in options.cpp,
+// with the function that carries its setting out.
 struct OptionRow {
-    const char* name;
-    OptionType type;
-    int defaultValue;  // spin: the number; check: 1 (true) or 0 (false)
-    int min, max;      // spin only
-    const char* defaultText;  // string only
-    const char* help;         // one phrase for --help
-    bool needsTablebases;     // listed and known only in a build that probes tablebases
-    bool hashRule;            // Hash's own name and range rule (see above)
+    const char* name = nullptr;
+    OptionType type = OptionType::Button;
+    int defaultValue = 0;              // spin: the number; check: 1 (true) or 0 (false)
+    int min = 0, max = 0;              // spin only
+    const char* defaultText = nullptr;  // string only
+    const char* help = nullptr;         // one phrase for --help
+    bool needsTablebases = false;       // listed and known only in a build that probes tablebases
+    bool hashRule = false;              // Hash's own name and range rule (see above)
     // Carries out a usable setting of this option.
-    void (*apply)(Engine& engine, const OptionSetting& setting);
+    void (*apply)(Engine& engine, const OptionSetting& setting) = nullptr;
 };
 
 // Every row, in the order "uci" lists them. A build without tablebases

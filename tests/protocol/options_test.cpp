@@ -227,10 +227,10 @@ TEST(Options, EverySettingReachesTheEngine) {
         } else {
             protocol::setOption(e, (set + std::to_string(row.min - 1)).c_str());
             EXPECT_EQ(now(), row.hashRule ? row.defaultValue : row.min);
-            // (Not Threads: five hundred threads are too many for a test.)
-            if (row.max < 512) {
+            // (Not Threads: hundreds of threads are too many for a test.)
+            if (std::string(row.name) != "Threads") {
                 protocol::setOption(e, (set + std::to_string(row.max + 1)).c_str());
-                EXPECT_EQ(now(), row.max);
+                EXPECT_EQ(now(), row.hashRule ? row.defaultValue : row.max);
             }
         }
         protocol::setOption(e, (set + defaultText(row)).c_str());
