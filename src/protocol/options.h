@@ -11,7 +11,7 @@
 //   "hash" names it.
 // - A check value is "true" or "false" (any case); a string value is all of
 //   V, spaces included, and empty when there is none; a button takes no value.
-// - A value that is missing or cannot be read changes nothing.
+// - A spin or check value that is missing or cannot be read changes nothing.
 #pragma once
 
 #include <span>
