@@ -81,7 +81,7 @@ void runBench(int depth) {
         parseGo(e.game, go, request);
         e.newGamePending = false;
         // One thread, so that the count is the same on every run.
-        e.pool.start(e.game, request, silent, [](search::Worker&, void*) {}, nullptr, 1);
+        e.pool.start(e.game, request, silent, [](search::SearchManager&, void*) {}, nullptr, 1);
         e.pool.wait();
         const u64 nodes = e.pool.mainWorker().pos.nodeCount();
         total += nodes;

@@ -43,10 +43,10 @@ void runPerft(int depth) {
 }
 
 // Runs on the main search thread when the search has ended.
-void searchFinished(search::Worker& main, void* reporter) {
+void searchFinished(search::SearchManager& manager, void* reporter) {
     if (silent.load()) return;
     UciReporter& r = *static_cast<UciReporter*>(reporter);
-    r.finalReport(main);
+    r.finalReport(manager);
 }
 
 }  // namespace

@@ -93,21 +93,22 @@ void UciReporter::currentMove(Move move, int number) {
     io::say("info currmove %s currmovenumber %d\n", moveText(move, text), number);
 }
 
-void UciReporter::finalReport(search::Worker& main) {
-    const i64 elapsed = search::nowMicros() - main.control.startTime;
-    const u64 nodes = main.totalNodes(), tbHits = main.totalTbHits();
+void UciReporter::finalReport(search::SearchManager& manager) {
+    search::Worker& main = manager.mainWorker();
+    const i64 elapsed = manager.elapsed();
+    const u64 nodes = manager.totalNodes(), tbHits = manager.totalTbHits();
     const int seldepth = search::selectiveDepth(main.pos);
     Move line[search::MaxVariation];
     const Move* best = line;
     int bestLength = 0;
-    const search::RootLine* ranked[movegen::MaxMoves];
+    const search::RootMove* ranked[movegen::MaxMoves];
     const int lineCount = main.control.multiPV > 1 ? search::rankedLines(main, ranked, main.control.multiPV) : 0;
     if (lineCount > 0) {
         for (int k = 0; k < lineCount; ++k)
-            principalVariation(search::PvReport{elapsed, nodes, ranked[k]->score, ranked[k]->depth / 2, seldepth,
-                                                ranked[k]->moves, ranked[k]->length, k + 1, tbHits});
-        best = ranked[0]->moves;
-        bestLength = ranked[0]->length;
+            principalVariation(search::PvReport{elapsed, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth,
+                                                ranked[k]->pv, ranked[k]->pvLength, k + 1, tbHits});
+        best = ranked[0]->pv;
+        bestLength = ranked[0]->pvLength;
     } else {
         bestLength = search::principalVariation(main, line, search::MaxVariation);
         principalVariation(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,

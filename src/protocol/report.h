@@ -4,7 +4,7 @@
 
 #include "board/types.h"
 #include "search/control.h"
-#include "search/worker.h"
+#include "search/manager.h"
 
 namespace protocol {
 
@@ -23,7 +23,7 @@ public:
     void principalVariation(const search::PvReport& report) override;
     void progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) override;
     // The last principal variation and "bestmove", when the search has ended.
-    void finalReport(search::Worker& main);
+    void finalReport(search::SearchManager& manager);
 
 private:
     i64 startClock = 0;

@@ -99,14 +99,12 @@ struct SearchControl {
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
     int multiPV = 1;  // lines the root searches with exact scores
-    Reporter* reporter = nullptr;
     // Tablebase options, set by the front end between searches:
     // SyzygyProbeDepth (plies), Syzygy50MoveRule, SyzygyProbeLimit (pieces).
     int tbProbeDepth = 1;
     bool tbRule50 = true;
     int tbProbeLimit = 7;
-    i64 startTime = 0;     // when the search started (microseconds)
-    i64 lastInfoTime = 0;  // of the last progress line, since startTime
+    i64 startTime = 0;  // when the search started (microseconds)
 
     // Set by whoever ends the search: the front end's "stop", the main
     // search thread when it is done (to end the helpers), the end of input.

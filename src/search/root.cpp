@@ -6,6 +6,7 @@
 #include "movegen/checks.h"
 #include "movegen/movegen.h"
 #include "movegen/validity.h"
+#include "search/manager.h"
 #include "search/nodes.h"
 #include "search/tt.h"
 
@@ -18,17 +19,19 @@ namespace {
 // Ordering value of a piece for the first sort of the root moves.
 constexpr int orderValue[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
 
-// Sorts the 0-terminated root list descending by key(word), keeping the
-// order of equal keys.
-// A root move's word after an iteration: the move in bits 0-14, its score
-// biased by 0x8000 in bits 16-31, so that the words sort by score.
-constexpr u32 withRootScore(Move m, int score) { return m | (u32(score + 0x8000) & 0xffff) << 16; }
-constexpr u32 rootScoreOf(u32 word) { return word >> 16; }
-
-template <typename Key> void sortFromEnd(u32* list, Key key) {
-    int n = 0;
-    while (list[n]) ++n;
-    movegen::sortDescendingBy(list, list + n, key);
+// Sorts the root moves by score, best first, keeping the order of equal
+// scores: an insertion sort from the end of the list, so that a list that
+// is nearly in order costs little.
+void sortByScore(Worker& w) {
+    RootMove* const list = w.rootMoves;
+    const int n = w.rootMoveCount;
+    for (int i = n - 1; i-- > 0;) {
+        if (list[i + 1].score <= list[i].score) continue;
+        const RootMove x = list[i];
+        int j = i;
+        for (; j + 1 < n && list[j + 1].score > x.score; ++j) list[j] = list[j + 1];
+        list[j] = x;
+    }
 }
 
 bool allowedAtRoot(const Worker& w, Move m) {
@@ -39,50 +42,24 @@ bool allowedAtRoot(const Worker& w, Move m) {
     return false;
 }
 
-// A new best line at the root, reported by the main worker.
-void reportBest(Worker& w, int score) {
-    Move line[MaxVariation];
-    const int length = principalVariation(w, line, MaxVariation);
-    const PvReport report{nowMicros() - w.control.startTime, w.totalNodes(), score, w.completedDepth / 2,
-                          selectiveDepth(w.pos), line, length, 0, w.totalTbHits()};
-    w.control.reporter->principalVariation(report);
-}
-
-RootLine* lineOf(Worker& w, Move m) {
-    for (int i = 0; i < w.lineCount; ++i)
-        if (w.lines[i].move == m) return &w.lines[i];
-    return &w.lines[0];
-}
-
-// The lines of a MultiPV iteration, reported by the main worker.
-void reportLines(Worker& w) {
-    const RootLine* ranked[movegen::MaxMoves];
-    const int count = rankedLines(w, ranked, w.control.multiPV);
-    const i64 elapsed = nowMicros() - w.control.startTime;
-    const u64 nodes = w.totalNodes(), tbHits = w.totalTbHits();
-    const int seldepth = selectiveDepth(w.pos);
-    for (int k = 0; k < count; ++k) {
-        const RootLine& l = *ranked[k];
-        w.control.reporter->principalVariation(
-            PvReport{elapsed, nodes, l.score, l.depth / 2, seldepth, l.moves, l.length, k + 1, tbHits});
-    }
-}
-
 }  // namespace
 
-int rankedLines(const Worker& w, const RootLine** out, int max) {
+int rankedLines(const Worker& w, const RootMove** out, int max) {
+    // Deeper first, then higher; of two equal lines the best move's first,
+    // so that line 1 is always the move "bestmove" names, then the others in
+    // their first order.
+    auto before = [&w](const RootMove* a, const RootMove* b) {
+        if (a->depth != b->depth) return a->depth > b->depth;
+        if (a->exactScore != b->exactScore) return a->exactScore > b->exactScore;
+        if ((a->move == w.bestMove) != (b->move == w.bestMove)) return a->move == w.bestMove;
+        return a->order < b->order;
+    };
     int count = 0;
-    for (int i = 0; i < w.lineCount; ++i) {
-        const RootLine* l = &w.lines[i];
-        if (l->depth == 0 || l->length == 0) continue;
+    for (int i = 0; i < w.rootMoveCount; ++i) {
+        const RootMove* l = &w.rootMoves[i];
+        if (l->depth == 0 || l->pvLength == 0) continue;
         int j = count < max ? count++ : max;
-        // Deeper first, then higher; of two equal lines the best move's first,
-        // so that line 1 is always the move "bestmove" names.
-        auto worse = [&](const RootLine* o) {
-            return o->depth < l->depth ||
-                   (o->depth == l->depth && (o->score < l->score || (o->score == l->score && l->move == w.bestMove)));
-        };
-        while (j > 0 && worse(out[j - 1])) {
+        while (j > 0 && before(l, out[j - 1])) {
             if (j < max) out[j] = out[j - 1];
             --j;
         }
@@ -98,7 +75,7 @@ template <Colour Us> int enterRootMove(Worker& w, Move m, int index, int depth, 
     constexpr Colour Them = opposite(Us);
     makeInSearch<Us>(w, m);
     eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
-    if (depth >= 6 && w.isMain()) w.control.reporter->currentMove(m, index + 1);
+    if (depth >= 6 && w.manager) w.manager->reportCurrentMove(m, index + 1);
     gives = checkersOf<Them>(*w.pos.curPly) != 0;
     return depth - 2 + (gives ? 1 : 0);
 }
@@ -118,14 +95,16 @@ int selectiveDepth(const Position& pos) {
 
 template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
+    SearchManager* const manager = w.manager;
     if (beta > MateScore) beta = MateScore;
     if (alpha < -MateScore) alpha = -MateScore;
-    if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
-    for (u32* m = w.rootMoves; *m; ++m) *m = storedMove(*m);
+    if (manager) manager->reportDepth(depth);
+    for (int i = 0; i < w.rootMoveCount; ++i) w.rootMoves[i].score = NoScore;
     const int alpha0 = alpha;
     int best = NoScore;
-    for (int i = 0; w.rootMoves[i]; ++i) {
-        const Move m = w.rootMoves[i];
+    for (int i = 0; i < w.rootMoveCount; ++i) {
+        RootMove& root = w.rootMoves[i];
+        const Move m = root.move;
         bool gives;
         const int newDepth = enterRootMove<Us>(w, m, i, depth, gives);
         int v;
@@ -136,8 +115,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
             if (-test <= alpha) {
                 v = alpha;
             } else {
-                w.bestChallenged = 1;
-                w.easyMove = 0;
+                if (manager) manager->bestMoveChallenged();
                 int verified = -searchPV<Them>(w, -alpha - 1, -alpha, newDepth, gives);
                 if (verified <= alpha) {
                     v = alpha;
@@ -148,31 +126,24 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
             }
         }
         w.pos.unmake<Us>(m);
-        w.rootMoves[i] = withRootScore(m, v > alpha ? v : alpha0);
+        root.score = v > alpha ? v : alpha0;
         if (v > best) {
             best = v;
             if (v > alpha) {
                 w.bestMove = m;
                 w.rootScore = v;
                 w.completedDepth = depth;
-                if (w.isMain()) reportBest(w, v < beta ? v : beta);
-                if (v < w.lastIterScore - 25) {
-                    w.scoreDropping = 1;
-                    w.easyMove = 0;
-                } else {
-                    w.scoreDropping = 0;
+                if (manager) {
+                    manager->reportBest(v < beta ? v : beta);
+                    manager->newBestScore(v);
                 }
             }
         }
-        if (v > alpha) {
-            alpha = v;
-        } else if (i == 0) {
-            w.scoreDropping = 1;
-            w.easyMove = 0;
-        }
+        if (v > alpha) alpha = v;
+        else if (i == 0 && manager) manager->firstMoveFailedLow();
         if (v >= beta) break;
     }
-    sortFromEnd(w.rootMoves, rootScoreOf);
+    sortByScore(w);
     w.completedDepth = depth;
     return best;
 }
@@ -180,20 +151,21 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
 // One iteration of a MultiPV search: the first `wanted` root moves get the
 // full window, every later one a zero-window test against the wanted-th best
 // exact score so far and, when it passes, an open window above it. Exact
-// scores and the main worker's variations go into the moves' lines.
+// scores and the main worker's variations go into the root moves' lines.
 template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
     constexpr Colour Them = opposite(Us);
-    if (w.isMain()) w.control.reporter->depthStarted(depth / 2);
-    int moveCount = 0;
-    for (u32* m = w.rootMoves; *m; ++m, ++moveCount) *m = storedMove(*m);
+    SearchManager* const manager = w.manager;
+    if (manager) manager->reportDepth(depth);
+    const int moveCount = w.rootMoveCount;
     const int wanted = w.control.multiPV < moveCount ? w.control.multiPV : moveCount;
     // Exact scores of this iteration, best first: top[wanted - 1] is the bar.
     int top[movegen::MaxMoves];
     int exactCount = 0;
     const Move previousBest = w.bestMove;
     int best = NoScore;
-    for (int i = 0; w.rootMoves[i]; ++i) {
-        const Move m = w.rootMoves[i];
+    for (int i = 0; i < moveCount; ++i) {
+        RootMove& root = w.rootMoves[i];
+        const Move m = root.move;
         bool gives;
         const int newDepth = enterRootMove<Us>(w, m, i, depth, gives);
         int v;
@@ -217,7 +189,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             }
         }
         w.pos.unmake<Us>(m);
-        w.rootMoves[i] = withRootScore(m, v);
+        root.score = v;
         if (!exact) continue;
         int j = exactCount < movegen::MaxMoves ? exactCount++ : exactCount - 1;
         while (j > 0 && top[j - 1] < v) {
@@ -225,26 +197,29 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             --j;
         }
         top[j] = v;
-        RootLine& line = *lineOf(w, m);
-        line.score = v;
-        line.depth = depth;
-        if (w.isMain()) line.length = variationFrom(w, m, line.moves, MaxLineMoves);
-        else line.length = 1;
+        root.exactScore = v;
+        root.depth = depth;
+        // Only the main worker's lines are reported; a helper's is the move alone.
+        if (manager) {
+            root.pvLength = variationFrom(w, m, root.pv, MaxLineMoves);
+        } else {
+            root.pv[0] = m;
+            root.pvLength = 1;
+        }
         if (v > best) {
             best = v;
             w.bestMove = m;
             w.rootScore = v;
             w.completedDepth = depth;
-            if (m != previousBest) {
-                w.bestChallenged = 1;
-                w.easyMove = 0;
+            if (manager) {
+                if (m != previousBest) manager->bestMoveChallenged();
+                manager->newBestScore(v);
             }
-            w.scoreDropping = v < w.lastIterScore - 25;
         }
     }
-    sortFromEnd(w.rootMoves, rootScoreOf);
+    sortByScore(w);
     w.completedDepth = depth;
-    if (w.isMain()) reportLines(w);
+    if (manager) manager->reportLines();
     return best;
 }
 
@@ -276,20 +251,26 @@ template <Colour Us> void rootSearch(Worker& w) {
     }
 
     const bool multi = w.control.multiPV > 1;
-    if (!multi && w.isMain() && exactDepth >= w.prevDepth - 6 && exactMove == hashMove && hashMove && w.easyAllowed && w.prevDepth >= 18 &&
-        movegen::isValid<Us>(w.pos, exactMove) && exactValue > -MateBound && exactValue < MateBound && !w.control.limits.untimed &&
+    SearchManager* const manager = w.manager;
+    // The previous search's move, when the table still holds it as the best
+    // with an exact score deep enough and no other move comes within 50
+    // centipawns of it, is played at once.
+    const int confirmDepth = manager && !multi ? manager->confirmationDepth() : 0;
+    if (confirmDepth && exactDepth >= confirmDepth && exactMove == hashMove && hashMove &&
+        movegen::isValid<Us>(w.pos, exactMove) && exactValue > -MateBound && exactValue < MateBound &&
         allowedAtRoot(w, exactMove)) {
         w.rootScore = exactValue;
         w.bestMove = exactMove;
         w.completedDepth = exactDepth;
-        w.easyAllowed = 0;
-        const int v = inCheck ? searchExcludeInCheck<Us>(w, exactValue - 50, w.prevDepth - 6, exactMove)
-                              : searchExclude<Us>(w, exactValue - 50, w.prevDepth - 6, exactMove);
+        manager->confirmationTried();
+        const int v = inCheck ? searchExcludeInCheck<Us>(w, exactValue - 50, confirmDepth, exactMove)
+                              : searchExclude<Us>(w, exactValue - 50, confirmDepth, exactMove);
         if (v < exactValue - 50) return;
     }
-    w.easyAllowed = 1;
+    if (manager) manager->searchGoesOn();
 
     // Keep the legal moves (and, for "go searchmoves", only the ones asked for).
+    Move ordered[movegen::MaxMoves];
     int kept = 0;
     for (Move* g = generated; g != end; ++g) {
         const Move m = storedMove(*g);
@@ -297,24 +278,25 @@ template <Colour Us> void rootSearch(Worker& w) {
         eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
         const bool legal = checkersOf<Us>(*w.pos.curPly) == 0;
         w.pos.unmake<Us>(m);
-        if (legal && allowedAtRoot(w, m)) w.rootMoves[kept++] = m;
+        if (legal && allowedAtRoot(w, m)) ordered[kept++] = m;
     }
-    w.rootMoves[kept] = 0;
 
+    // First order: the table's move when it is quiet, the captures by victim
+    // and then attacker, the rest; within each, the larger move word first.
     for (int i = 0; i < kept; ++i) {
-        const Move m = w.rootMoves[i];
+        const Move m = ordered[i];
         const int victim = w.pos.pieceAt[moveTo(m)];
-        if (victim) w.rootMoves[i] |= u32(0xff00 + 16 * orderValue[victim] - orderValue[w.pos.pieceAt[moveFrom(m)]]) << 16;
-        else if (w.rootMoves[i] == hashMove) w.rootMoves[i] |= 0xffffu << 16;
+        if (victim) ordered[i] |= u32(0xff00 + 16 * orderValue[victim] - orderValue[w.pos.pieceAt[moveFrom(m)]]) << 16;
+        else if (ordered[i] == hashMove) ordered[i] |= 0xffffu << 16;
     }
-    sortFromEnd(w.rootMoves, [](u32 word) { return word; });
-    if (multi) {
-        w.lineCount = kept;
-        for (int i = 0; i < kept; ++i) {
-            w.lines[i].move = Move(storedMove(w.rootMoves[i]));
-            w.lines[i].depth = 0;
-            w.lines[i].length = 0;
-        }
+    movegen::sortDescendingBy(ordered, ordered + kept, [](Move word) { return word; });
+    w.rootMoveCount = kept;
+    for (int i = 0; i < kept; ++i) {
+        RootMove& root = w.rootMoves[i];
+        root.move = storedMove(ordered[i]);
+        root.score = root.previousScore = NoScore;
+        root.order = i;
+        root.depth = root.exactScore = root.pvLength = 0;
     }
 
     if (kept == 0) {
@@ -328,8 +310,8 @@ template <Colour Us> void rootSearch(Worker& w) {
     // threads spread over two depths and share what each finds.
     const int firstDepth = w.isMain() ? 2 : 2 + 2 * (w.index & 1);
     for (int depth = firstDepth; depth <= 250; depth += 2) {
-        w.scoreDropping = 0;
-        w.bestChallenged = 0;
+        for (int i = 0; i < kept; ++i) w.rootMoves[i].previousScore = w.rootMoves[i].score;
+        if (manager) manager->iterationStarted();
         if (multi) {
             rootMoveLoopMulti<Us>(w, depth);
         } else if (depth < 14 || w.rootScore < -MateBound || w.rootScore > MateBound) {
@@ -352,8 +334,7 @@ template <Colour Us> void rootSearch(Worker& w) {
                 delta += delta / 2;
             }
         }
-        if (!multi && depth == 2 && (w.rootMoves[1] == 0 || w.rootMoves[0] - w.rootMoves[1] >= 0xc80000u)) w.easyMove = 1;
-        w.lastIterScore = w.rootScore;
+        if (manager) manager->iterationDone(depth);
         w.timeCheck(depth / 2);
     }
 }

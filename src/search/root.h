@@ -17,8 +17,9 @@ namespace search {
 void prepareRoot(Worker& w, const Position& game, bool untimed);
 
 // Searches the worker's root (record 1) for side Us; leaves bestMove,
-// rootScore and completedDepth. Returns after the last depth, an easy move
-// or no legal move; otherwise it is left by SearchStopped.
+// rootScore, completedDepth and the root moves. Returns after the last
+// depth, the previous search's move confirmed or no legal move; otherwise it
+// is left by SearchStopped.
 template <Colour Us> void rootSearch(Worker& w);
 // Dispatches on the side to move.
 void rootSearch(Worker& w);
@@ -44,8 +45,9 @@ int principalVariation(Worker& w, Move* out, int max);
 // there; 0 when none is known.
 Move ponderMove(Worker& w, const Move* line, int length);
 
-// The lines of a MultiPV search, best first: the most deeply searched
-// first, by score within a depth. Returns how many it wrote (at most max).
-int rankedLines(const Worker& w, const RootLine** out, int max);
+// The root moves' lines of a MultiPV search, best first: the most deeply
+// searched first, by exact score within a depth. Returns how many it wrote
+// (at most max).
+int rankedLines(const Worker& w, const RootMove** out, int max);
 
 }  // namespace search

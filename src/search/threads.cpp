@@ -114,7 +114,7 @@ int ThreadPool::resize(int count) {
         workers.clear();
         for (int i = 0; i < count; ++i) {
             try {
-                auto worker = std::make_unique<Worker>(tt, searchControl, i);
+                auto worker = std::make_unique<Worker>(tt, searchControl, i, i == 0 ? &searchManager : nullptr);
                 auto thread = std::make_unique<SearchThread>(SearchStackBytes);
                 workers.push_back(std::move(worker));
                 threads.push_back(std::move(thread));
@@ -126,6 +126,7 @@ int ThreadPool::resize(int count) {
         }
         workerList.clear();
         for (auto& w : workers) workerList.push_back(w.get());
+        searchManager.attach(workerList.data());
     }
     // The table is made ready again, now over every thread.
     if (wasZeroing) zeroTable();
@@ -140,10 +141,8 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     c.searchMoveCount = go.searchMoveCount;
     c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
-    c.reporter = &reporter;
     c.startTime = nowMicros();
     c.limitStart.store(c.startTime);
-    c.lastInfoTime = 0;
     c.stop.store(false);
     c.stopRequested.store(false);
     c.pondering.store(go.ponder);
@@ -151,10 +150,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     activeThreads = count > 0 && count < size() ? count : size();
     finished = done;
     finishedContext = context;
-    for (int i = 0; i < size(); ++i) {
-        workers[i]->allWorkers = workerList.data();
-        workers[i]->workerCount = activeThreads;
-    }
+    searchManager.begin(reporter, activeThreads);
     tt.advanceAge();
     running.store(true);
     if (c.limits.hard != NoLimit) deadline->run(&ThreadPool::deadlineJob, &c);
@@ -204,7 +200,7 @@ void ThreadPool::searchMain() {
     // A ponder search that ended by itself (a depth, node or mate limit, or
     // nothing left to search) still waits for "ponderhit" or "stop".
     c.waitWhilePondering();
-    main.prevDepth = main.completedDepth;
+    searchManager.end();
     Position& pos = main.pos;
     while (pos.curPly > &pos.plyStack[1]) {
         if (pos.curPly->move) pos.unmakeMove(pos.curPly->move);
@@ -221,7 +217,7 @@ void ThreadPool::searchMain() {
     // end sends as soon as it reads "bestmove" is served; whoever touches
     // the workers or the table waits for this job first.
     running.store(false);
-    finished(main, finishedContext);
+    finished(searchManager, finishedContext);
 }
 
 void ThreadPool::newGame() {
@@ -237,8 +233,8 @@ void ThreadPool::newGame() {
         w->evalTables.clearCache();
         w->evalTables.pawns.clear();
         w->evalTables.gains.clear();
-        w->newGame();
     }
+    searchManager.newGame();
 }
 
 void ThreadPool::clearGains() {

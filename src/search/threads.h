@@ -1,7 +1,8 @@
 // The search threads. Each runs on a thread of its own with an explicit
 // stack, large enough for the deepest line the ply stack allows, and owns one
-// worker; worker 0 is the main worker, which owns the clock, the reports and
-// the result. The pool also holds the transposition table the workers share.
+// worker; worker 0 is the main worker, whose result is played. The pool also
+// holds the transposition table the workers share and the search manager,
+// which does on the main worker's thread what only that thread does.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "board/board.h"
 #include "search/control.h"
+#include "search/manager.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
@@ -55,8 +57,9 @@ constexpr std::size_t SearchStackBytes = std::size_t(16) << 20;
 class ThreadPool {
 public:
     // Called on the main search thread when a search has ended, after every
-    // helper has stopped, with the main worker (its position back at the root).
-    using Finished = void (*)(Worker& main, void* context);
+    // helper has stopped, with the manager (the main worker's position back
+    // at the root).
+    using Finished = void (*)(SearchManager& manager, void* context);
 
     ThreadPool();
     ~ThreadPool();
@@ -72,6 +75,7 @@ public:
     int size() const { return int(workers.size()); }
     TranspositionTable& table() { return tt; }
     Worker& mainWorker() { return *workers[0]; }
+    SearchManager& manager() { return searchManager; }
     SearchControl& control() { return searchControl; }
 
     // Starts a search of `game` with the first `threads` workers (all when
@@ -89,8 +93,9 @@ public:
     bool searching() const { return running.load(); }
 
     // What a new game forgets in every worker: histories, evaluation caches,
-    // pawn hashes, gain tables, the root's memory; and the transposition
-    // and PV tables (a used table is zeroed on every search thread at once).
+    // pawn hashes, gain tables, the manager's memory of the last search; and
+    // the transposition and PV tables (a used table is zeroed on every search
+    // thread at once).
     void newGame();
     // Clears every worker's gain table.
     void clearGains();
@@ -117,6 +122,7 @@ private:
 
     TranspositionTable tt;
     SearchControl searchControl;
+    SearchManager searchManager{searchControl};
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> workerList;
     std::vector<std::unique_ptr<SearchThread>> threads;

@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/validity.h"
+#include "search/manager.h"
 #include "search/root.h"
 #include "search/score.h"
 
@@ -13,47 +14,8 @@ namespace search {
 void Worker::timeCheck(int iteration) {
     publishedNodes.store(pos.nodeCount(), std::memory_order_relaxed);
     publishedTbHits.store(tbHits, std::memory_order_relaxed);
-    SearchControl& c = control;
-    if (!isMain()) {
-        if (c.stop.load(std::memory_order_relaxed)) throw SearchStopped{};
-        return;
-    }
-    const Limits& limits = c.limits;
-    const i64 now = nowMicros();
-    const i64 elapsed = now - c.startTime;
-    if (iteration == limits.depth) throw SearchStopped{};
-    if (elapsed - c.lastInfoTime > 1000000) {
-        c.lastInfoTime = elapsed;
-        c.reporter->progress(elapsed, totalNodes(), tt.hashfull(), totalTbHits());
-    }
-    if (limits.nodes && i64(totalNodes()) >= limits.nodes) throw SearchStopped{};
-    // "go mate N": a mate in at most N moves is proven.
-    if (limits.mate && iteration > 0 && rootScore >= mateIn(int(2 * limits.mate - 1))) throw SearchStopped{};
-    if (!c.pondering.load(std::memory_order_relaxed)) {
-        const i64 used = now - c.limitStart.load(std::memory_order_relaxed);
-        // The hard limit protects the clock at every check.
-        if (used > limits.hard) throw SearchStopped{};
-        if (iteration >= 8) {
-            if (!scoreDropping && used >= limits.normal) throw SearchStopped{};
-            if (easyMove && used >= limits.easy) throw SearchStopped{};
-            if (!bestChallenged && used >= limits.soft && !scoreDropping) throw SearchStopped{};
-        }
-    }
-    if (c.stop.load(std::memory_order_relaxed)) throw SearchStopped{};
-}
-
-u64 Worker::totalNodes() const {
-    u64 total = pos.nodeCount();
-    for (int i = 0; i < workerCount; ++i)
-        if (allWorkers[i] != this) total += allWorkers[i]->publishedNodes.load(std::memory_order_relaxed);
-    return total;
-}
-
-u64 Worker::totalTbHits() const {
-    u64 total = tbHits;
-    for (int i = 0; i < workerCount; ++i)
-        if (allWorkers[i] != this) total += allWorkers[i]->publishedTbHits.load(std::memory_order_relaxed);
-    return total;
+    if (manager) manager->check(iteration);
+    else if (control.stop.load(std::memory_order_relaxed)) throw SearchStopped{};
 }
 
 void prepareRoot(Worker& w, const Position& game, bool untimed) {
@@ -86,9 +48,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.rootScore = 0;
     w.completedDepth = 0;
     w.bestMove = 0;
-    w.lastIterScore = -MateScore;
-    w.easyMove = 0;
-    w.lineCount = 0;
+    w.rootMoveCount = 0;
 }
 
 void rootSearch(Worker& w) {

@@ -20,24 +20,40 @@ namespace search {
 // searches let it through, and whoever started the worker catches it.
 struct SearchStopped {};
 
+class SearchManager;
+
 // Longest variation kept for one line of a MultiPV search.
 constexpr int MaxLineMoves = 128;
 
-// One root move's line in a MultiPV search: its exact score at the depth it
-// was last searched with an open window, and the variation it led to.
-struct RootLine {
-    Move move = 0;
-    i32 score = 0;
-    i32 depth = 0;  // half plies; 0 = no exact score yet
-    i32 length = 0;
-    Move moves[MaxLineMoves];
+// One legal move of the root, as the root loops of both the single-line and
+// the MultiPV search keep it. The list is sorted by `score` after every pass
+// over the root, so that the next pass searches the best moves first.
+struct RootMove {
+    Move move = 0;  // bits 0-14
+    // The last pass's result: exact, or for a move that failed low the
+    // window's lower end (single line) or the bar it failed against
+    // (MultiPV); NoScore while the pass has not reached it (it sorts last).
+    i32 score = NoScore;
+    // The score at the end of the previous iteration.
+    i32 previousScore = NoScore;
+    // The move's place in the search's first ordering; MultiPV lines of equal
+    // depth and score are listed in that order.
+    i32 order = 0;
+    // MultiPV: the last exact score, the depth (half plies) it was found at,
+    // 0 while there is none, and the variation it led to.
+    i32 depth = 0;
+    i32 exactScore = 0;
+    i32 pvLength = 0;
+    Move pv[MaxLineMoves];
 };
+
 // tbDepth of a search without tablebase probes: deeper than any node.
 constexpr i32 NoTablebaseDepth = 1 << 30;
 
 struct Worker {
-    Worker(TranspositionTable& table, SearchControl& searchControl, int workerIndex)
-        : tt(table), control(searchControl), index(workerIndex) {
+    Worker(TranspositionTable& table, SearchControl& searchControl, int workerIndex,
+           SearchManager* searchManager = nullptr)
+        : tt(table), control(searchControl), index(workerIndex), manager(searchManager) {
         history.reset();
     }
     Worker(const Worker&) = delete;
@@ -48,7 +64,7 @@ struct Worker {
     movegen::HistoryTable history;
     TranspositionTable& tt;
     SearchControl& control;
-    const int index;  // 0 = the main worker, which owns the clock and the reports
+    const int index;  // 0 = the main worker
 
     // Tablebase probes of the node searches, set for each search by
     // prepareTablebases: a node with at least tbDepth half plies to go and at
@@ -59,22 +75,13 @@ struct Worker {
     bool tbRule50 = true;  // Syzygy50MoveRule
     u64 tbHits = 0;        // probes that found a result, this search
 
-    // The root: 0-terminated, bits 0-14 the move, bits 16-31 an ordering
-    // value or, after a root move loop, the move's score biased by 0x8000.
-    u32 rootMoves[movegen::MaxMoves];
+    // The legal root moves (only those "go searchmoves" allows), and the
+    // result: the best move, its score and the depth it was found at.
+    RootMove rootMoves[movegen::MaxMoves];
+    int rootMoveCount = 0;
     Move bestMove = 0;
     i32 rootScore = 0;
     i32 completedDepth = 0;  // half plies at which bestMove was last set
-    i32 prevDepth = 1000;    // completedDepth of the previous search
-    i32 lastIterScore = -MateScore;  // no iteration yet
-    u32 easyAllowed = 0;
-    u8 easyMove = 0;
-    u8 scoreDropping = 0;
-    u8 bestChallenged = 0;
-    // MultiPV searches: one line per root move, in the order the root moves
-    // were generated (found by their move).
-    RootLine lines[movegen::MaxMoves];
-    int lineCount = 0;
     // The keys of the game's positions before the root, as they occurred
     // (the repetition list may leave some out), for the variations' draw test.
     u64 gameKeys[board::RepKeysSize];
@@ -85,24 +92,15 @@ struct Worker {
     // The same for tbHits.
     std::atomic<u64> publishedTbHits{0};
 
-    bool isMain() const { return index == 0; }
+    // Set on the main worker only: what it does for the whole search.
+    SearchManager* const manager;
+
+    bool isMain() const { return manager != nullptr; }
     // Called every 4096 moves of White (iteration 0) and after every root
-    // iteration: publishes the node count and the tablebase hits, and for the main worker applies
-    // the limits and prints the progress line. Throws SearchStopped when the
+    // iteration: publishes the node count and the tablebase hits, and hands
+    // the main worker's check to the manager. Throws SearchStopped when the
     // search is to end.
     void timeCheck(int iteration);
-    // What a new game forgets.
-    void newGame() {
-        prevDepth = 1000;
-        easyAllowed = 0;
-    }
-    // Nodes of every worker of the search (main worker only).
-    u64 totalNodes() const;
-    // Tablebase hits of every worker of the search (main worker only).
-    u64 totalTbHits() const;
-    // Other workers of the search, for totalNodes (set by the thread pool).
-    Worker* const* allWorkers = nullptr;
-    int workerCount = 1;
 };
 
 // Makes a move in the search: the move counts as a node, and every 4096th

@@ -62,7 +62,7 @@ protected:
         }
         search::SearchControl& control = worker.control;
         control.limits = search::Limits{};
-        control.reporter = &silent;
+        protocol::engine().pool.manager().begin(silent, 1);
         control.startTime = search::nowMicros();
         control.limitStart = control.startTime;
         control.stop = false;

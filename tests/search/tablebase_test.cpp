@@ -67,7 +67,6 @@ struct Root {
         tt.resize(1);
         worker = std::make_unique<Worker>(tt, control, 0);
         list[0] = worker.get();
-        worker->allWorkers = list;
         setup.set("fen " + fen);
         prepareRoot(*worker, setup.pos, true);
     }

@@ -30,8 +30,9 @@ struct Outcome {
 std::atomic<int> finishedCalls{0};
 Outcome lastOutcome;
 
-void recordFinish(search::Worker& main, void*) {
-    lastOutcome = {main.bestMove, main.pos.nodeCount(), main.totalNodes()};
+void recordFinish(search::SearchManager& manager, void*) {
+    const search::Worker& main = manager.mainWorker();
+    lastOutcome = {main.bestMove, main.pos.nodeCount(), manager.totalNodes()};
     ++finishedCalls;
 }
 

@@ -37,9 +37,9 @@ struct Recorder : search::Reporter {
     void progress(i64, u64, int, u64) override {}
 };
 
-void recordFinal(search::Worker& main, void* recorder) {
+void recordFinal(search::SearchManager& manager, void* recorder) {
     Move line[search::MaxVariation];
-    const int n = search::principalVariation(main, line, search::MaxVariation);
+    const int n = search::principalVariation(manager.mainWorker(), line, search::MaxVariation);
     static_cast<Recorder*>(recorder)->final.assign(line, line + n);
 }
 
@@ -120,13 +120,13 @@ TEST(Variation, MultiPvWithHelperThreads) {
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);
     for (std::size_t i = 0; i < recorder.numbers.size(); ++i) EXPECT_EQ(recorder.numbers[i], int(i % 3) + 1) << i;
     search::Worker& main = pool.mainWorker();
-    const search::RootLine* ranked[movegen::MaxMoves];
+    const search::RootMove* ranked[movegen::MaxMoves];
     ASSERT_EQ(search::rankedLines(main, ranked, 3), 3);
     EXPECT_EQ(ranked[0]->move, main.bestMove);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(ranked[k]->depth, 20);
         for (int j = 0; j < k; ++j) EXPECT_NE(ranked[k]->move, ranked[j]->move);
-        replayEndsInDraw(std::vector<Move>(ranked[k]->moves, ranked[k]->moves + ranked[k]->length));
+        replayEndsInDraw(std::vector<Move>(ranked[k]->pv, ranked[k]->pv + ranked[k]->pvLength));
     }
     pool.resize(1);
 }

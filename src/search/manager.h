@@ -1,0 +1,103 @@
+// What only the main search thread does: it applies the limits (depth,
+// nodes, mate, the clock) at the main worker's time checks, decides when a
+// clear best move lets the search end early or the previous search's move is
+// played after a short confirmation, and sends every report. The thread pool
+// owns one; the main worker points at it, the helpers do not.
+#pragma once
+
+#include "board/types.h"
+#include "search/control.h"
+#include "search/score.h"
+
+namespace search {
+
+struct Worker;
+
+class SearchManager {
+public:
+    explicit SearchManager(SearchControl& searchControl) : control(searchControl) {}
+    SearchManager(const SearchManager&) = delete;
+    SearchManager& operator=(const SearchManager&) = delete;
+
+    // The pool's workers, the main worker first (set by the pool whenever it
+    // makes them).
+    void attach(Worker* const* workers) { pool = workers; }
+    // A new search with the first `threads` workers, reported to `reporter`.
+    void begin(Reporter& reporter, int threads);
+    // After the search: remembers how deep the main worker got, for the next
+    // search's confirmation of its move.
+    void end();
+    // What a new game forgets: the previous search.
+    void newGame();
+
+    Worker& mainWorker() const { return *pool[0]; }
+    // Nodes and tablebase hits of every worker of the search: the main
+    // worker's own counts, the others' as last published.
+    u64 totalNodes() const;
+    u64 totalTbHits() const;
+    // Microseconds since the search started.
+    i64 elapsed() const;
+
+    // The main worker's time check after its own bookkeeping (the iteration
+    // as in Worker::timeCheck): prints the progress line about once a second
+    // and throws SearchStopped when a limit or a stop ends the search.
+    void check(int iteration);
+
+    // Playing the previous search's move: when allowed, the depth (half
+    // plies) at which the table must hold that move with an exact score,
+    // which is also the depth of the test that no other move comes close;
+    // 0 when not allowed (no timed search, or the last one used it, or it
+    // went less than 9 plies deep). A search that tries it calls
+    // confirmationTried; one that goes on to search calls searchGoesOn.
+    int confirmationDepth() const;
+    void confirmationTried() { confirmAllowed = false; }
+    void searchGoesOn() { confirmAllowed = true; }
+
+    // Events of the main worker's root iterations, for the time rules.
+    void iterationStarted() { scoreDropping = bestChallenged = false; }
+    // A later move needed a search beyond the zero-window test, or took the
+    // best move's place.
+    void bestMoveChallenged() {
+        bestChallenged = true;
+        easyMove = false;
+    }
+    // A new best score in the iteration: whether it falls clearly below the
+    // previous iteration's.
+    void newBestScore(int score);
+    // The first move of an iteration failed low.
+    void firstMoveFailedLow() {
+        scoreDropping = true;
+        easyMove = false;
+    }
+    // The iteration at `depth` half plies is done: after the first one, a
+    // move that leads the next by 200 centipawns (or the only move) is an
+    // easy move, which ends the search at the easy limit unless challenged.
+    void iterationDone(int depth);
+
+    // Reports of the main worker's root.
+    void reportDepth(int depth) const { reporter->depthStarted(depth / 2); }
+    void reportCurrentMove(Move move, int number) const { reporter->currentMove(move, number); }
+    // A new best move of the single-line search, scored `score` (a bound
+    // when it fails high), with its variation.
+    void reportBest(int score) const;
+    // The lines of a MultiPV iteration.
+    void reportLines() const;
+
+private:
+    SearchControl& control;
+    Worker* const* pool = nullptr;
+    int threadCount = 1;
+    Reporter* reporter = nullptr;
+    i64 lastInfoTime = 0;  // of the last progress line, since the start
+
+    // Across searches.
+    i32 previousDepth = 1000;  // the main worker's completed depth in the last search
+    bool confirmAllowed = false;
+    // This search.
+    i32 lastIterationScore = -MateScore;  // the root score after the last iteration
+    bool easyMove = false;
+    bool scoreDropping = false;
+    bool bestChallenged = false;
+};
+
+}  // namespace search
