@@ -243,7 +243,7 @@ Rejection Position::checkPosition() {
     p.key ^= castleKey[p.castle];
     if (p.ep) p.key ^= epFileKey[p.ep & 7];
     p.pawnKey ^= pieceSquareKey[WhiteKing][whiteKingSq] ^ pieceSquareKey[BlackKing][blackKingSq] ^ castleKey[p.castle] ^
-                 0x74d3c012a8bf965eULL;
+                 PawnKeyOffset;
     if (whiteToMove) p.key ^= sideKey;
 
     computeAttackFacts();

@@ -65,6 +65,11 @@ extern u64 sideKey;
 extern u64 castleKey[16];
 extern u64 pieceSquareKey[16][64];
 extern u64 epFileKey[8];
+// Part of every pawn key (the set-up puts it in, make carries it on). It
+// keeps the pawn key of a position with nothing but kings and pawns, Black
+// to move and no en-passant square apart from that position's full key,
+// which would otherwise be the same number.
+constexpr u64 PawnKeyOffset = 0x74d3c012a8bf965eULL;
 
 // The key generator: a 64-bit linear congruential generator.
 extern u64 randomState;

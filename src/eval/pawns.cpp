@@ -35,8 +35,6 @@ constexpr std::array<ShelterEntry, 8> makeShelterTable() {
                 e.storm[i][j] = storm[i][j];
             }
         for (int j = 0; j < 8; ++j) e.kingFileWeights[j] = weights[group][j];
-        e.minShelter = u8(e.shelter[0][1] + e.shelter[1][1] + e.shelter[2][1]);
-        e.shelterConst = 10;
     }
     return table;
 }
@@ -70,9 +68,9 @@ constexpr PackedScore passedConnected[8] = {0, 0, 0, 0, pack(5, 10), pack(10, 15
 constexpr PackedScore candidate[8] = {0, 0, 0, pack(5, 5), pack(10, 12), pack(20, 25), 0, 0};
 constexpr int kingDistanceEnemy[8] = {0, 0, 0, 2, 4, 6, 10, 0};
 constexpr int kingDistanceOwn[8] = {0, 0, 0, 1, 2, 3, 5, 0};
-// Draw factors by the number of pawn files and of files without an enemy pawn.
-constexpr u8 fewFiles[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
-constexpr u8 freeFiles[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
+// A side's draw factor is the product of this row read twice: at the number
+// of its pawn files and at the number of those without an enemy pawn.
+constexpr u8 fileDrawFactor[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
 
 constexpr PackedScore IslandCost = 3;
 constexpr PackedScore SplitPawn = pack(1, 2);
@@ -215,6 +213,10 @@ template <Colour Us> int castledShelter(const Position& pos) {
 
 }  // namespace
 
+// The shelter terms sum to 0 only for a pawn on the second rank of each of
+// the three files; such a shelter counts IntactShelter instead.
+constexpr int IntactShelter = 10;
+
 template <Colour Us> int shelterAt(const Position& pos, int king) {
     constexpr Colour Them = opposite(Us);
     const int k = relativeSquare(Us, king);
@@ -226,7 +228,7 @@ template <Colour Us> int shelterAt(const Position& pos, int king) {
         shield += e.shelter[i][lowestRank(own & e.files[i])];
         storm += e.storm[i][lowestRank(enemy & e.files[i])];
     }
-    if (shield == e.minShelter) shield = e.shelterConst;
+    if (shield == 0) shield = IntactShelter;
     return shield + storm + e.kingFileWeights[lowestRank(own & centreDiagonals[k])];
 }
 template int shelterAt<White>(const Position&, int);
@@ -259,8 +261,8 @@ void evaluatePawns(const Position& pos, PawnEntry& entry) {
     entry.blackPassedFiles = u8(b.passedFiles);
 
     const int whiteFiles = fileSet(pos.pieceBB[WhitePawn]), blackFiles = fileSet(pos.pieceBB[BlackPawn]);
-    entry.whiteDrawFactor = u8(fewFiles[popCount(whiteFiles)] * freeFiles[popCount(whiteFiles & ~blackFiles)]);
-    entry.blackDrawFactor = u8(fewFiles[popCount(blackFiles)] * freeFiles[popCount(blackFiles & ~whiteFiles)]);
+    entry.whiteDrawFactor = u8(fileDrawFactor[popCount(whiteFiles)] * fileDrawFactor[popCount(whiteFiles & ~blackFiles)]);
+    entry.blackDrawFactor = u8(fileDrawFactor[popCount(blackFiles)] * fileDrawFactor[popCount(blackFiles & ~whiteFiles)]);
 
     PackedScore score = w.score - b.score;
     if (whiteFiles | blackFiles) {

@@ -34,8 +34,6 @@ struct ShelterEntry {
     u8 shelter[3][8];
     u8 storm[3][8];
     u8 kingFileWeights[8];
-    u8 minShelter;
-    u8 shelterConst;
 };
 extern const ShelterEntry shelterTable[8];
 

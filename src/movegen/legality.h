@@ -81,6 +81,18 @@ template <Colour Us> inline bool isLegal(Position& pos, Move m) {
     return true;
 }
 
+// The legal-move filter of every caller that makes the move anyway or whose
+// record lacks the attack facts isLegal reads: the pseudo-legal move m of
+// side Us (to move) is made, the king tested and the move taken back. It
+// counts as no node, and only the placement and the record above the
+// current one change meanwhile.
+template <Colour Us> inline bool keepsKingSafe(Position& pos, Move m) {
+    pos.makeMove(m);
+    const bool safe = !pos.kingAttacked<Us>();
+    pos.unmakeMove(m);
+    return safe;
+}
+
 // Legal moves among the pseudo-legal ones in [begin, end).
 template <Colour Us> inline int countLegal(Position& pos, const Move* begin, const Move* end) {
     using namespace board;

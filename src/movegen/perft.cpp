@@ -27,23 +27,23 @@ template <Colour Us> u64 perftNode(Position& pos, int depth) {
     return nodes;
 }
 
+template <Colour Us> int legalMovesOf(Position& pos, Move* out) {
+    Move all[MaxMoves];
+    Move* end = generateAll(pos, all);
+    int n = 0;
+    for (Move* m = all; m != end; ++m)
+        if (keepsKingSafe<Us>(pos, *m)) out[n++] = *m;
+    out[n] = 0;
+    return n;
+}
+
 }  // namespace
 
 u64 perft(Position& pos, int depth) { return pos.whiteToMove ? perftNode<White>(pos, depth) : perftNode<Black>(pos, depth); }
 
 int legalMoves(Position& pos, Move* out) {
     pos.computeAttackFacts();
-    Move all[MaxMoves];
-    Move* end = generateAll(pos, all);
-    int n = 0;
-    for (Move* m = all; m != end; ++m) {
-        pos.makeMove(*m);
-        const bool illegal = pos.whiteToMove ? pos.kingAttacked<Black>() : pos.kingAttacked<White>();
-        pos.unmakeMove(*m);
-        if (!illegal) out[n++] = *m;
-    }
-    out[n] = 0;
-    return n;
+    return pos.whiteToMove ? legalMovesOf<White>(pos, out) : legalMovesOf<Black>(pos, out);
 }
 
 int perftDivide(Position& pos, int depth, Move* moves, u64* counts) {

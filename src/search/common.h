@@ -18,6 +18,7 @@
 #include "movegen/see.h"
 #include "movegen/validity.h"
 #include "search/nodes.h"
+#include "search/params.h"
 #include "search/picker.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
@@ -29,10 +30,6 @@ using namespace board;
 // Kind bits of en passant and promotions, and the generator flag.
 constexpr Move SpecialOrFlagged = 0xe000;
 constexpr Bitboard AllSquares = ~Bitboard{0};
-
-// Lazy windows of child evaluations, around the node's bound.
-constexpr int QuietWindow = 150;  // quiescence and shallow nodes
-constexpr int DeepWindow = 300;   // cut, all and exclusion nodes
 
 // ---- Side-dependent sets ------------------------------------------------
 
@@ -49,6 +46,17 @@ template <Colour Us> inline Bitboard enemyMinors(Worker& w) {
     return w.pos.pieceBB[pieceOf(Them, Knight)] | w.pos.pieceBB[pieceOf(Them, LightBishop)] | w.pos.pieceBB[pieceOf(Them, DarkBishop)];
 }
 template <Colour Us> inline Bitboard enemyRooks(Worker& w) { return w.pos.pieceBB[pieceOf(opposite(Us), Rook)]; }
+
+// The capture-target ladder (see PawnTargetGap): `targets` without the
+// pieces whose capture cannot close a gap of `gap` below the bound. The
+// in-check nodes stop at the minor pieces (WithRooks false).
+template <Colour Us, bool WithRooks = true> inline Bitboard ladderTargets(Worker& w, Bitboard targets, int gap) {
+    if (gap <= PawnTargetGap) return targets;
+    targets &= ~enemyPawns<Us>(w);
+    if (gap > MinorTargetGap) targets &= ~enemyMinors<Us>(w);
+    if (WithRooks && gap > RookTargetGap) targets &= ~enemyRooks<Us>(w);
+    return targets;
+}
 
 // Pawn destinations on the sixth rank or beyond (far) / fourth or beyond (half).
 template <Colour Us> inline bool farAdvance(int to) { return Us == White ? to >= 40 : to <= 23; }
@@ -239,13 +247,18 @@ inline bool isQuiet(Worker& w, Move m) { return !w.pos.pieceAt[moveTo(m)] && !is
 // ---- Move lists -------------------------------------------------------------
 
 // The largest word of the 0-terminated list from `cur` on, swapped to `cur`.
-inline Move selectBest(Move* cur) {
+inline Move swapLargestToFront(Move* cur) {
     Move* best = cur;
     for (Move* p = cur + 1; *p; ++p)
         if (*p > *best) best = p;
     std::swap(*cur, *best);
     return *cur;
 }
+
+// Marks that raise the hash move above every capture word of a list. The
+// evasion mark keeps bits 16-19 of the move's own word.
+constexpr Move HashMoveMark = 0xffff0000u;
+constexpr Move HashEvasionMark = 0xfff00000u;
 
 // Raises the hash move's word in a 0-terminated list so it is taken first.
 inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
@@ -257,6 +270,15 @@ inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
         }
 }
 
+// Evasion words: every capture's word lies above CaptureWordFloor, every
+// other evasion's at or below it. The others are ordered by a 16-bit value
+// in bits 15-30: the history score, or for the killers the two values above
+// every history score (which never exceeds 0xff00).
+constexpr Move CaptureWordFloor = 0x80000000u;
+constexpr int EvasionOrderShift = 15;
+constexpr Move FirstKillerWord = Move(0xffff) << EvasionOrderShift;
+constexpr Move SecondKillerWord = Move(0xfffe) << EvasionOrderShift;
+
 // Ordering of a full evasion list: the hash move removed (hashMark 0) or
 // raised by hashMark; captures keep their scores; the first killer, the
 // second killer, then history (masked by historyMask) order the rest.
@@ -266,10 +288,10 @@ inline void orderEvasions(Worker& w, Move* begin, Move* end, Move hashMove, Move
         const Move m = *p, low = storedMove(m);
         if (hashMove && low == hashMove) {
             *p = hashMark ? m | hashMark : 0;
-        } else if (m <= 0x80000000u) {
-            *p = m | (low == k1   ? 0x7fff8000u
-                      : low == k2 ? 0x7fff0000u
-                                  : (w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << 15);
+        } else if (m <= CaptureWordFloor) {
+            *p = m | (low == k1   ? FirstKillerWord
+                      : low == k2 ? SecondKillerWord
+                                  : (w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << EvasionOrderShift);
         }
     }
     movegen::sortDescending(begin, end);
@@ -341,11 +363,11 @@ inline void penalizeQuiet(Worker& w, Move m, int depth) {
 // ---- Children by depth ------------------------------------------------------
 
 // Zero-window child of a deep node at depth nd, not in check: quiescence
-// (when WithQuiescence and nd <= 1), shallow up to 7, else the deep type
+// (when WithQuiescence and nd <= 1), shallow up to ShallowMaxDepth, else the deep type
 // (all nodes below a cut node, cut nodes below the others).
 template <Colour Them, bool DeepIsAll, bool WithQuiescence = true> inline int zeroWindowChild(Worker& w, int beta, int nd) {
     if (WithQuiescence && nd <= 1) return qsearch<Them>(w, beta, 0);
-    if (nd <= 7) return searchShallow<Them>(w, beta, nd);
+    if (nd <= ShallowMaxDepth) return searchShallow<Them>(w, beta, nd);
     return DeepIsAll ? searchAll<Them>(w, beta, nd) : searchCut<Them>(w, beta, nd);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The largest remaining entry of `moves` from `index` on, or 0: one selection
 // pass that leaves the smaller entries behind.
-inline Move selectBest(PickerState& ps) {
+inline Move takeLargest(PickerState& ps) {
     Move* m = ps.moves + ps.index;
     Move best = *m;
     if (!best) return 0;
@@ -63,7 +63,7 @@ template <Colour Us> inline Move openSequence(Worker& w, PickerState& ps, int fi
 // Next capture by selection, the hash move skipped.
 inline Move nextCapture(PickerState& ps) {
     Move m;
-    do m = selectBest(ps);
+    do m = takeLargest(ps);
     while (m && storedMove(m) == Move(ps.hashMove));
     return m;
 }

@@ -2,6 +2,7 @@
 // the quiescence that ends it. Children are evaluated with the widest
 // window and results stored exact.
 #include "movegen/checks.h"
+#include "movegen/legality.h"
 #include "search/common.h"
 
 namespace search {
@@ -89,11 +90,7 @@ template <Colour Us> bool hasLegalMove(Worker& w, bool inCheck) {
                         : movegen::generateQuiets<Us>(w.pos, w.history, movegen::generateCaptures<Us>(w.pos, list, enemyPieces<Us>(w)));
     const u16 slot = nextPlyMove(w);
     bool found = false;
-    for (Move* m = list; m != end && !found; ++m) {
-        w.pos.makeMove(storedMove(*m));
-        found = !w.pos.kingAttacked<Us>();
-        w.pos.unmakeMove(storedMove(*m));
-    }
+    for (Move* m = list; m != end && !found; ++m) found = movegen::keepsKingSafe<Us>(w.pos, storedMove(*m));
     nextPlyMove(w) = slot;
     return found;
 }
@@ -107,17 +104,11 @@ template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
     if (pvQuiescencePrologue<false>(w, alpha, beta, answer, hashMove)) return answer;
     const PlyState* const p = w.pos.curPly;
 
-    PVResult r{w, alpha, beta, p->eval + 5};
+    PVResult r{w, alpha, beta, p->eval + StandPatBonus};
     if (r.best >= beta) return r.best;
-    Bitboard targets = enemyPieces<Us>(w);
-    if (r.best > r.alpha) {
-        r.alpha = r.best;
-    } else if (r.best < r.alpha - 160) {
-        targets &= ~enemyPawns<Us>(w);
-        if (r.best < r.alpha - 500) targets &= ~enemyMinors<Us>(w);
-        if (r.best < r.alpha - 800) targets &= ~enemyRooks<Us>(w);
-        r.best += 160;
-    }
+    if (r.best > r.alpha) r.alpha = r.best;
+    const Bitboard targets = ladderTargets<Us>(w, enemyPieces<Us>(w), r.alpha - r.best);
+    if (r.best < r.alpha - PawnTargetGap) r.best += PawnTargetGap;
 
     // Captures that pass the exchange test now; the others only at the
     // first level, after them.
@@ -125,9 +116,9 @@ template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
     Move deferred[DeferredMoves];
     int deferredCount = 0;
     movegen::generateCaptures<Us>(w.pos, list, targets);
-    raiseHashMove(list, hashMove, 0xffff0000u);
+    raiseHashMove(list, hashMove, HashMoveMark);
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = selectBest(cur);
+        const Move m = swapLargestToFront(cur);
         if ((m & movegen::ExchangeClass) || storedMove(m) == hashMove || movegen::see<Us>(w.pos, m)) {
             if (tryPVQuiescence<Us>(w, r, m, depth - 1, false)) return r.best;
         } else {
@@ -138,14 +129,14 @@ template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
         for (int i = 0; i < deferredCount; ++i)
             if (tryPVQuiescence<Us>(w, r, deferred[i], depth - 1, false)) return r.best;
 
-    if (depth >= -2 && p->eval >= r.alpha - (12 << (depth + 5)) - 100) {
+    if (depth >= -2 && p->eval >= r.alpha - checkMargin(depth + 5)) {
         // A line blocker's moves along its line are listed among the checks
         // but uncover nothing: the child is in check only if it is.
         movegen::generateChecks<Us>(w.pos, list, targets);
         for (const Move* cur = list; *cur; ++cur)
             if (tryPVQuiescence<Us>(w, r, *cur, depth - 1, false)) return r.best;
         // Quiet moves whose recorded gain can lift the score to alpha.
-        if (depth >= 0 && p->eval + 150 >= r.alpha) {
+        if (depth >= 0 && p->eval + GainMoveReach >= r.alpha) {
             movegen::generateGainMoves<Us>(w.pos, w.evalTables.gains, list, r.alpha - p->eval);
             for (const Move* cur = list; *cur; ++cur) {
                 const Move m = *cur;
@@ -171,14 +162,13 @@ template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int de
 
     PVResult r{w, alpha, beta, 0};
     Bitboard mask;
-    const int e = p->eval + 10;
+    const int e = p->eval + InCheckStandBonus;
     if (e >= alpha) {
         r.best = matedScore(w);
         mask = AllSquares;
-    } else if (e < alpha - 200) {
-        r.best = p->eval + 210;
-        mask = enemyPieces<Us>(w) & ~enemyPawns<Us>(w);
-        if (r.best < alpha - 500) mask &= ~enemyMinors<Us>(w);
+    } else if (e < alpha - InCheckFarGap) {
+        r.best = p->eval + InCheckFarScore;
+        mask = ladderTargets<Us, false>(w, enemyPieces<Us>(w) & ~enemyPawns<Us>(w), alpha - r.best);
     } else {
         r.best = e;
         mask = enemyPieces<Us>(w);
@@ -186,9 +176,9 @@ template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int de
     Move list[movegen::MaxMoves];
     const Move* end = movegen::generateEvasions<Us>(w.pos, list, mask);
     const int childDepth = end - list == 1 ? depth : depth - 1;
-    raiseHashMove(list, hashMove, 0xfff00000u);
+    raiseHashMove(list, hashMove, HashEvasionMark);
     for (Move* cur = list; *cur; ++cur)
-        if (tryPVQuiescence<Us>(w, r, selectBest(cur), childDepth, true)) return r.best;
+        if (tryPVQuiescence<Us>(w, r, swapLargestToFront(cur), childDepth, true)) return r.best;
     return r.finish();
 }
 
@@ -247,13 +237,13 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     if (inCheck) {
         Move* end = movegen::generateEvasions<Us>(w.pos, ps.moves, AllSquares);
         const long n = end - ps.moves;
-        orderEvasions(w, ps.moves, end, hashMove, 0xffff0000u, 0xffff);
+        orderEvasions(w, ps.moves, end, hashMove, HashMoveMark, 0xffff);
         ps.stage = PickGivenList;
         replyExtension = n <= 1 ? 2 : n == 2 ? 1 : 0;
     }
 
     // Singular test: is the hash move clearly better than every other move?
-    if (depth >= 16 && hashMove && replyExtension < 2 && movegen::isValid<Us>(w.pos, hashMove) &&
+    if (depth >= SingularMinDepth && hashMove && replyExtension < 2 && movegen::isValid<Us>(w.pos, hashMove) &&
         makeLegalWide<Us>(w, hashMove)) {
         const int s0 = -searchPV<Them>(w, -beta, -alpha, depth - 10, givesCheck<Us>(w));
         w.pos.unmake<Us>(hashMove);
@@ -278,7 +268,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         const bool check = givesCheck<Us>(w);
         int x = 0;
         if (pawn && farAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 2;
-        else if (w.pos.curPly->captured || check || (inCheck && phaseOf(*w.pos.curPly) >= 18)) x = 1;
+        else if (w.pos.curPly->captured || check || (inCheck && phaseOf(*w.pos.curPly) >= RichPhase)) x = 1;
         else if (pawn && halfAdvance<Us>(to) && passedAfterMove<Us>(w, to)) x = 1;
         const bool isHash = hashMove && storedMove(m) == hashMove;
         if (!isHash) replyExtension = 0;
@@ -290,13 +280,13 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         } else {
             // Zero-window probe at alpha first; the full window only for a
             // move that beats it.
-            if (check) v = nd > 7 ? -searchCutInCheck<Them>(w, -alpha, nd) : -searchShallowInCheck<Them>(w, -alpha, nd);
-            else v = nd > 7 ? -searchCut<Them>(w, -alpha, nd) : -searchShallow<Them>(w, -alpha, nd);
+            if (check) v = nd > ShallowMaxDepth ? -searchCutInCheck<Them>(w, -alpha, nd) : -searchShallowInCheck<Them>(w, -alpha, nd);
+            else v = nd > ShallowMaxDepth ? -searchCut<Them>(w, -alpha, nd) : -searchShallow<Them>(w, -alpha, nd);
             if (v > alpha) v = -searchPV<Them>(w, -beta, -alpha, nd, check);
         }
         w.pos.unmake<Us>(m);
         const bool quiet = isQuiet(w, m);
-        if (v <= alpha && quiet && p->eval > alpha - 50) penalizeQuiet(w, m, depth);
+        if (v <= alpha && quiet && p->eval > alpha - PenaltyMargin) penalizeQuiet(w, m, depth);
         if (v > best) {
             best = v;
             if (v > alpha) {

@@ -53,31 +53,26 @@ template <Colour Us> int qsearch(Worker& w, int beta, int depth) {
     Move hashMove;
     if (quiescencePrologue<Us>(w, beta, depth, answer, hashMove)) return answer;
     const PlyState* const p = w.pos.curPly;
-    Quiescence<Us> q{w, beta, p->eval + 5};
+    Quiescence<Us> q{w, beta, p->eval + StandPatBonus};
     int& best = q.best;
     if (best >= beta) return best;
     // Far below beta, captures of the small pieces cannot help.
-    Bitboard targets = enemyPieces<Us>(w);
-    if (best < beta - 160) {
-        targets &= ~enemyPawns<Us>(w);
-        if (best < beta - 500) targets &= ~enemyMinors<Us>(w);
-        if (best < beta - 800) targets &= ~enemyRooks<Us>(w);
-        if (attacksOf<Us>(*p) & enemyPawns<Us>(w)) best += 160;
-    }
+    const Bitboard targets = ladderTargets<Us>(w, enemyPieces<Us>(w), beta - best);
+    if (best < beta - PawnTargetGap && (attacksOf<Us>(*p) & enemyPawns<Us>(w))) best += PawnTargetGap;
 
     Move list[movegen::MaxMoves];
     movegen::generateCaptures<Us>(w.pos, list, targets);
-    raiseHashMove(list, hashMove, 0xffff0000u);
+    raiseHashMove(list, hashMove, HashMoveMark);
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = selectBest(cur);
+        const Move m = swapLargestToFront(cur);
         if (!(m & movegen::ExchangeClass) && storedMove(m) != hashMove && !(discovered & bit(moveFrom(m))) &&
             !movegen::see<Us>(w.pos, m))
             continue;
         if (q.tryMove(m, depth - 1)) return best;
     }
 
-    if (depth >= -1 && p->eval >= beta - (12 << (depth + 4)) - 100) {
+    if (depth >= -1 && p->eval >= beta - checkMargin(depth + 4)) {
         movegen::generateChecks<Us>(w.pos, list, targets);
         for (const Move* cur = list; *cur; ++cur) {
             // The list also holds moves of a line blocker along its line,
@@ -100,14 +95,13 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
     // Far below beta only captures are generated, of the pieces that can
     // help; best then stands for the evasions not searched.
     Bitboard mask;
-    const int e = p->eval + 10;
+    const int e = p->eval + InCheckStandBonus;
     if (e >= beta) {
         best = matedScore(w);
         mask = AllSquares;
-    } else if (e < beta - 200) {
-        best = p->eval + 210;
-        mask = enemyPieces<Us>(w) & ~enemyPawns<Us>(w);
-        if (best < beta - 500) mask &= ~enemyMinors<Us>(w);
+    } else if (e < beta - InCheckFarGap) {
+        best = p->eval + InCheckFarScore;
+        mask = ladderTargets<Us, false>(w, enemyPieces<Us>(w) & ~enemyPawns<Us>(w), beta - best);
     } else {
         best = e;
         mask = enemyPieces<Us>(w);
@@ -115,11 +109,11 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
     Move list[movegen::MaxMoves];
     const Move* end = movegen::generateEvasions<Us>(w.pos, list, mask);
     const int childDepth = end - list > 1 ? depth - 1 : depth;
-    raiseHashMove(list, hashMove, 0xfff00000u);
+    raiseHashMove(list, hashMove, HashEvasionMark);
 
     int pruned = 0;
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = selectBest(cur);
+        const Move m = swapLargestToFront(cur);
         const bool isHash = hashMove && storedMove(m) == hashMove;
         if (failsEvasionExchange<Us>(w, m, beta, hashMove)) {
             ++pruned;
@@ -127,7 +121,7 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
         }
         // A quiet evasion whose best recorded gain cannot reach beta.
         if (!w.pos.pieceAt[moveTo(m)] && !isSpecial(m) && !isHash && ownPieceFlag<Us>(*p) &&
-            maxGainOf(w, w.pos.pieceAt[moveFrom(m)], m) + p->eval < beta + 25 && beta > -MateBound) {
+            maxGainOf(w, w.pos.pieceAt[moveFrom(m)], m) + p->eval < beta + QuietEvasionMargin && beta > -MateBound) {
             ++pruned;
             continue;
         }

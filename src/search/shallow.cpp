@@ -14,7 +14,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
     if (clampZeroWindow(beta, answer)) return answer;
     PlyState* const p = w.pos.curPly;
     nextPlyMove(w) = 0;
-    if (p->eval + 1125 < beta) return beta - 1;
+    if (p->eval + ShallowGiveUpMargin < beta) return beta - 1;
     if (isRuleDraw(w)) return 0;
     const u64 key = p->key;
     if (p->eval >= beta) prefetchNullChild(w, *p);
@@ -110,7 +110,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
             return v;
         }
         best = std::max(best, v);
-        if (quiet && p->eval > beta - 50) penalizeQuiet(w, m, depth);
+        if (quiet && p->eval > beta - PenaltyMargin) penalizeQuiet(w, m, depth);
     }
     if (count == 0 && ps.stage <= PickTacticalSequence) return 0;
     w.tt.storeUpper(key, depth, best);
@@ -144,7 +144,7 @@ template <Colour Us> int searchShallowInCheck(Worker& w, int beta, int depth) {
         }
         if (!makeLegal<Us>(w, m, beta - QuietWindow, beta + QuietWindow)) continue;
         // Much material left: evasions lose less depth.
-        const int x = phaseOf(*w.pos.curPly) >= 18;
+        const int x = phaseOf(*w.pos.curPly) >= RichPhase;
         int v;
         if (givesCheck<Us>(w)) {
             v = -searchShallowInCheck<Them>(w, 1 - beta, depth - 1 + x);

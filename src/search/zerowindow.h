@@ -105,7 +105,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
             const int r = depth >= 12 ? searchCut<Us>(w, beta, depth - 4) : searchShallow<Us>(w, beta, depth - 4);
             if (r >= beta) hashMove = storedMove(nextPlyMove(w));
         }
-        if (depth >= 16 && hashMove && movegen::isValid<Us>(w.pos, hashMove))
+        if (depth >= SingularMinDepth && hashMove && movegen::isValid<Us>(w.pos, hashMove))
             singular = singularExtension<Us, searchExclude<Us>>(w, beta, depth, hashMove);
     }
 
@@ -187,7 +187,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
             return v;
         }
         ++count;
-        if (quiet && p->eval > beta - 50) penalizeQuiet(w, m, depth);
+        if (quiet && p->eval > beta - PenaltyMargin) penalizeQuiet(w, m, depth);
     }
     // Stalemate shows only when the full sequence ran; with one move
     // excluded an empty list means nothing.
@@ -209,7 +209,7 @@ template <Colour Us, DeepKind K> int inCheckNode(Worker& w, int beta, int depth,
     int best = matedScore(w), singular = 0;
     const int sd = std::max(depth, 1);
     if constexpr (T::cut) {
-        if (depth >= 16 && hashMove) singular = singularExtension<Us, searchExcludeInCheck<Us>>(w, beta, depth, hashMove);
+        if (depth >= SingularMinDepth && hashMove) singular = singularExtension<Us, searchExcludeInCheck<Us>>(w, beta, depth, hashMove);
     }
     Move list[movegen::MaxMoves + 1];
     int count = 0;
@@ -226,10 +226,10 @@ template <Colour Us, DeepKind K> int inCheckNode(Worker& w, int beta, int depth,
         int v = 0;
         if (givesCheck<Us>(w)) {
             const int nd = T::cut ? depth - 2 + (singular ? singular : 1) : depth - 1;
-            if (nd <= 7) v = -searchShallowInCheck<Them>(w, 1 - beta, nd);
+            if (nd <= ShallowMaxDepth) v = -searchShallowInCheck<Them>(w, 1 - beta, nd);
             else v = T::cut ? -searchAllInCheck<Them>(w, 1 - beta, nd) : -searchCutInCheck<Them>(w, 1 - beta, nd);
         } else {
-            const int x = phaseOf(*w.pos.curPly) >= 18;
+            const int x = phaseOf(*w.pos.curPly) >= RichPhase;
             bool done = false;
             if (count >= 1) {
                 const int t = T::cut && depth > 8 ? log2Floor(depth - 7) : 0;

@@ -34,7 +34,7 @@ TEST_F(PawnStructure, HandScoredEntries) {
     };
     const Case cases[] = {
         // Symmetric: one island each, castling rights cancel. Eight files, none
-        // free: fewFiles[8] = 0. Rank 2 light squares a2, c2, e2, g2: 1 + 2 + 2 + 1.
+        // free: fileDrawFactor[8] = 0. Rank 2 light squares a2, c2, e2, g2: 1 + 2 + 2 + 1.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, 0, 0, 6, 6},
         // a7: base (60, 75), outside (10, 20), isolated on an open file -(15, 20),
         // one island -3, king distances to a8: 10 * 42 - 5 * 42, both kings 42
@@ -138,6 +138,4 @@ TEST(PawnTables, ShelterTableIsSymmetric) {
     EXPECT_EQ(eval::shelterTable[7].files[2], tables::fileMask[5]);
     for (int f = 0; f < 4; ++f)
         for (int j = 0; j < 8; ++j) EXPECT_EQ(eval::shelterTable[f].kingFileWeights[j], eval::shelterTable[7 - f].kingFileWeights[j]);
-    EXPECT_EQ(eval::shelterTable[3].minShelter, 0);
-    EXPECT_EQ(eval::shelterTable[3].shelterConst, 10);
 }
