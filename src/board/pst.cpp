@@ -1,10 +1,6 @@
 #include "board/pst.h"
 
-#include <cstdlib>
-
 namespace board {
-
-PackedScore pst[16][64];
 
 namespace {
 
@@ -31,12 +27,14 @@ constexpr Row KD = {2, 0, -2, -5, -8, -12, -20, -30};
 constexpr Row KFe = {-15, 0, 10, 15, 15, 10, 0, -15};
 constexpr Row KRe = {-30, -5, 0, 5, 10, 5, 0, -10};
 
-}  // namespace
+constexpr int absolute(int x) { return x < 0 ? -x : x; }
 
-void buildPst() {
+constexpr PieceSquareTable build() {
+    PieceSquareTable t{};
+    auto& pst = t.scores;
     for (int s = 0; s < 64; ++s) {
         int f = s & 7, r = s >> 3;
-        int dA = std::abs(7 - f - r), dB = std::abs(f - r);
+        int dA = absolute(7 - f - r), dB = absolute(f - r);
         int firstRank = r == 0 ? 5 : 0;
         pst[Pawn][s] = (r == 0 || r == 7) ? 0 : pack(PFo[f] + PRo[r], PFe[f] + PRe[r]);
         int knightOpening = (s == A8 || s == H8) ? -120 : NRo[r] + NFo[f];
@@ -50,6 +48,11 @@ void buildPst() {
     }
     for (int c = 1; c <= 7; ++c)
         for (int s = 0; s < 64; ++s) pst[c + 8][s] = -pst[c][63 - s];
+    return t;
 }
+
+}  // namespace
+
+constexpr PieceSquareTable pieceSquareTable = build();
 
 }  // namespace board

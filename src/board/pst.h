@@ -1,5 +1,5 @@
 // Piece-square tables: an (opening, endgame) bonus per piece code and square,
-// computed at start-up from one-dimensional weight rows.
+// computed at compile time from one-dimensional weight rows.
 #pragma once
 
 #include "board/types.h"
@@ -8,8 +8,10 @@ namespace board {
 
 // Indexed [piece code][square]; Black entries are negated, so summing over
 // all pieces gives White's total minus Black's.
-extern PackedScore pst[16][64];
-
-void buildPst();
+struct PieceSquareTable {
+    PackedScore scores[16][64];
+};
+extern const PieceSquareTable pieceSquareTable;
+inline constexpr auto& pst = pieceSquareTable.scores;
 
 }  // namespace board

@@ -4,9 +4,6 @@
 
 namespace eval {
 
-u8 kpkPawnToMove[KpkBytes];
-u8 kpkDefenderToMove[KpkBytes];
-
 namespace {
 
 using namespace tables;
@@ -47,9 +44,9 @@ bool promotionWins(int wk, int bk, int q) {
     return false;
 }
 
-}  // namespace
-
-void buildKpkTables() {
+// Solves the ending by retrograde analysis.
+KpkTables solve() {
+    KpkTables solved{};
     // For a White king square and a pawn square (a2..h7): the Black king
     // squares where White to move wins, and where Black to move loses.
     static Bitboard whiteWins[64][64], blackLoses[64][64];
@@ -103,9 +100,16 @@ void buildKpkTables() {
                     pawnToMove |= u8(((whiteWins[wk][p] >> bk) & 1) << file);
                     defenderToMove |= u8(((blackLoses[wk][p] >> bk) & 1) << file);
                 }
-                kpkPawnToMove[(wk * 64 + bk) * 6 + rank - 1] = pawnToMove;
-                kpkDefenderToMove[(wk * 64 + bk) * 6 + rank - 1] = defenderToMove;
+                solved.pawnToMove[(wk * 64 + bk) * 6 + rank - 1] = pawnToMove;
+                solved.defenderToMove[(wk * 64 + bk) * 6 + rank - 1] = defenderToMove;
             }
+    return solved;
 }
+
+}  // namespace
+
+// Solved while the program loads: the geometry it reads is a compile-time
+// constant, so it is ready before any dynamic initialisation.
+const KpkTables kpkTables = solve();
 
 }  // namespace eval

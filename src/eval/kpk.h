@@ -9,12 +9,14 @@
 namespace eval {
 
 constexpr int KpkBytes = 64 * 64 * 6;  // bit file(pawn) of byte (wk * 64 + bk) * 6 + rank(pawn) - 1
-extern u8 kpkPawnToMove[KpkBytes];
-extern u8 kpkDefenderToMove[KpkBytes];
-
-// Solves the ending by retrograde analysis; call once at start-up, after the
-// geometry tables (tables::initTables).
-void buildKpkTables();
+struct KpkTables {
+    u8 pawnToMove[KpkBytes];
+    u8 defenderToMove[KpkBytes];
+};
+// Solved by retrograde analysis when the program starts.
+extern const KpkTables kpkTables;
+inline constexpr auto& kpkPawnToMove = kpkTables.pawnToMove;
+inline constexpr auto& kpkDefenderToMove = kpkTables.defenderToMove;
 
 // True when the table holds a win for White king wk, Black king bk and White
 // pawn p (p on ranks 2 to 7). Illegal placements may answer anything.

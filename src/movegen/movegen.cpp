@@ -7,14 +7,16 @@ namespace movegen {
 using namespace board;
 using namespace tables;
 
-u32 captureScore[16][16];
+namespace {
 
-void initCaptureScore() {
+constexpr CaptureScoreTable buildCaptureScore() {
+    CaptureScoreTable t{};
+    auto& captureScore = t.words;
     // Exchange class by colour-free piece kind: pawn, minor, rook, queen, king.
-    static const int cls[8] = {0, 0, 1, 4, 1, 1, 2, 3};
-    static const int victimBase[8] = {0, 168, 176, 0, 184, 184, 192, 200};
-    static const int moverBonus[8] = {0, 8, 7, 3, 6, 6, 5, 4};
-    static const u32 emptyColumn[8] = {0, 0x06008000, 0x05008000, 0x07000000, 0x04008000, 0x04008000, 0x03008000, 0x02008000};
+    constexpr int cls[8] = {0, 0, 1, 4, 1, 1, 2, 3};
+    constexpr int victimBase[8] = {0, 168, 176, 0, 184, 184, 192, 200};
+    constexpr int moverBonus[8] = {0, 8, 7, 3, 6, 6, 5, 4};
+    constexpr u32 emptyColumn[8] = {0, 0x06008000, 0x05008000, 0x07000000, 0x04008000, 0x04008000, 0x03008000, 0x02008000};
     for (int m = 1; m <= 7; ++m) {
         for (int v = 0; v <= 7; ++v) {
             u32 word;
@@ -31,7 +33,12 @@ void initCaptureScore() {
             captureScore[m + 8][v] = word;
         }
     }
+    return t;
 }
+
+}  // namespace
+
+constexpr CaptureScoreTable captureScoreTable = buildCaptureScore();
 
 namespace {
 

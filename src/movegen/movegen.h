@@ -18,11 +18,14 @@ constexpr int MaxMoves = 512;
 
 // Ordering words by [mover code][victim code]; the empty-victim column is
 // used for evasions to empty squares.
-extern u32 captureScore[16][16];
+struct CaptureScoreTable {
+    u32 words[16][16];
+};
+extern const CaptureScoreTable captureScoreTable;
+inline constexpr auto& captureScore = captureScoreTable.words;
 // Bits 20-21 of a capture's word: the victim is worth as much as the mover
 // or more, so the capture cannot lose material.
 constexpr Move ExchangeClass = 0x300000;
-void initCaptureScore();
 
 // History score by piece code and destination (2048 = neutral): the quiet
 // moves' ordering values. Each search thread keeps its own.

@@ -6,10 +6,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
-#include "board/tables.h"
-#include "eval/kpk.h"
 #include "eval/material.h"
-#include "board/pst.h"
 #include "movegen/movegen.h"
 #include "protocol/options.h"
 #include "protocol/bench.h"
@@ -82,19 +79,7 @@ void startUp() {
     initEngine();
 }
 
-void initTables() {
-    static bool built = false;
-    if (built) return;
-    built = true;
-    tables::randomState = 1;
-    movegen::initCaptureScore();
-    tables::initTables();
-    board::buildPst();
-    eval::buildKpkTables();
-}
-
 void initEngine() {
-    initTables();
     engine().applyHashSize();
     engine().newGame();
 }

@@ -9,14 +9,10 @@ namespace protocol {
 inline constexpr const char* EngineVersion = TROSKAV_VERSION;
 inline constexpr const char* EngineName = "TROSKAV " TROSKAV_VERSION " w32";
 
-// Builds every table and sets up the initial position; prints the banner.
+// Sizes the table and sets up the initial position; prints the banner.
 void startUp();
 // The same without the banner, for programs that use the engine's code.
 void initEngine();
-// Only the tables that never change after start-up (geometry, keys,
-// piece-square, king-and-pawn, capture ordering), for programs and tests
-// that set up positions of their own; safe to call more than once.
-void initTables();
 // Reads and dispatches lines until "quit" or the end of input; returns the
 // program's exit status.
 int mainLoop();

@@ -13,7 +13,6 @@ namespace {
 
 class Fen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     std::unique_ptr<Position> pos = std::make_unique<Position>();
 };
 

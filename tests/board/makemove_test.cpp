@@ -64,10 +64,7 @@ void expectIncrementalStateMatchesScratch() {
     pos.curPly->material = incremental.material;
 }
 
-class MakeMove : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::startEngine(); }
-};
+class MakeMove : public ::testing::Test {};
 
 const char* const playoutStarts[] = {
     "startpos",

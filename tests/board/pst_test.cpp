@@ -6,7 +6,6 @@
 using board::pst;
 
 TEST(PieceSquare, TableValues) {
-    test::startEngine();
     const struct {
         int piece, square, opening, endgame;
     } cases[] = {

@@ -19,10 +19,7 @@ Bitboard squares(std::initializer_list<int> list) {
     return b;
 }
 
-class Tables : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::startEngine(); }
-};
+class Tables : public ::testing::Test {};
 
 }  // namespace
 

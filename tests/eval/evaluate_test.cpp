@@ -27,7 +27,6 @@ using eval::WidestLow;
 
 class Evaluate : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     // Full evaluation of the current position (the cache is emptied first).
     static int fullWhiteScore() {
         setup.tables().clearCache();

@@ -21,7 +21,6 @@ using eval::EvalState;
 
 class KingSafety : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     // Runs the piece terms of both sides, then the king-safety step alone;
     // returns the state with acc holding only what the king-safety step added.
     static EvalState kingTerms() {

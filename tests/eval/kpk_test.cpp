@@ -12,10 +12,7 @@ using eval::kpkDefenderToMove;
 using eval::kpkPawnToMove;
 using eval::kpkWin;
 
-class KingAndPawn : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::startEngine(); }
-};
+class KingAndPawn : public ::testing::Test {};
 
 // Plain square arithmetic, kept apart from the engine's tables.
 bool onBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }

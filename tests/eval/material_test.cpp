@@ -24,10 +24,7 @@ int indexOf(const Counts& w, const Counts& b) {
            1728 * b.N + 5184 * w.P + 46656 * b.P;
 }
 
-class MaterialTable : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::startEngine(); }
-};
+class MaterialTable : public ::testing::Test {};
 
 TEST_F(MaterialTable, EntriesOfSimpleMaterial) {
     struct Case {

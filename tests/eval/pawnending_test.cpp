@@ -22,7 +22,6 @@ namespace {
 
 class PawnEnding : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     static const eval::MaterialEntry& material() {
         return eval::materialEntry(eval::materialIndex(pos.curPly->material));
     }

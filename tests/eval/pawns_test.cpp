@@ -17,7 +17,6 @@ using eval::PawnEntry;
 
 class PawnStructure : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     static PawnEntry entryOf(const std::string& fen) {
         setup.set("fen " + fen);
         PawnEntry e{};
@@ -131,7 +130,6 @@ TEST_F(PawnStructure, ProbeComputesOnMissAndKeepsOnHit) {
 }  // namespace
 
 TEST(PawnTables, ShelterTableIsSymmetric) {
-    test::startEngine();
     EXPECT_EQ(eval::shelterTable[0].files[0], tables::fileMask[0]);
     EXPECT_EQ(eval::shelterTable[0].files[1], tables::fileMask[1]);
     EXPECT_EQ(eval::shelterTable[7].files[0], tables::fileMask[7]);

@@ -20,7 +20,6 @@ using eval::EvalState;
 
 class PieceTerms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     // Sets up the position and runs the pieces of both sides; the returned
     // state's acc holds White's terms only (Black's are run afterwards into
     // a separate sum so the attack facts of both sides are complete).

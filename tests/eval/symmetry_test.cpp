@@ -30,7 +30,6 @@ namespace {
 class Symmetry : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test::startEngine();
         positions = new std::vector<std::string>(generatePositions());
     }
     static void TearDownTestSuite() { delete positions; }

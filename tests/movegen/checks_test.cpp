@@ -93,7 +93,6 @@ TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
 int square(const char* s) { return (s[0] - 'a') + 8 * (s[1] - '1'); }
 
 TEST(CheckingMoves, SafetyFilterAndCandidates) {
-    test::startEngine();
     enum MaskKind { EnemyPieces, QueenAndRooks };
     struct Case {
         const char* what;

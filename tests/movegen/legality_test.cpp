@@ -63,7 +63,6 @@ int compareWithMaking(const std::string& fen) {
 // stepping back along a checking slider's line, double checks, and castling
 // out of, through and into attacks.
 TEST(Legality, AgreesWithMakingTheMoveInCornerPositions) {
-    test::startEngine();
     const char* fens[] = {
         "4k3/8/8/8/4r3/8/4R3/4K3 w - - 0 1",            // rook pinned on a file
         "4k3/8/8/8/8/2b5/3B4/4K3 w - - 0 1",            // bishop pinned on a diagonal

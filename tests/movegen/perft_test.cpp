@@ -44,7 +44,6 @@ std::vector<PerftCase> loadCases(u64 maxNodes, const char* file = TROSKAV_TEST_D
 }  // namespace
 
 TEST(Perft, StandardPositions) {
-    test::startEngine();
     auto cases = loadCases(5000000);
     ASSERT_GE(cases.size(), 20u);
     for (const PerftCase& c : cases) {
@@ -57,7 +56,6 @@ TEST(Perft, StandardPositions) {
 // passant into a discovered check, promotions with and without check, and
 // castling through attacked squares (counts from an independent generator).
 TEST(Perft, RuleCorners) {
-    test::startEngine();
     const PerftCase cases[] = {
         {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 3, 492},                 // en passant pinned along a diagonal
         {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},            // en passant with a discovered check
@@ -79,7 +77,6 @@ TEST(Perft, RuleCorners) {
 // Chess960 start positions to depth 4 and later positions with rights on
 // inner rooks to depth 3 and beyond (counts from an independent generator).
 TEST(Perft, Chess960Positions) {
-    test::startEngine();
     test::Chess960Rules rules(setup.pos);
     auto cases = loadCases(1000000, TROSKAV_TEST_DATA "/perft960.epd");
     ASSERT_GE(cases.size(), 150u);

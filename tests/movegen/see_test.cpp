@@ -67,7 +67,6 @@ const Case cases[] = {
 };
 
 TEST(StaticExchange, CasesAndTheirMirrorImages) {
-    test::startEngine();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setup.set(std::string("fen ") + c.fen);

@@ -99,7 +99,6 @@ TEST(Validity, AgreesWithTheGenerators) {
 // positions, where the standard castling words never fit (and the Chess960
 // ones never do in standard chess).
 TEST(Validity, AgreesWithTheGeneratorsInChess960) {
-    test::startEngine();
     test::Chess960Rules rules(setup.pos);
     const std::vector<Move> words = candidateWords();
     std::vector<std::string> starts;
@@ -138,7 +137,6 @@ TEST(Validity, AgreesWithTheGeneratorsInChess960) {
 
 // Stored words met in positions where they no longer fit.
 TEST(Validity, StoredMovesFromOtherPositions) {
-    test::startEngine();
     struct Case {
         const char* fen;
         Move move;

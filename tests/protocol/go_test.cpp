@@ -26,7 +26,6 @@ long long millisSince(Clock::time_point t) {
 
 // Legal moves of a position, as move texts.
 std::vector<std::string> legalMoveTexts(const std::string& position) {
-    test::startEngine();
     setup.set(position);
     Move moves[512];
     int n = movegen::legalMoves(pos, moves);

@@ -28,7 +28,6 @@ test::Game setup;
 // Whether `moves` (coordinate texts) can be played one after the other from
 // `position` ("startpos ..." or "fen ...", with or without "moves").
 bool isLegalLine(const std::string& position, const std::vector<std::string>& moves) {
-    test::startEngine();
     std::string played = position.find(" moves") == std::string::npos ? position + " moves" : position;
     for (const std::string& move : moves) {
         setup.set(played);

@@ -93,7 +93,6 @@ std::set<std::string> legalMoves(bool* inCheck = nullptr) {
 class SyzygyEngine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test::startEngine();
         ASSERT_EQ(search::syzygy::init(Tables).largest, 4);
     }
     static void TearDownTestSuite() { search::syzygy::init(""); }

@@ -20,7 +20,6 @@ namespace {
 
 class Root : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::startEngine(); }
     void SetUp() override { ASSERT_TRUE(pool.table().resize(8)); }
 
     // The game position for the next searches.

@@ -95,7 +95,6 @@ std::set<std::string> bestByProbe(const syzygy::RootProbe& probe, bool rule50, c
 class TablebaseRoot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test::startEngine();
         ASSERT_EQ(syzygy::init(Tables).largest, 4);
     }
     static void TearDownTestSuite() { syzygy::init(""); }

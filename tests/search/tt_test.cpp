@@ -31,7 +31,6 @@ const u64 K = keyWithLock(0xabcdef01u);
 class HashTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        test::startEngine();
         tt().resize(4);
     }
     void SetUp() override {

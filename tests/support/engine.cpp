@@ -18,12 +18,9 @@
 
 namespace test {
 
-void startEngine() { protocol::initTables(); }
-
 Game::Game() : evalTables(std::make_unique<eval::EvalTables>()) {}
 
 void Game::set(const std::string& text) {
-    startEngine();
     const board::Rejection r = protocol::setUpPosition(pos, tables(), text.c_str());
     if (r) ADD_FAILURE() << "position " << text << ": " << r.text;
 }
@@ -40,7 +37,6 @@ void Game::setOccupancy(Bitboard occ) {
 }
 
 void startEngine(protocol::Engine& engine) {
-    startEngine();
     if (engine.pool.table().sizeInBytes() != 0) return;
     engine.applyHashSize();
     engine.newGame();
@@ -69,7 +65,6 @@ std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pli
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
     };
-    startEngine();
     std::vector<std::string> fens;
     u64 seed = 0x9e3779b97f4a7c15ULL;
     for (const char* start : starts)

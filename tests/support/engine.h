@@ -13,9 +13,6 @@
 
 namespace test {
 
-// Builds the tables that never change (once per test program).
-void startEngine();
-
 // A position of a test's own, set up as the position command sets up the
 // engine's game (the set-up position fully evaluated with the game's own
 // evaluation tables, then the moves made).
@@ -39,8 +36,8 @@ private:
 std::string fenOf(const Position& pos);
 
 // Makes an engine of a test's own what start-up makes the command loop's:
-// the tables built, its transposition table at its size and a new game set
-// up (once per engine).
+// its transposition table at its size and a new game set up (once per
+// engine).
 void startEngine(protocol::Engine& engine);
 // The engine's "position" command with `text`.
 void setPosition(protocol::Engine& engine, const std::string& text);

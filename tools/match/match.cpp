@@ -1050,7 +1050,6 @@ int main(int argc, char** argv) {
     const Options opt = parseOptions(argc, argv);
     signal(SIGPIPE, SIG_IGN);
 
-    protocol::initTables();
     chess960Rules = opt.chess960;
 
     const vector<Opening> openings = loadOpenings(opt.openingsFile);
