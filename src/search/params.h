@@ -5,6 +5,8 @@
 // DeepTraits (zerowindow.h).
 #pragma once
 
+#include <algorithm>
+
 namespace search::node {
 
 // ---- Node types by depth ------------------------------------------------------
@@ -14,6 +16,11 @@ namespace search::node {
 constexpr int ShallowMaxDepth = 7;
 // Singular tests of the hash move run from this depth on.
 constexpr int SingularMinDepth = 16;
+// Deep nodes prune (late moves, hanging quiet moves, futility) and may start
+// at the captures-and-checks sequence only below this depth.
+constexpr int PruningMaxDepth = 20;
+// The singular tests search the other moves at this depth.
+constexpr int singularTestDepth(int depth) { return depth - std::min(depth / 2, 12); }
 // Phase (bits 0-7 of the material word) from which the side to move counts
 // as having much material left: its evasions lose less depth.
 constexpr int RichPhase = 18;
@@ -52,18 +59,77 @@ constexpr int CheckMarginUnit = 12;
 constexpr int CheckMarginBase = 100;
 constexpr int checkMargin(int shift) { return (CheckMarginUnit << shift) + CheckMarginBase; }
 
-// A quiet evasion of the in-check quiescence is dropped when its best
-// recorded gain leaves the static score this far short of beta.
+// A quiet evasion of the in-check quiescence is dropped when the static
+// score plus its best recorded gain stays below beta + QuietEvasionMargin.
 constexpr int QuietEvasionMargin = 25;
 // The PV quiescence tries quiet gain moves when the static score lies within
 // this much of alpha.
 constexpr int GainMoveReach = 150;
+
+// ---- Null move and internal iterative deepening ----------------------------------------
+
+// The null move's child searches NullMoveReduction less deep, and one half
+// ply less per NullExtraStep by which the static score exceeds beta (counting
+// at most NullExtraCap of the excess).
+constexpr int NullMoveReduction = 8;
+constexpr int NullExtraStep = 32;
+constexpr int NullExtraCap = 96;
+// A node without a hash move first searches itself this much shallower; a
+// PV node from PvIidTwoStepDepth on searches twice as much shallower first.
+constexpr int IidReduction = 4;
+// The PV node deepens without a hash move from PvIidMinDepth, and with one
+// from PvIidTwoStepDepth when the deepest bound it read lies more than
+// PvIidStaleDepth below the node.
+constexpr int PvIidMinDepth = 6;
+constexpr int PvIidTwoStepDepth = 10;
+constexpr int PvIidStaleDepth = 8;
+
+// ---- Deep nodes ------------------------------------------------------------------------
+
+// A deep node starts at the captures and checks when beta lies at least
+// CaptureOnlyPerDepth * depth - DeepTraits::captureOnlyMargin above the
+// static score, and leaves out the pawn captures from PawnCaptureMargin less.
+constexpr int CaptureOnlyPerDepth = 48;
+constexpr int PawnCaptureMargin = 96;
+// An all or exclusion node drops a quiet move that hangs material when the
+// static score plus (2 << (depth - 6)) stays this far below beta.
+constexpr int HangingMoveMargin = 125;
+// Futility: a move whose child's static score lies this far (less the moves
+// tried so far) below beta, beyond (2 << (depth - 6)), is not searched.
+constexpr int FutilityMargin = 15;
 
 // ---- Shallow nodes -------------------------------------------------------------------
 
 // A shallow node whose static score lies further below beta than a queen
 // (975) past the lazy window (QuietWindow) fails low at once.
 constexpr int ShallowGiveUpMargin = 975 + QuietWindow;  // 1125
+// A shallow node whose static score lies this far above beta fails high
+// without a search.
+constexpr int shallowStaticMargin(int depth) { return 10 * depth + 70; }
+// Below beta by more than this a shallow node tries only captures and checks.
+constexpr int shallowTacticalMargin(int depth) { return 8 * depth + 50; }
+// The shallow node's own target ladder, on the static score raised by
+// ShallowReachPerDepth per half ply: pawns go beyond ShallowPawnGap, minor
+// pieces (up to ShallowMinorDepth) beyond ShallowMinorGap, rooks beyond
+// ShallowRookGap, and each class left out adds its credit to the node's best
+// score (pawns only when one is attacked).
+constexpr int ShallowReachPerDepth = 32;
+constexpr int ShallowPawnGap = 75;
+constexpr int ShallowMinorGap = 400;
+constexpr int ShallowRookGap = 600;
+constexpr int ShallowPawnCredit = 125;
+constexpr int ShallowMinorCredit = 300;
+constexpr int ShallowRookCredit = 200;
+constexpr int ShallowMinorDepth = 3;
+// Up to ShallowGainDepth, a static score within GainPerDepth * depth below
+// beta lets gain moves stand in for the quiet moves: those whose recorded
+// gain reaches beta - eval + GainPerDepth * depth + GainSlack.
+constexpr int GainPerDepth = 4;
+constexpr int GainSlack = 5;
+constexpr int ShallowGainDepth = 3;
+// Late quiet moves are dropped when the best recorded gain plus 2 * depth
+// leaves the static score below beta + ShallowLateBase + 2 * (moves tried).
+constexpr int ShallowLateBase = 40;
 
 // ---- History ----------------------------------------------------------------------------
 

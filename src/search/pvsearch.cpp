@@ -221,12 +221,10 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // A node without a legal move stores nothing, so each of its shallower
     // searches would iterate again below it, in a tree that grows with the
     // depth without making a move (and so without a time check): it ends here.
-    const bool deepens = !hashMove ? depth >= 6 : depth >= 10 && depth > deepestBound + 8;
+    const bool deepens = !hashMove ? depth >= PvIidMinDepth : depth >= PvIidTwoStepDepth && depth > deepestBound + PvIidStaleDepth;
     if (deepens && !hasLegalMove<Us>(w, inCheck)) return inCheck ? matedScore(w) : 0;
-    if (!hashMove && depth >= 6) {
-        if (depth < 10 || iterate(depth - 8)) iterate(depth - 4);
-    } else if (hashMove && depth >= 10 && depth > deepestBound + 8) {
-        if (iterate(depth - 8)) iterate(depth - 4);
+    if (deepens) {
+        if ((!hashMove && depth < PvIidTwoStepDepth) || iterate(depth - 2 * IidReduction)) iterate(depth - IidReduction);
     }
 
     // In check every evasion is generated and ordered here; few replies
@@ -247,7 +245,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         makeLegalWide<Us>(w, hashMove)) {
         const int s0 = -searchPV<Them>(w, -beta, -alpha, depth - 10, givesCheck<Us>(w));
         w.pos.unmake<Us>(hashMove);
-        const int h = depth / 2, rd = depth - std::min(h, 12);
+        const int h = depth / 2, rd = singularTestDepth(depth);
         auto exclude = inCheck ? searchExcludeInCheck<Us> : searchExclude<Us>;
         if (exclude(w, s0 - h, rd, hashMove) < s0 - h) {
             replyExtension = 1;

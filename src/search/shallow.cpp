@@ -21,7 +21,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
     Move hashMove;
     if (probe<ShallowProbe, Us>(w, key, beta, depth, answer, hashMove)) return answer;
     if (probeTablebase(w, key, depth, answer)) return answer;
-    if (p->eval - (10 * depth + 70) >= beta) return p->eval;
+    if (p->eval - shallowStaticMargin(depth) >= beta) return p->eval;
 
     int best = std::min(p->eval, beta - 1);
     if (p->eval >= beta && ownPieceFlag<Us>(*p)) {
@@ -39,24 +39,24 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
     PickerState ps;
     startPicker(ps, PickFullSequence, hashMove);
     Bitboard targets = enemyPieces<Us>(w);
-    if (p->eval + 8 * depth + 50 < beta) {
+    if (p->eval + shallowTacticalMargin(depth) < beta) {
         ps.stage = PickTacticalSequence;
-        const int v = p->eval + 32 * depth;
-        if (beta >= v + 75) {
+        const int v = p->eval + ShallowReachPerDepth * depth;
+        if (beta >= v + ShallowPawnGap) {
             targets &= ~enemyPawns<Us>(w);
-            if (attacksOf<Us>(*p) & enemyPawns<Us>(w)) best += 125;
-            if (depth <= 3 && beta >= v + 400) {
+            if (attacksOf<Us>(*p) & enemyPawns<Us>(w)) best += ShallowPawnCredit;
+            if (depth <= ShallowMinorDepth && beta >= v + ShallowMinorGap) {
                 targets &= ~enemyMinors<Us>(w);
-                best += 300;
-                if (beta >= v + 600) {
+                best += ShallowMinorCredit;
+                if (beta >= v + ShallowRookGap) {
                     targets &= ~enemyRooks<Us>(w);
-                    best += 200;
+                    best += ShallowRookCredit;
                 }
             }
         }
-    } else if (depth <= 3 && p->eval + 4 * depth < beta) {
+    } else if (depth <= ShallowGainDepth && p->eval + GainPerDepth * depth < beta) {
         ps.stage = PickGainSequence;
-        ps.gainThreshold = beta - p->eval + 4 * depth + 5;
+        ps.gainThreshold = beta - p->eval + GainPerDepth * depth + GainSlack;
     }
     ps.targetMask = targets;
 
@@ -72,7 +72,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         const bool uncovers = discovered & bit(from);
         // Late quiet moves whose best recorded gain does not reach beta.
         if (count >= depth && ps.stage == PickQuiets && ownPieceFlag<Us>(*p) && !(m & SpecialOrFlagged) && !uncovers &&
-            maxGainOf(w, piece, m) + 2 * depth + p->eval < beta + 40 + 2 * count) {
+            maxGainOf(w, piece, m) + 2 * depth + p->eval < beta + ShallowLateBase + 2 * count) {
             ++count;
             continue;
         }

@@ -18,7 +18,7 @@ template <DeepKind K> struct DeepTraits {
     static constexpr ProbeForm probe = cut ? CutProbe : exclude ? ExcludeProbe : AllProbe;
     static constexpr ProbeForm checkProbe = cut ? CutCheckProbe : exclude ? ExcludeCheckProbe : AllCheckProbe;
     // The node starts at the captures-and-checks sequence when beta lies at
-    // least 48 * depth - captureOnlyMargin above the static score.
+    // least CaptureOnlyPerDepth * depth - captureOnlyMargin above the static score.
     static constexpr int captureOnlyMargin = cut ? 240 : 192;
     // Late-move pruning: a quiet move is dropped when its recorded gain
     // plus (lateGain << (depth - 6)) and the static score stay below
@@ -68,7 +68,7 @@ template <Colour Us, DeepKind K, ProbeForm F> inline DeepEntry deepPrologue(Work
 // Singular extension of a hash move: how much better than every other move
 // is it? X is the own exclusion search (plain or in check).
 template <Colour Us, int (*X)(Worker&, int, int, Move)> inline int singularExtension(Worker& w, int beta, int depth, Move hashMove) {
-    const int rd = depth - std::min(depth / 2, 12), d = w.pos.plyIndex() - 1;
+    const int rd = singularTestDepth(depth), d = w.pos.plyIndex() - 1;
     if (X(w, beta - depth, rd, hashMove) >= beta - depth) return 0;
     int s = 4 * d <= depth ? 2 : 1;
     if (X(w, beta - 2 * depth, rd, hashMove) < beta - 2 * depth) s += 8 * d <= depth ? 2 : 1;
@@ -88,7 +88,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
     // Null move, the child's depth reduced further the more eval exceeds beta.
     if (p->eval >= beta && ownPieceFlag<Us>(*p)) {
         w.pos.makeNull();
-        const int nd = depth - 8 - std::min(p->eval - beta, 96) / 32;
+        const int nd = depth - NullMoveReduction - std::min(p->eval - beta, NullExtraCap) / NullExtraStep;
         const int v = -zeroWindowChild<Them, T::cut>(w, 1 - beta, nd);
         w.pos.unmakeNull();
         if (v >= beta) {
@@ -102,7 +102,8 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
         // Internal iterative deepening: a shallower search of this node
         // finds the move to try first.
         if (!hashMove) {
-            const int r = depth >= 12 ? searchCut<Us>(w, beta, depth - 4) : searchShallow<Us>(w, beta, depth - 4);
+            const int d = depth - IidReduction;
+            const int r = d > ShallowMaxDepth ? searchCut<Us>(w, beta, d) : searchShallow<Us>(w, beta, d);
             if (r >= beta) hashMove = storedMove(nextPlyMove(w));
         }
         if (depth >= SingularMinDepth && hashMove && movegen::isValid<Us>(w.pos, hashMove))
@@ -114,10 +115,10 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
     startPicker(ps, PickFullSequence, hashMove);
     Bitboard targets = enemyPieces<Us>(w);
     int count = 0;
-    if (depth < 20 && beta - p->eval >= 48 * depth - T::captureOnlyMargin) {
+    if (depth < PruningMaxDepth && beta - p->eval >= CaptureOnlyPerDepth * depth - T::captureOnlyMargin) {
         ps.stage = PickTacticalSequence;
         count = 1;
-        if (beta - p->eval >= 48 * depth - 96) targets &= ~enemyPawns<Us>(w);
+        if (beta - p->eval >= CaptureOnlyPerDepth * depth - PawnCaptureMargin) targets &= ~enemyPawns<Us>(w);
     }
     ps.targetMask = targets;
 
@@ -133,7 +134,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
         }
         const int from = moveFrom(m), to = moveTo(m), piece = w.pos.pieceAt[from];
         const bool quietStage = ps.stage == PickQuiets;
-        if (depth < 20) {
+        if (depth < PruningMaxDepth) {
             // Late-move pruning by the recorded gain of the move.
             if (count > 5 && quietStage && !(m & SpecialOrFlagged) && !(discovered & bit(from)) &&
                 maxGainOf(w, piece, m) + (T::lateGain << (depth - 6)) + p->eval < beta + T::lateBase + 2 * count) {
@@ -141,7 +142,7 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
                 continue;
             }
             // Quiet moves that hang material, when even a gain will not do.
-            if (!T::cut && quietStage && (2 << (depth - 6)) + p->eval < beta + 125 && from != w.pos.kingSquare<Us>() &&
+            if (!T::cut && quietStage && (2 << (depth - 6)) + p->eval < beta + HangingMoveMargin && from != w.pos.kingSquare<Us>() &&
                 !(discovered & bit(from)) && !(m & MoveFlag) && !movegen::see<Us>(w.pos, m)) {
                 ++count;
                 continue;
@@ -164,8 +165,8 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
                        : -searchCutInCheck<Them>(w, 1 - beta, depth - 1);
         } else {
             // Futility: the position after the move stays far below beta.
-            if (count > T::futilityCount && depth < 20 && !w.pos.curPly->captured &&
-                (2 << (depth - 6)) - w.pos.curPly->eval < beta - 15 + count) {
+            if (count > T::futilityCount && depth < PruningMaxDepth && !w.pos.curPly->captured &&
+                (2 << (depth - 6)) - w.pos.curPly->eval < beta - FutilityMargin + count) {
                 w.pos.unmake<Us>(m);
                 ++count;
                 continue;
