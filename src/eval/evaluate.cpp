@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "eval/kingsafety.h"
 #include "eval/material.h"
+#include "eval/params.h"
 #include "eval/passed.h"
 #include "eval/pawnending.h"
 #include "eval/pawns.h"
@@ -34,9 +35,9 @@ template <Colour C> bool countsInIndex(const Position& pos) {
 template <Colour C> int sideMaterial(const Position& pos) {
     constexpr int own = occupancyIndex(C);
     const Bitboard light = pos.pieceBB[own + LightBishop], dark = pos.pieceBB[own + DarkBishop];
-    return 975 * popCount(pos.pieceBB[own + Queen]) + 500 * popCount(pos.pieceBB[own + Rook]) +
-           325 * (popCount(pos.pieceBB[own + Knight]) + popCount(light) + popCount(dark)) +
-           100 * popCount(pos.pieceBB[own + Pawn]) + (light && dark ? 50 : 0);
+    return PlainQueenValue * popCount(pos.pieceBB[own + Queen]) + PlainRookValue * popCount(pos.pieceBB[own + Rook]) +
+           PlainMinorValue * (popCount(pos.pieceBB[own + Knight]) + popCount(light) + popCount(dark)) +
+           PlainPawnValue * popCount(pos.pieceBB[own + Pawn]) + (light && dark ? PlainBishopPair : 0);
 }
 
 template <Colour C> bool hasPieces(const Position& pos) {
@@ -50,7 +51,7 @@ int cornerDistance(int king, bool lightBishop) {
     const int a = lightBishop ? A8 : A1, b = lightBishop ? H1 : H8;
     auto dist = [king](int corner) {
         const int df = std::abs(fileOf(king) - fileOf(corner)), dr = std::abs(rankOf(king) - rankOf(corner));
-        return 20 * std::max(df, dr) + 10 * std::min(df, dr);
+        return CornerLongStep * std::max(df, dr) + CornerShortStep * std::min(df, dr);
     };
     return std::min(dist(a), dist(b));
 }
@@ -115,7 +116,7 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
         p.flags = e.flags;
     } else {
         value = countMaterial(pos);
-        scale = 128;
+        scale = FullScale;
         p.flags = u8((hasPieces<White>(pos) ? MaterialWhitePieces : 0) | (hasPieces<Black>(pos) ? MaterialBlackPieces : 0));
     }
     const int phase = int(p.material & 0xff);
@@ -145,7 +146,7 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
         const int positional = parent.evalPositional + blend(change, phase);
         const int estimate = value + positional;
         const i64 moverView = Us == White ? -estimate : estimate;
-        const i64 margin = 16 * parent.lazyDepth;
+        const i64 margin = LazyMarginPerStep * parent.lazyDepth;
         if (moverView < lo - margin || moverView > hi + margin) {
             p.eval = Us == White ? estimate : -estimate;
             p.lazyDepth = u8(parent.lazyDepth + 1);
@@ -164,20 +165,20 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
     evaluateKingSafety(pos, st);
     evaluatePassedPawns(pos, st);
 
-    int y = scale * (value + blend(st.acc, phase)) / 128;
+    int y = scale * (value + blend(st.acc, phase)) / FullScale;
     if (y > 0)
-        y -= std::min(y, 100) * pawns.whiteDrawFactor / 64;
+        y -= std::min(y, DrawFactorCap) * pawns.whiteDrawFactor / DrawFactorUnit;
     else
-        y += std::min(-y, 100) * pawns.blackDrawFactor / 64;
+        y += std::min(-y, DrawFactorCap) * pawns.blackDrawFactor / DrawFactorUnit;
     if (p.flags & MaterialBishopKnightMate) {
         if (y > 0)
             y -= cornerDistance(pos.blackKingSq, pos.pieceBB[WhiteLightBishop] != 0);
         else
             y += cornerDistance(pos.whiteKingSq, pos.pieceBB[BlackLightBishop] != 0);
     }
-    // Fifty-move counter: fades the score towards 0 at 114 half-moves and
-    // keeps it there beyond (a clock read from a FEN can exceed 100).
-    if (p.rule50 > 50) y = std::max(114 - int(p.rule50), 0) * y / 64;
+    // Fifty-move counter: fades the score towards 0 at FiftyFadeEnd half
+    // moves and keeps it there beyond (a clock read from a FEN can exceed 100).
+    if (p.rule50 > FiftyFadeStart) y = std::max(FiftyFadeEnd - int(p.rule50), 0) * y / (FiftyFadeEnd - FiftyFadeStart);
     if (y > 0 && (p.flags & MaterialWhiteLoneMinor) && recognisedDraw<White>(pos)) y = 0;
     if (y <= 0 && (p.flags & MaterialBlackLoneMinor) && recognisedDraw<Black>(pos)) y = 0;
 

@@ -5,6 +5,7 @@
 #include "board/board.h"
 #include "board/tables.h"
 #include "eval/kpk.h"
+#include "eval/params.h"
 
 namespace eval {
 
@@ -83,7 +84,7 @@ template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale
     ply.whiteKingBlockers = ply.blackKingBlockers = 0;
 
     const int endgamePst = endgameOf(ply.pst);
-    int y = scale * (value + endgameOf(ply.pst + entry.score)) / 128;
+    int y = scale * (value + endgameOf(ply.pst + entry.score)) / FullScale;
 
     // Race between runaway passers; the side to move is a tempo ahead.
     const int mover = runawayRank<Us>(pos, passedFilesOf<Us>(entry), true);

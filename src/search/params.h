@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "eval/params.h"
+
 namespace search::node {
 
 // ---- Node types by depth ------------------------------------------------------
@@ -100,9 +102,9 @@ constexpr int FutilityMargin = 15;
 
 // ---- Shallow nodes -------------------------------------------------------------------
 
-// A shallow node whose static score lies further below beta than a queen
-// (975) past the lazy window (QuietWindow) fails low at once.
-constexpr int ShallowGiveUpMargin = 975 + QuietWindow;  // 1125
+// A shallow node whose static score lies further below beta than a queen's
+// plain value past the lazy window (QuietWindow) fails low at once.
+constexpr int ShallowGiveUpMargin = eval::PlainQueenValue + QuietWindow;  // 1125
 // A shallow node whose static score lies this far above beta fails high
 // without a search.
 constexpr int shallowStaticMargin(int depth) { return 10 * depth + 70; }

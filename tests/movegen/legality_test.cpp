@@ -23,21 +23,23 @@ namespace movegen {
 namespace {
 
 // Every pseudo-legal move of the current position: the test without making
-// the move must agree with making it and looking at the king. Returns the
-// number of moves compared.
+// the move must agree with making it and looking at the king, and the filter
+// that makes it must leave the position and the node count as they were.
+// Returns the number of moves compared.
 int compareWithMaking(const std::string& fen) {
     setup.set("fen " + fen);
     pos.computeAttackFacts();
     Move list[MaxMoves];
     Move* end = generateAll(pos, list);
     const bool white = pos.whiteToMove;
+    const u64 key = pos.curPly->key, nodes = pos.nodeCount();
+    const int ply = pos.plyIndex();
     int compared = 0;
     for (Move* m = list; m != end; ++m) {
         const bool legal = white ? isLegal<White>(pos, *m) : isLegal<Black>(pos, *m);
-        pos.makeMove(*m);
-        const bool kingSafe = white ? !pos.kingAttacked<White>() : !pos.kingAttacked<Black>();
-        pos.unmakeMove(*m);
+        const bool kingSafe = white ? keepsKingSafe<White>(pos, *m) : keepsKingSafe<Black>(pos, *m);
         EXPECT_EQ(legal, kingSafe) << fen << " move " << moveFrom(*m) << "-" << moveTo(*m) << " kind " << moveKind(*m);
+        EXPECT_TRUE(pos.curPly->key == key && pos.plyIndex() == ply && pos.nodeCount() == nodes) << fen;
         ++compared;
     }
     // The count used at the perft's last ply agrees too, also from the lean
