@@ -92,6 +92,10 @@ template <Colour Us> inline bool keepsKingSafe(Position& pos, Move m) {
     pos.unmakeMove(m);
     return safe;
 }
+// The same for whichever side is to move.
+inline bool keepsKingSafe(Position& pos, Move m) {
+    return pos.whiteToMove ? keepsKingSafe<White>(pos, m) : keepsKingSafe<Black>(pos, m);
+}
 
 // Legal moves among the pseudo-legal ones in [begin, end).
 template <Colour Us> inline int countLegal(Position& pos, const Move* begin, const Move* end) {

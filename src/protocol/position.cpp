@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "movegen/legality.h"
 #include "movegen/movegen.h"
 
 namespace protocol {
@@ -55,12 +56,10 @@ Rejection applyMoves(Position& pos, const char* text) {
         Move found = 0;
         for (Move* g = list; g != end; ++g)
             if (m && storedMove(*g) == m) found = *g;
-        if (!found) return rejection("NYET: %s\n", token);
+        // A move that leaves the mover's king attacked is no legal move.
+        if (!found || !movegen::keepsKingSafe(pos, found)) return rejection("NYET: %s\n", token);
         pos.compactGame();
         pos.makeMove(found);
-        // A move that leaves the mover's king attacked is no legal move.
-        const bool illegal = pos.whiteToMove ? pos.kingAttacked<Black>() : pos.kingAttacked<White>();
-        if (illegal) return rejection("NYET: %s\n", token);
 
         text += len;
         while (*text == ' ' || *text == '\t') ++text;
