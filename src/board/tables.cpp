@@ -1,7 +1,6 @@
 #include "board/tables.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace tables {
 

@@ -270,10 +270,11 @@ inline void raiseHashMove(Move* list, Move hashMove, Move mark) {
         }
 }
 
-// Evasion words: every capture's word lies above CaptureWordFloor, every
-// other evasion's at or below it. The others are ordered by a 16-bit value
-// in bits 15-30: the history score, or for the killers the two values above
-// every history score (which never exceeds 0xff00).
+// Evasion words above CaptureWordFloor (captures, with a queen promotion or
+// not) keep their order. Those at or below it (moves to empty squares and
+// the under-promotions) are ordered by a 16-bit value in bits 15-30: the
+// history score, or for the killers the two values above every history
+// score (which never exceeds 0xff00).
 constexpr Move CaptureWordFloor = 0x80000000u;
 constexpr int EvasionOrderShift = 15;
 constexpr Move FirstKillerWord = Move(0xffff) << EvasionOrderShift;
