@@ -112,13 +112,13 @@ inline u16& nextPlyMove(Worker& w) { return (w.pos.curPly + 1)->move; }
 
 // ---- Table probes -----------------------------------------------------------
 
-// How a zero-window node reads its bucket.
+// How a zero-window node reads the table.
 struct ProbeForm {
     bool depthBound;        // cut-offs need a bound at least as deep as the node
     bool lowerNoAllMark;    // cut nodes: no lower cut-off from an all node's bound
     bool upperNoCutMark;    // all nodes: no upper cut-off from a cut node's bound
     bool lowerPieceOrMove;  // lower cut-off needs the own piece flag or a move
-    bool slotHashMoves;     // every new hash move goes into the next-ply move slot
+    bool slotHashMoves;     // the hash move goes into the next-ply move slot
     bool slotOnLowerCut;    // a lower cut-off puts the entry's move there
     bool touchAge;          // a cut-off renews the entry's age
 };
@@ -132,42 +132,35 @@ constexpr ProbeForm AllCheckProbe{true, false, true, false, true, false, true};
 constexpr ProbeForm ExcludeProbe{true, false, false, true, true, false, true};
 constexpr ProbeForm ExcludeCheckProbe{true, false, false, false, true, false, true};
 
-// Hash-move rule: the move of the deepest lower bound (lowerDepth >= 1).
-// Returns true when it chose this entry's move.
-inline bool takeHashMove(const HashEntry& e, int& deepest, Move& hashMove) {
-    if (!e.move || e.lowerDepth <= deepest) return false;
-    deepest = e.lowerDepth;
-    hashMove = e.move;
-    return true;
-}
-
-// Scans the bucket of `key`; true on a cut-off, with the stored value in
-// `value`. `hashMove` receives the hash move (0 = none) either way.
+// Reads the entries of `key` in form F; true on a cut-off, with the stored
+// value in `value`. `hashMove` receives the hash move (0 = none) either way.
+// The first entry whose lower or upper bound settles the node at `beta` and
+// `depth` ends the probe.
 template <ProbeForm F, Colour Us>
 inline bool probe(Worker& w, u64 key, int beta, int depth, int& value, Move& hashMove) {
-    const u32 lock = u32(key >> 32);
-    HashEntry* e = w.tt.bucketOf(key);
-    int deepest = 0;
-    hashMove = 0;
-    for (int i = 0; i < 4; ++i, ++e) {
-        if (e->lock != lock) continue;
-        if (takeHashMove(*e, deepest, hashMove) && F.slotHashMoves) nextPlyMove(w) = u16(hashMove);
-        if (e->lowerDepth && (!F.depthBound || e->lowerDepth >= depth) && e->lowerValue >= beta &&
-            (!F.lowerNoAllMark || !(e->flags & AllMark)) &&
-            (!F.lowerPieceOrMove || ownPieceFlag<Us>(*w.pos.curPly) || e->move)) {
-            if (F.touchAge) e->age = u8(w.tt.age());
-            if (F.slotOnLowerCut) nextPlyMove(w) = e->move;
-            value = e->lowerValue;
-            return true;
+    bool lowerCut = false;
+    Move cutMove = 0;
+    constexpr ProbeStep answers = F.touchAge ? ProbeStep::RenewStop : ProbeStep::Stop;
+    const Probe found = w.tt.probe(key, [&](const TableEntry& e) {
+        if (e.lowerDepth && (!F.depthBound || e.lowerDepth >= depth) && e.lowerValue >= beta &&
+            (!F.lowerNoAllMark || !(e.flags & AllMark)) &&
+            (!F.lowerPieceOrMove || ownPieceFlag<Us>(*w.pos.curPly) || e.move)) {
+            value = e.lowerValue;
+            lowerCut = true;
+            cutMove = e.move;
+            return answers;
         }
-        if (e->upperDepth && (!F.depthBound || e->upperDepth >= depth) && e->upperValue < beta &&
-            (!F.upperNoCutMark || !(e->flags & CutMark))) {
-            if (F.touchAge) e->age = u8(w.tt.age());
-            value = e->upperValue;
-            return true;
+        if (e.upperDepth && (!F.depthBound || e.upperDepth >= depth) && e.upperValue < beta &&
+            (!F.upperNoCutMark || !(e.flags & CutMark))) {
+            value = e.upperValue;
+            return answers;
         }
-    }
-    return false;
+        return ProbeStep::Next;
+    });
+    hashMove = found.move;
+    if (F.slotHashMoves && hashMove) nextPlyMove(w) = u16(hashMove);
+    if (F.slotOnLowerCut && lowerCut) nextPlyMove(w) = u16(cutMove);
+    return found.stopped;
 }
 
 // Key under which an exclusion search of `excluded` probes and stores, so
@@ -202,7 +195,7 @@ inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
 // prefetches and would drop the call.
 [[gnu::always_inline]] inline void prefetchChildEntries(Worker& w) {
     const PlyState& p = *w.pos.curPly;
-    __builtin_prefetch(w.tt.bucketOf(p.key));
+    __builtin_prefetch(w.tt.bucketAddress(p.key));
     __builtin_prefetch(&w.evalTables.cacheSlot(p.key));
     __builtin_prefetch(w.evalTables.pawns.slotAddress(p.pawnKey));
 }
@@ -212,7 +205,7 @@ inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
 // child probes at once, with no evaluation to hide the load behind.
 [[gnu::always_inline]] inline void prefetchNullChild(Worker& w, const PlyState& p) {
     const u64 key = p.key ^ tables::sideKey ^ (p.ep ? tables::epFileKey[p.ep & 7] : 0);
-    __builtin_prefetch(w.tt.bucketOf(key));
+    __builtin_prefetch(w.tt.bucketAddress(key));
 }
 
 // Makes m and evaluates the child with the lazy window (lo, hi) seen from

@@ -17,19 +17,14 @@ constexpr int DeferredMoves = PickerDeferred;
 // Probe of the PV quiescence: an exact entry of any depth ends the node,
 // otherwise bounds of any depth that settle the window. True with the answer.
 inline bool probePVQuiescence(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
-    const u64 key = w.pos.curPly->key;
-    const u32 lock = u32(key >> 32);
-    const HashEntry* e = w.tt.bucketOf(key);
-    int deepest = 0;
-    hashMove = 0;
-    for (int i = 0; i < 4; ++i, ++e) {
-        if (e->lock != lock) continue;
-        takeHashMove(*e, deepest, hashMove);
-        if (e->flags & ExactEntry) return answer = e->upperValue, true;
-        if (e->lowerDepth && e->lowerValue >= beta) return answer = e->lowerValue, true;
-        if (e->upperDepth && e->upperValue <= alpha) return answer = e->upperValue, true;
-    }
-    return false;
+    const Probe found = w.tt.probe(w.pos.curPly->key, [&](const TableEntry& e) {
+        if (e.exact()) return answer = e.upperValue, ProbeStep::Stop;
+        if (e.lowerDepth && e.lowerValue >= beta) return answer = e.lowerValue, ProbeStep::Stop;
+        if (e.upperDepth && e.upperValue <= alpha) return answer = e.upperValue, ProbeStep::Stop;
+        return ProbeStep::Next;
+    });
+    hashMove = found.move;
+    return found.stopped;
 }
 
 // Prologue of both PV quiescence types: true with the answer when the node
@@ -195,20 +190,19 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // Probe: hash move, the deepest bound seen, and an exact entry deep
     // enough ends the node (not in a search without a clock time).
     nextPlyMove(w) = 0;
-    Move hashMove = 0;
-    int deepest = 0, deepestBound = 0;
-    HashEntry* entry = w.tt.bucketOf(key);
-    for (int i = 0; i < 4; ++i, ++entry) {
-        if (entry->lock != u32(key >> 32)) continue;
-        if (takeHashMove(*entry, deepest, hashMove)) nextPlyMove(w) = u16(hashMove);
-        const bool lowerDeeper = entry->lowerDepth > entry->upperDepth;
-        const int d = lowerDeeper ? entry->lowerDepth : entry->upperDepth;
+    int deepestBound = 0;
+    const Probe found = w.tt.probe(key, [&](const TableEntry& e) {
+        const bool lowerDeeper = e.lowerDepth > e.upperDepth;
+        const int d = lowerDeeper ? e.lowerDepth : e.upperDepth;
         deepestBound = std::max(deepestBound, d);
-        if ((entry->flags & ExactEntry) && d >= depth) {
-            entry->age = u8(w.tt.age());
-            if (!w.control.limits.untimed) return lowerDeeper ? entry->lowerValue : entry->upperValue;
-        }
-    }
+        if (!e.exact() || d < depth) return ProbeStep::Next;
+        if (w.control.limits.untimed) return ProbeStep::RenewNext;
+        answer = lowerDeeper ? e.lowerValue : e.upperValue;
+        return ProbeStep::RenewStop;
+    });
+    Move hashMove = found.move;
+    if (hashMove) nextPlyMove(w) = u16(hashMove);
+    if (found.stopped) return answer;
     if (probeTablebase(w, key, depth, answer)) return answer;
 
     // Internal iterative deepening with a widened window: a result above

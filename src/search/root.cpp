@@ -231,24 +231,18 @@ template <Colour Us> void rootSearch(Worker& w) {
     Move* end = inCheck ? movegen::generateEvasions<Us>(w.pos, generated, ~Bitboard{0})
                         : movegen::generateQuiets<Us>(w.pos, w.history, movegen::generateCaptures<Us>(w.pos, generated, w.pos.occupancyOf<Them>()));
 
-    // What the table knows about the root.
-    int exactDepth = 0, exactValue = 0, hashLowerDepth = 0;
-    Move exactMove = 0, hashMove = 0;
-    const u32 lock = u32(w.pos.curPly->key >> 32);
-    const HashEntry* bucket = w.tt.bucketOf(w.pos.curPly->key);
-    for (int i = 0; i < 4; ++i) {
-        const HashEntry& e = bucket[i];
-        if (e.lock != lock) continue;
-        if (e.flags & ExactEntry) {
+    // What the table knows about the root: its hash move, and the last exact
+    // entry read.
+    int exactDepth = 0, exactValue = 0;
+    Move exactMove = 0;
+    const Move hashMove = w.tt.probe(w.pos.curPly->key, [&](const TableEntry& e) {
+        if (e.exact()) {
             exactDepth = e.lowerDepth;
             exactMove = e.move;
             exactValue = e.upperValue;
         }
-        if (e.move && e.lowerDepth > hashLowerDepth) {
-            hashLowerDepth = e.lowerDepth;
-            hashMove = e.move;
-        }
-    }
+        return ProbeStep::Next;
+    }).move;
 
     const bool multi = w.control.multiPV > 1;
     SearchManager* const manager = w.manager;

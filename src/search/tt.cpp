@@ -12,16 +12,7 @@
 
 namespace search {
 
-namespace {
-
-// Used only when not even the smallest table can be allocated.
-alignas(64) HashEntry fallbackTable[4];
-
-inline int greaterDepth(const HashEntry& e) {
-    const int upper = e.upperDepth, lower = e.lowerDepth;
-    return upper > lower ? upper : lower;
-}
-
+alignas(64) TranspositionTable::HashEntry TranspositionTable::fallbackTable[4];
 
 // A zeroed table of `entries` entries, or nullptr. Fresh anonymous pages are
 // zero already, but cost a fault (on a virtual machine, a huge page can cost
@@ -30,7 +21,7 @@ inline int greaterDepth(const HashEntry& e) {
 // and off the command loop's path (see zeroPart). Tables of 2 MiB or more are
 // aligned to 2 MiB and offered huge pages (fewer page faults and TLB misses);
 // smaller ones are page-aligned.
-HashEntry* allocateEntries(u64 entries) {
+TranspositionTable::HashEntry* TranspositionTable::allocateEntries(u64 entries) {
     constexpr std::size_t HugePage = std::size_t(1) << 21;
     const std::size_t bytes = entries * sizeof(HashEntry);
     const bool huge = bytes >= HugePage;
@@ -58,7 +49,7 @@ HashEntry* allocateEntries(u64 entries) {
 #endif
 }
 
-void releaseEntries(HashEntry* table, u64 entries) {
+void TranspositionTable::releaseEntries(HashEntry* table, u64 entries) {
     if (!table || table == fallbackTable) return;
 #ifdef MAP_ANONYMOUS
     munmap(table, entries * sizeof(HashEntry));
@@ -66,8 +57,6 @@ void releaseEntries(HashEntry* table, u64 entries) {
     std::free(table);
 #endif
 }
-
-}  // namespace
 
 u64 hashEntriesFor(int megabytes) {
     const u64 limit = u64(megabytes) * 65536;
@@ -108,7 +97,10 @@ int TranspositionTable::hashfull() const {
     const u64 sample = entries < 1000 ? entries : 1000;
     if (!table || sample == 0) return 0;
     u64 used = 0;
-    for (u64 i = 0; i < sample; ++i) used += table[i].flags != 0 && table[i].age == currentAge;
+    for (u64 i = 0; i < sample; ++i) {
+        const u64 head = load(table[i].head);
+        used += flagsOf(head) != 0 && ageOf(head) == currentAge;
+    }
     return int(used * 1000 / sample);
 }
 
@@ -150,11 +142,11 @@ void TranspositionTable::clear(int threads) {
 // The entry of the bucket to overwrite: entries of earlier searches before
 // those of the current one, and among equal ages the shallowest; the earlier
 // entry wins a tie.
-HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
+TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
     HashEntry* victim = b;
     int best = -1;
     for (int i = 0; i < 4; ++i) {
-        const int score = ((b[i].age - currentAge) & 255) * 256 + 256 - greaterDepth(b[i]);
+        const int score = ((ageOf(load(b[i].head)) - currentAge) & 255) * 256 + 256 - greaterDepthOf(load(b[i].bounds));
         if (score > best) {
             best = score;
             victim = b + i;
@@ -163,47 +155,31 @@ HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
     return victim;
 }
 
-void TranspositionTable::writeFresh(HashEntry* e, u32 lock, u8 flags, Move move, int lowerDepth, int lowerValue,
-                                    int upperDepth, int upperValue) const {
-    e->lock = lock;
-    e->flags = flags;
-    e->age = u8(currentAge);
-    e->upperDepth = u8(upperDepth);
-    e->lowerDepth = u8(lowerDepth);
-    e->move = u16(storedMove(move));
-    e->lowerValue = i16(lowerValue);
-    e->upperValue = i16(upperValue);
-}
-
-// A bound store. The plain stores update any non-exact entry of the key
-// whose bound is not deeper, and drop that bound's node mark; the marked
-// stores (cut node: upper, all node: lower) update only an entry whose bound
-// is missing or carries the same mark. Anything else gets a fresh entry in
-// the victim's slot.
+// A bound store (see the header). An entry updated in place keeps the other
+// bound and, for an upper bound, the move; both words are written again.
 template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, Move move, int depth, int value) {
     constexpr u8 has = Lower ? HasLower : HasUpper, mark = Lower ? AllMark : CutMark;
+    constexpr int valueShift = Lower ? 0 : 16, depthShift = Lower ? 32 : 40;
+    constexpr u64 boundMask = u64(0xffff) << valueShift | u64(0xff) << depthShift;
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);
+    const u64 bound = u64(u16(value)) << valueShift | u64(u8(depth)) << depthShift;
     for (int i = 0; i < 4; ++i) {
-        HashEntry& e = b[i];
-        const int boundDepth = Lower ? e.lowerDepth : e.upperDepth;
-        const bool fits = Marked ? boundDepth == 0 || (e.flags & mark) : !(e.flags & ExactEntry);
-        if (e.lock != lock || !fits || boundDepth > depth) continue;
-        if (Lower) {
-            e.move = u16(storedMove(move));
-            e.lowerDepth = u8(depth);
-            e.lowerValue = i16(value);
-        } else {
-            e.upperDepth = u8(depth);
-            e.upperValue = i16(value);
-        }
-        e.flags = Marked ? u8(e.flags | has | mark) : u8((e.flags & ~mark) | has);
-        e.age = u8(currentAge);
+        const u64 head = load(b[i].head);
+        if (lockOf(head) != lock) continue;
+        const u64 bounds = load(b[i].bounds);
+        const u8 flags = flagsOf(head);
+        const int boundDepth = Lower ? lowerDepthOf(bounds) : upperDepthOf(bounds);
+        const bool fits = Marked ? boundDepth == 0 || (flags & mark) : !(flags & ExactEntry);
+        if (!fits || boundDepth > depth) continue;
+        const u8 newFlags = Marked ? u8(flags | has | mark) : u8((flags & ~mark) | has);
+        store(b[i].head, headOf(lock, Lower ? move : moveOf(head), newFlags, currentAge));
+        store(b[i].bounds, (bounds & ~boundMask) | bound);
         return;
     }
-    const u8 flags = Marked ? has | mark : has;
-    if (Lower) writeFresh(victimOf(b), lock, flags, move, depth, value, 0, 0);
-    else writeFresh(victimOf(b), lock, flags, 0, 0, 0, depth, value);
+    HashEntry* e = victimOf(b);
+    store(e->head, headOf(lock, Lower ? move : 0, Marked ? has | mark : has, currentAge));
+    store(e->bounds, bound);
 }
 
 void TranspositionTable::storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }
@@ -215,43 +191,84 @@ void TranspositionTable::storeExact(u64 key, Move move, int depth, int value) {
     pvStore(key, move, depth, value);
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);
+    const u64 head = headOf(lock, move, ExactEntry, currentAge), bounds = boundsOf(depth, value, depth, value);
     for (int i = 0; i < 4; ++i) {
-        if (b[i].lock != lock || greaterDepth(b[i]) > depth) continue;
-        writeFresh(b + i, lock, ExactEntry, move, depth, value, depth, value);
+        if (lockOf(load(b[i].head)) != lock || greaterDepthOf(load(b[i].bounds)) > depth) continue;
+        store(b[i].head, head);
+        store(b[i].bounds, bounds);
         // A shallower duplicate further on is emptied and made the oldest
         // entry of the bucket, so it is the next to go.
         for (int j = i + 1; j < 4; ++j)
-            if (b[j].lock == lock && greaterDepth(b[j]) <= depth) {
-                b[j] = HashEntry{};
-                b[j].age = u8(currentAge + 128);
+            if (lockOf(load(b[j].head)) == lock && greaterDepthOf(load(b[j].bounds)) <= depth) {
+                store(b[j].head, headOf(0, 0, 0, currentAge + 128));
+                store(b[j].bounds, 0);
             }
         return;
     }
-    writeFresh(victimOf(b), lock, ExactEntry, move, depth, value, depth, value);
+    HashEntry* e = victimOf(b);
+    store(e->head, head);
+    store(e->bounds, bounds);
 }
 
+namespace {
+
+// The second word of a PV entry.
+constexpr u64 pvData(Move move, int depth, int value, int age) {
+    return u64(u32(value)) | u64(storedMove(move)) << 32 | u64(u8(depth)) << 48 | u64(u8(age)) << 56;
+}
+constexpr int pvDepthOf(u64 data) { return u8(data >> 48); }
+constexpr int pvAgeOf(u64 data) { return u8(data >> 56); }
+constexpr Move pvMoveOf(u64 data) { return Move(data >> 32) & 0xffff; }
+
+}  // namespace
+
 void TranspositionTable::pvStore(u64 key, Move move, int depth, int value) {
-    const u32 low = u32(key), high = u32(key >> 32);
     PvEntry* b = pvBucketOf(key);
     PvEntry* e = nullptr;
     for (int i = 0; i < 4 && !e; ++i)
-        if (b[i].keyLow == low && b[i].keyHigh == high) e = b + i;
+        if (load(b[i].key) == key) e = b + i;
     if (!e) {
         int best = -1;
         for (int i = 0; i < 4; ++i) {
-            const int score = ((b[i].age - currentAge) & 255) * 256 + 256 - b[i].depth;
+            const int score = ((pvAgeOf(load(b[i].data)) - currentAge) & 255) * 256 + 256 - pvDepthOf(load(b[i].data));
             if (score > best) {
                 best = score;
                 e = b + i;
             }
         }
-        e->keyLow = low;
-        e->keyHigh = high;
+        store(e->key, key);
     }
-    e->value = value;
-    e->move = u16(storedMove(move));
-    e->depth = u8(depth);
-    e->age = u8(currentAge);
+    store(e->data, pvData(move, depth, value, currentAge));
+}
+
+Move TranspositionTable::pvMove(u64 key) const {
+    const PvEntry* b = pvBucketOf(key);
+    for (int i = 0; i < 4; ++i)
+        if (load(b[i].key) == key) return pvMoveOf(load(b[i].data));
+    return 0;
+}
+
+TableEntry TranspositionTable::entryAt(u64 key, int slot) const {
+    const HashEntry& e = bucketOf(key)[slot & 3];
+    return decode(load(e.head), load(e.bounds));
+}
+
+void TranspositionTable::setEntryAt(u64 key, int slot, const TableEntry& e) {
+    HashEntry& to = bucketOf(key)[slot & 3];
+    store(to.head, headOf(e.lock, e.move, e.flags, e.age));
+    store(to.bounds, boundsOf(e.lowerDepth, e.lowerValue, e.upperDepth, e.upperValue));
+}
+
+PvRecord TranspositionTable::pvEntryAt(u64 key, int slot) const {
+    const PvEntry& e = pvBucketOf(key)[slot & 3];
+    const u64 data = load(e.data);
+    return {load(e.key), pvMoveOf(data), i32(u32(data)), pvDepthOf(data), pvAgeOf(data)};
+}
+
+void TranspositionTable::setPvEntryAt(u64 key, int slot, const PvRecord& e) {
+    PvEntry& to = pvBucketOf(key)[slot & 3];
+    store(to.key, e.key);
+    store(to.data, pvData(e.move, e.depth, e.value, e.age));
 }
 
 }  // namespace search

@@ -3,41 +3,38 @@
 // move, in buckets of four 16-byte entries; the PV table keeps the exact
 // results of principal-variation nodes under the full key, for printing the
 // variation. One age counter, advanced per search, decides what goes first.
+//
+// The search reads the table only through probe (a position's entries, in
+// bucket order, decoded) and pvMove, and writes it through the stores; the
+// layout of an entry and the rules of sharing it live in this file alone.
+//
+// Layout. An entry is two 64-bit words, each composed in registers and
+// written with one relaxed atomic store:
+//   head    bits  0-31 lock (upper half of the position key)
+//           bits 32-46 move (bits 0-14 of a Move; 0 = none)
+//           bits 48-55 flags (HashFlag bits)
+//           bits 56-63 age (the table's age when last written)
+//   bounds  bits  0-15 lower value, bits 16-31 upper value (signed)
+//           bits 32-39 lower depth, bits 40-47 upper depth (0 = no bound)
+// A PV entry is the full key in one word and, in the other, the value
+// (bits 0-31, signed), the move (32-47), the depth (48-55) and the age (56-63).
+//
+// Sharing. Every search thread reads and writes the tables at once, without
+// locks. A word is never torn: it is loaded and stored whole. A pair can be:
+// a reader may load the head of one write and the bounds of another, and an
+// in-place update (read, change, store both words) may put back a word that
+// another thread had just replaced. Such an entry is harmless, because no
+// field read from the table is trusted without a check: the lock in the head
+// must match the key (so a mixed entry is at worst a key collision, a wrong
+// bound now and then), every hash move passes the validity test before it is
+// played, and every PV move is tested legal before it is printed. The move,
+// the marks and the lock share the head, so a hash move always comes from a
+// write for the lock it is read with.
 #pragma once
 
 #include "board/types.h"
 
 namespace search {
-
-// A field of a table entry that several search threads read and write at
-// once. Loads and stores are relaxed atomics, which compile to plain moves:
-// an entry may be torn (fields from two writers), which the readers accept,
-// since no field read from the table is trusted without a check (the lock
-// must match the key, and every hash move passes the validity test before
-// it is played).
-template <typename T> struct Shared {
-    T raw;
-
-    operator T() const { return __atomic_load_n(&raw, __ATOMIC_RELAXED); }
-    Shared& operator=(T v) {
-        __atomic_store_n(&raw, v, __ATOMIC_RELAXED);
-        return *this;
-    }
-    Shared& operator=(const Shared& other) { return *this = T(other); }
-};
-
-struct HashEntry {
-    Shared<u32> lock;  // upper half of the position key
-    Shared<u8> flags;  // HashFlag bits
-    Shared<u8> age;    // the table's age when last written
-    Shared<u8> upperDepth;
-    Shared<u8> lowerDepth;
-    Shared<u16> move;  // bits 0-14 of a Move
-    Shared<i16> lowerValue;
-    Shared<i16> upperValue;
-    Shared<u16> unused;
-};
-static_assert(sizeof(HashEntry) == 16);
 
 enum HashFlag : u8 {
     HasLower = 1,   // lower bound present
@@ -47,15 +44,41 @@ enum HashFlag : u8 {
     ExactEntry = 16
 };
 
-struct PvEntry {
-    Shared<u32> keyLow;
-    Shared<u32> keyHigh;
-    Shared<i32> value;
-    Shared<u16> move;  // bits 0-14 of a Move
-    Shared<u8> depth;
-    Shared<u8> age;
+// One entry as a reader sees it: both bounds with their depths (depth 0: no
+// such bound), the move stored with the lower bound, the marks, and, for
+// tests and the table's own rules, the lock and the age.
+struct TableEntry {
+    u32 lock = 0;
+    Move move = 0;  // bits 0-14 of a Move; 0 = none
+    u8 flags = 0;   // HashFlag bits
+    u8 age = 0;
+    int lowerDepth = 0, lowerValue = 0;
+    int upperDepth = 0, upperValue = 0;
+
+    bool exact() const { return flags & ExactEntry; }
+    // The greater of the two depths.
+    int depth() const { return lowerDepth > upperDepth ? lowerDepth : upperDepth; }
 };
-static_assert(sizeof(PvEntry) == 16);
+
+// What a reader of probe does after one entry of its position: read on to
+// the next one or stop at this one, and whether the entry served the current
+// search (its age is renewed, so that it is kept longer).
+enum class ProbeStep : u8 { Next = 0, Stop = 1, RenewNext = 2, RenewStop = 3 };
+
+// The outcome of a probe. The hash move is the move of the deepest lower
+// bound among the entries read (the earlier entry on a tie; 0 = none); the
+// entries after the one the reader stopped at are not read.
+struct Probe {
+    Move move = 0;
+    bool stopped = false;  // the reader stopped at an entry
+};
+
+// A PV table entry, for tests.
+struct PvRecord {
+    u64 key = 0;
+    Move move = 0;
+    int value = 0, depth = 0, age = 0;
+};
 
 constexpr int PvEntries = 65536;
 
@@ -105,23 +128,90 @@ public:
     // were written in the current age: an estimate of how full the table is.
     int hashfull() const;
 
-    HashEntry* bucketOf(u64 key) const { return table + (u32(key) & mask); }
-    PvEntry* pvBucketOf(u64 key) const { return pvTable + (u32(key) & 0xfffc); }
+    // Reads the entries of `key`'s position in bucket order: each is handed
+    // to `read` (a callable taking a const TableEntry& and returning a
+    // ProbeStep) until it stops.
+    template <class Reader> Probe probe(u64 key, Reader&& read);
+    // The move of the PV table's entry for `key` (0 = none).
+    Move pvMove(u64 key) const;
+    // Where `key`'s bucket lies, for a prefetch.
+    const void* bucketAddress(u64 key) const { return bucketOf(key); }
 
+    // Bound stores. The plain stores update any non-exact entry of the key
+    // whose bound is not deeper, and drop that bound's node mark; the marked
+    // stores (cut node: upper, all node: lower) update only an entry whose
+    // bound is missing or carries the same mark. Anything else gets a fresh
+    // entry in the victim's slot.
     void storeLower(u64 key, Move move, int depth, int value);
     void storeUpper(u64 key, int depth, int value);
     // Bounds of all nodes (lower, marked) and cut nodes (upper, marked).
     void storeLowerAll(u64 key, Move move, int depth, int value);
     void storeUpperCut(u64 key, int depth, int value);
-    // Also writes the PV table.
+    // An exact result: both bounds at once. Also writes the PV table.
     void storeExact(u64 key, Move move, int depth, int value);
     void pvStore(u64 key, Move move, int depth, int value);
 
+    // Entry `slot` (0-3) of `key`'s bucket as stored, whatever its lock, and
+    // its replacement: for tests that set up and inspect a bucket.
+    TableEntry entryAt(u64 key, int slot) const;
+    void setEntryAt(u64 key, int slot, const TableEntry& e);
+    PvRecord pvEntryAt(u64 key, int slot) const;
+    void setPvEntryAt(u64 key, int slot, const PvRecord& e);
+
 private:
+    struct alignas(16) HashEntry {
+        u64 head, bounds;
+    };
+    struct alignas(16) PvEntry {
+        u64 key, data;
+    };
+    static_assert(sizeof(HashEntry) == 16 && sizeof(PvEntry) == 16);
+
+    static u64 load(const u64& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+    static void store(u64& word, u64 value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
+    static u32 lockOf(u64 head) { return u32(head); }
+    static Move moveOf(u64 head) { return Move(head >> 32) & 0x7fff; }
+    static u8 flagsOf(u64 head) { return u8(head >> 48); }
+    static u8 ageOf(u64 head) { return u8(head >> 56); }
+    static int lowerValueOf(u64 bounds) { return i16(bounds); }
+    static int upperValueOf(u64 bounds) { return i16(bounds >> 16); }
+    static int lowerDepthOf(u64 bounds) { return u8(bounds >> 32); }
+    static int upperDepthOf(u64 bounds) { return u8(bounds >> 40); }
+    static int greaterDepthOf(u64 bounds) {
+        const int lower = lowerDepthOf(bounds), upper = upperDepthOf(bounds);
+        return upper > lower ? upper : lower;
+    }
+    static u64 headOf(u32 lock, Move move, u8 flags, int age) {
+        return u64(lock) | u64(storedMove(move)) << 32 | u64(flags) << 48 | u64(u8(age)) << 56;
+    }
+    static u64 boundsOf(int lowerDepth, int lowerValue, int upperDepth, int upperValue) {
+        return u64(u16(lowerValue)) | u64(u16(upperValue)) << 16 | u64(u8(lowerDepth)) << 32 | u64(u8(upperDepth)) << 40;
+    }
+    static TableEntry decode(u64 head, u64 bounds) {
+        TableEntry e;
+        e.lock = lockOf(head);
+        e.move = moveOf(head);
+        e.flags = flagsOf(head);
+        e.age = ageOf(head);
+        e.lowerDepth = lowerDepthOf(bounds);
+        e.lowerValue = lowerValueOf(bounds);
+        e.upperDepth = upperDepthOf(bounds);
+        e.upperValue = upperValueOf(bounds);
+        return e;
+    }
+    // The head with the current age.
+    u64 renewed(u64 head) const { return (head & ~(u64(255) << 56)) | u64(u8(currentAge)) << 56; }
+
+    HashEntry* bucketOf(u64 key) const { return table + (u32(key) & mask); }
+    PvEntry* pvBucketOf(u64 key) const { return pvTable + (u32(key) & 0xfffc); }
+
+    // Used only when not even the smallest table can be allocated.
+    alignas(64) static HashEntry fallbackTable[4];
+
+    static HashEntry* allocateEntries(u64 entries);
+    static void releaseEntries(HashEntry* table, u64 entries);
     template <bool Lower, bool Marked> void storeBound(u64 key, Move move, int depth, int value);
     HashEntry* victimOf(HashEntry* bucket) const;
-    void writeFresh(HashEntry* e, u32 lock, u8 flags, Move move, int lowerDepth, int lowerValue, int upperDepth,
-                    int upperValue) const;
 
     HashEntry* table = nullptr;
     u64 entries = 0;
@@ -131,5 +221,28 @@ private:
     bool fresh = false;    // newly allocated: zero, but perhaps not yet resident
     PvEntry* pvTable = nullptr;
 };
+
+template <class Reader> Probe TranspositionTable::probe(u64 key, Reader&& read) {
+    HashEntry* const b = bucketOf(key);
+    const u32 lock = u32(key >> 32);
+    Probe found;
+    int deepest = 0;
+    for (int i = 0; i < 4; ++i) {
+        const u64 head = load(b[i].head);
+        if (lockOf(head) != lock) continue;
+        const TableEntry e = decode(head, load(b[i].bounds));
+        if (e.move && e.lowerDepth > deepest) {
+            deepest = e.lowerDepth;
+            found.move = e.move;
+        }
+        const ProbeStep step = read(static_cast<const TableEntry&>(e));
+        if (u8(step) & u8(ProbeStep::RenewNext)) store(b[i].head, renewed(head));
+        if (u8(step) & u8(ProbeStep::Stop)) {
+            found.stopped = true;
+            break;
+        }
+    }
+    return found;
+}
 
 }  // namespace search

@@ -99,11 +99,7 @@ int variationFrom(Worker& w, Move first, Move* out, int max) {
             m = out[earlier];
             continue;
         }
-        const PvEntry* bucket = w.tt.pvBucketOf(key);
-        const PvEntry* found = nullptr;
-        for (int i = 0; i < 4 && !found; ++i)
-            if (bucket[i].keyLow == u32(key) && bucket[i].keyHigh == u32(key >> 32)) found = &bucket[i];
-        m = found ? Move(found->move) : 0;
+        m = w.tt.pvMove(key);
     }
     for (int i = length; i > 0; --i) pos.unmakeMove(out[i - 1]);
     return length;
@@ -120,10 +116,11 @@ Move ponderMove(Worker& w, const Move* line, int length) {
     pos.makeMove(line[0]);
     eval::evaluate(pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
     const u64 key = pos.curPly->key;
-    const HashEntry* bucket = w.tt.bucketOf(key);
     Move reply = 0;
-    for (int i = 0; i < 4 && !reply; ++i)
-        if (bucket[i].lock == u32(key >> 32) && bucket[i].move) reply = Move(bucket[i].move);
+    w.tt.probe(key, [&](const TableEntry& e) {
+        reply = e.move;
+        return reply ? ProbeStep::Stop : ProbeStep::Next;
+    });
     Move checked[1];
     if (reply && variationFrom(w, reply, checked, 1) == 0) reply = 0;
     pos.unmakeMove(line[0]);

@@ -211,8 +211,7 @@ TEST_F(NodeSearch, ZeroWindowEdges) {
     // Stand-pat: the quiescence returns eval + 5 and stores nothing.
     const int eval = pos.curPly->eval;
     EXPECT_EQ(search::qsearch<White>(worker, eval + 5, 0), eval + 5);
-    const search::HashEntry* bucket = worker.tt.bucketOf(pos.curPly->key);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(bucket[i].lock, u32(pos.curPly->key >> 32));
+    for (int i = 0; i < 4; ++i) EXPECT_NE(worker.tt.entryAt(pos.curPly->key, i).lock, u32(pos.curPly->key >> 32));
 
     // A stalemated side scores 0 when the full move sequence ran (a bound
     // near its score), its estimate when only captures and checks were

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "protocol/uci.h"
@@ -39,16 +39,17 @@ protected:
         pos.curPly->key = K;
     }
     void TearDown() override { pos.curPly->key = savedKey; }
-    static HashEntry* bucket() { return tt().bucketOf(K); }
+    // Entry i of the tests' bucket.
+    static TableEntry at(int i) { return tt().entryAt(K, i); }
     // Puts an entry for `lock` into slot i of the bucket.
     static void place(int i, u32 lock, int age, int lowerDepth, int upperDepth, u8 flags) {
-        HashEntry& e = bucket()[i];
-        e = HashEntry{};
+        TableEntry e;
         e.lock = lock;
         e.age = u8(age);
-        e.lowerDepth = u8(lowerDepth);
-        e.upperDepth = u8(upperDepth);
+        e.lowerDepth = lowerDepth;
+        e.upperDepth = upperDepth;
         e.flags = flags;
+        tt().setEntryAt(K, i, e);
     }
     // Slot that holds `lock` after a lower store under a new key, given the
     // bucket as prepared by the test.
@@ -56,7 +57,7 @@ protected:
         const u32 lock = 0x55555555u;
         tt().storeLower(keyWithLock(lock), 0, 1, 0);
         for (int i = 0; i < 4; ++i)
-            if (bucket()[i].lock == lock) return i;
+            if (at(i).lock == lock) return i;
         return -1;
     }
     u64 savedKey = 0;
@@ -68,8 +69,16 @@ TEST_F(HashTable, SizeIsTheLargestPowerOfTwoThatFits) {
     EXPECT_EQ(hashEntriesFor(4), 262144u);
     EXPECT_EQ(hashEntriesFor(2048), 134217728u);
     EXPECT_EQ(tt().entryCount(), 262144u);
-    EXPECT_EQ(tt().bucketOf(0xffffffffu) - tt().bucketOf(0), 262140);
-    EXPECT_EQ(tt().bucketOf(0xffffffffu), tt().bucketOf(0xfffffffcu));
+    // The bucket is bits 2-17 of the key: the last bucket starts at entry
+    // 262140, and the first again after it.
+    TableEntry e;
+    e.lock = 77;
+    tt().setEntryAt(0xffffffffu, 0, e);
+    tt().setEntryAt(0x40000u, 0, e);
+    EXPECT_EQ(tt().entryAt(0x3fffcu, 0).lock, 77u);
+    EXPECT_EQ(tt().entryAt(0xfffffffcu, 0).lock, 77u);
+    EXPECT_EQ(tt().entryAt(0x3fff8u, 0).lock, 0u);
+    EXPECT_EQ(tt().entryAt(0, 0).lock, 77u);
 }
 
 TEST_F(HashTable, ReallocationClearsTablesAndAge) {
@@ -78,35 +87,50 @@ TEST_F(HashTable, ReallocationClearsTablesAndAge) {
     tt().resize(4);
     EXPECT_EQ(tt().age(), 0);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(bucket()[i].lock, 0u);
-        EXPECT_EQ(tt().pvBucketOf(K)[i].keyHigh, 0u);
+        EXPECT_EQ(at(i).lock, 0u);
+        EXPECT_EQ(tt().pvEntryAt(K, i).key, 0u);
     }
 }
 
-// Every byte of both tables is zero after a clear, however many threads share
-// the work, and so is a table freshly allocated after a search.
-TEST_F(HashTable, ClearsAndNewTablesLeaveNoByteSet) {
-    // The first bucket of key 0 starts each table.
-    PvEntry* const pvTable = tt().pvBucketOf(0);
-    const std::size_t tableBytes = tt().entryCount() * sizeof(HashEntry), pvBytes = PvEntries * sizeof(PvEntry);
+// Every entry of both tables is empty after a clear, however many threads
+// share the work, and so is a table freshly allocated after a search.
+TEST_F(HashTable, ClearsAndNewTablesLeaveNothingStored) {
+    // Bucket b holds the keys 4b .. 4b + 3.
+    const u64 buckets = tt().entryCount() / 4, pvBuckets = PvEntries / 4;
+    TableEntry full;
+    full.lock = 0xffffffffu;
+    full.move = 0x7fff;
+    full.flags = 0xff;
+    full.age = 0xff;
+    full.lowerDepth = full.upperDepth = 255;
+    full.lowerValue = full.upperValue = -1;
+    const PvRecord fullPv{~u64{0}, 0xffff, -1, 255, 255};
     auto fill = [&] {
-        std::memset(static_cast<void*>(tt().bucketOf(0)), 0xa5, tableBytes);
-        std::memset(static_cast<void*>(pvTable), 0x5a, pvBytes);
+        for (u64 b = 0; b < buckets; ++b)
+            for (int i = 0; i < 4; ++i) tt().setEntryAt(4 * b, i, full);
+        for (u64 b = 0; b < pvBuckets; ++b)
+            for (int i = 0; i < 4; ++i) tt().setPvEntryAt(4 * b, i, fullPv);
         tt().advanceAge();
     };
-    auto expectZero = [&](const char* what) {
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(tt().bucketOf(0));
+    auto expectEmpty = [&](const char* what) {
         std::size_t set = 0;
-        for (std::size_t i = 0; i < tableBytes; ++i) set += b[i] != 0;
-        const unsigned char* pv = reinterpret_cast<const unsigned char*>(pvTable);
-        for (std::size_t i = 0; i < pvBytes; ++i) set += pv[i] != 0;
+        for (u64 b = 0; b < buckets; ++b)
+            for (int i = 0; i < 4; ++i) {
+                const TableEntry e = tt().entryAt(4 * b, i);
+                set += e.lock || e.move || e.flags || e.age || e.lowerDepth || e.upperDepth || e.lowerValue || e.upperValue;
+            }
+        for (u64 b = 0; b < pvBuckets; ++b)
+            for (int i = 0; i < 4; ++i) {
+                const PvRecord e = tt().pvEntryAt(4 * b, i);
+                set += e.key || e.move || e.value || e.depth || e.age;
+            }
         EXPECT_EQ(set, 0u) << what;
         EXPECT_EQ(tt().age(), 0) << what;
     };
     for (int threads : {1, 2, 3, 7}) {
         fill();
         tt().clear(threads);
-        expectZero(("clear with " + std::to_string(threads) + " threads").c_str());
+        expectEmpty(("clear with " + std::to_string(threads) + " threads").c_str());
     }
     // A search marks the table used until it is cleared again.
     fill();
@@ -115,14 +139,14 @@ TEST_F(HashTable, ClearsAndNewTablesLeaveNoByteSet) {
     EXPECT_FALSE(tt().used());
     fill();
     tt().resize(4);
-    expectZero("reallocation");
+    expectEmpty("reallocation");
     EXPECT_EQ(tt().entryCount(), 262144u);
 }
 
 TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
     tt().storeLower(K, 0x1111, 6, 40);
     tt().storeUpper(K, 4, 90);
-    const HashEntry& e = bucket()[0];
+    const TableEntry e = at(0);
     EXPECT_EQ(e.lock, u32(K >> 32));
     EXPECT_EQ(e.flags, HasLower | HasUpper);
     EXPECT_EQ(e.lowerDepth, 6);
@@ -130,21 +154,145 @@ TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
     EXPECT_EQ(e.upperDepth, 4);
     EXPECT_EQ(e.upperValue, 90);
     EXPECT_EQ(e.move, 0x1111);
-    EXPECT_EQ(bucket()[1].lock, 0u);
+    EXPECT_EQ(at(1).lock, 0u);
     // A deeper lower bound updates in place, even with move 0; the move is
     // kept to 15 bits.
     tt().storeLower(K, 0, 8, -3);
-    EXPECT_EQ(bucket()[0].lowerDepth, 8);
-    EXPECT_EQ(bucket()[0].move, 0);
+    EXPECT_EQ(at(0).lowerDepth, 8);
+    EXPECT_EQ(at(0).move, 0);
     tt().storeLower(K, 0xffff, 8, -3);
-    EXPECT_EQ(bucket()[0].move, 0x7fff);
+    EXPECT_EQ(at(0).move, 0x7fff);
     // A shallower one does not fit and goes to the next free slot.
     tt().storeLower(K, 0x2222, 5, 1);
-    EXPECT_EQ(bucket()[0].lowerDepth, 8);
-    EXPECT_EQ(bucket()[1].lock, u32(K >> 32));
-    EXPECT_EQ(bucket()[1].lowerDepth, 5);
-    EXPECT_EQ(bucket()[1].upperDepth, 0);
-    EXPECT_EQ(bucket()[1].flags, HasLower);
+    EXPECT_EQ(at(0).lowerDepth, 8);
+    EXPECT_EQ(at(1).lock, u32(K >> 32));
+    EXPECT_EQ(at(1).lowerDepth, 5);
+    EXPECT_EQ(at(1).upperDepth, 0);
+    EXPECT_EQ(at(1).flags, HasLower);
+}
+
+// Every field keeps its full range through a store and a probe, and none
+// spills into its neighbours (the values are signed, the depths are not).
+TEST_F(HashTable, EntriesRoundTripAtTheEdgesOfTheirFields) {
+    struct Case {
+        Move move;
+        int lowerDepth, lowerValue, upperDepth, upperValue;
+    };
+    const Case cases[] = {
+        {0x7fff, 255, -32768, 255, 32767},
+        {0x0001, 1, -1, 254, -1},
+        {0x4000, 200, 32767, 1, -32768},
+        {0, 0, 0, 3, -30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        tt().clear();
+        if (c.lowerDepth) tt().storeLower(K, c.move, c.lowerDepth, c.lowerValue);
+        tt().storeUpper(K, c.upperDepth, c.upperValue);
+        int read = 0;
+        TableEntry seen;
+        const Probe found = tt().probe(K, [&](const TableEntry& e) {
+            ++read;
+            seen = e;
+            return ProbeStep::Next;
+        });
+        ASSERT_EQ(read, 1);
+        EXPECT_EQ(found.move, c.lowerDepth ? c.move : 0u);
+        EXPECT_EQ(seen.lock, u32(K >> 32));
+        EXPECT_EQ(seen.move, c.lowerDepth ? c.move : 0u);
+        EXPECT_EQ(seen.lowerDepth, c.lowerDepth);
+        EXPECT_EQ(seen.lowerValue, c.lowerDepth ? c.lowerValue : 0);
+        EXPECT_EQ(seen.upperDepth, c.upperDepth);
+        EXPECT_EQ(seen.upperValue, c.upperValue);
+        EXPECT_EQ(seen.flags, c.lowerDepth ? HasLower | HasUpper : HasUpper);
+        EXPECT_EQ(seen.age, 0);
+        // The same through an exact store over it, and a raw entry read back
+        // as set.
+        const int d = seen.depth();
+        tt().storeExact(K, c.move, d, c.upperValue);
+        EXPECT_EQ(at(0).flags, ExactEntry);
+        EXPECT_EQ(at(0).move, c.move);
+        EXPECT_EQ(at(0).lowerDepth, d);
+        EXPECT_EQ(at(0).upperDepth, d);
+        EXPECT_EQ(at(0).lowerValue, c.upperValue);
+        EXPECT_EQ(at(0).upperValue, c.upperValue);
+        TableEntry raw;
+        raw.lock = 0xfedcba98u;
+        raw.move = c.move;
+        raw.flags = u8(c.lowerDepth);
+        raw.age = u8(c.upperDepth);
+        raw.lowerDepth = c.lowerDepth;
+        raw.lowerValue = c.lowerValue;
+        raw.upperDepth = c.upperDepth;
+        raw.upperValue = c.upperValue;
+        tt().setEntryAt(K, 2, raw);
+        const TableEntry back = at(2);
+        EXPECT_EQ(back.lock, raw.lock);
+        EXPECT_EQ(back.move, raw.move);
+        EXPECT_EQ(back.flags, raw.flags);
+        EXPECT_EQ(back.age, raw.age);
+        EXPECT_EQ(back.lowerDepth, raw.lowerDepth);
+        EXPECT_EQ(back.lowerValue, raw.lowerValue);
+        EXPECT_EQ(back.upperDepth, raw.upperDepth);
+        EXPECT_EQ(back.upperValue, raw.upperValue);
+    }
+}
+
+// A probe reads only the position's own entries, in bucket order, up to the
+// one its reader stops at; the hash move is the deepest lower bound's move
+// among those read, the earlier on a tie; only entries the reader renews
+// take the current age.
+TEST_F(HashTable, ProbeReadsThePositionsEntriesInOrder) {
+    const u32 lock = u32(K >> 32);
+    tt().advanceAge();
+    tt().advanceAge();  // age 2
+    auto put = [](int i, u32 lock, Move move, int lowerDepth, int upperDepth) {
+        TableEntry e;
+        e.lock = lock;
+        e.move = move;
+        e.flags = u8((lowerDepth ? HasLower : 0) | (upperDepth ? HasUpper : 0));
+        e.lowerDepth = lowerDepth;
+        e.upperDepth = upperDepth;
+        e.lowerValue = 10 * i;
+        tt().setEntryAt(K, i, e);
+    };
+    put(0, lock, 0x101, 4, 0);
+    put(1, lock ^ 1, 0x202, 30, 0);  // another position
+    put(2, lock, 0x303, 6, 0);
+    put(3, lock, 0x404, 6, 9);
+    std::vector<int> order;
+    Probe found = tt().probe(K, [&](const TableEntry& e) {
+        order.push_back(e.lowerValue / 10);
+        return ProbeStep::Next;
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3}));
+    EXPECT_FALSE(found.stopped);
+    EXPECT_EQ(found.move, 0x303u);  // depth 6 first at slot 2; slot 3 only ties
+    // A lower bound without a move gives none.
+    put(2, lock, 0, 6, 0);
+    EXPECT_EQ(tt().probe(K, [](const TableEntry&) { return ProbeStep::Next; }).move, 0x404u);
+    // Stopping at slot 2 leaves slot 3 unread, and renews slot 2 alone.
+    order.clear();
+    found = tt().probe(K, [&](const TableEntry& e) {
+        order.push_back(e.lowerValue / 10);
+        return e.lowerValue == 20 ? ProbeStep::RenewStop : ProbeStep::Next;
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(found.stopped);
+    EXPECT_EQ(found.move, 0x101u);
+    EXPECT_EQ(at(0).age, 0);
+    EXPECT_EQ(at(2).age, 2);
+    EXPECT_EQ(at(3).age, 0);
+    // Renewing and reading on; the renewal changes nothing else.
+    tt().probe(K, [](const TableEntry&) { return ProbeStep::RenewNext; });
+    EXPECT_EQ(at(0).age, 2);
+    EXPECT_EQ(at(1).age, 0);
+    EXPECT_EQ(at(3).age, 2);
+    EXPECT_EQ(at(3).move, 0x404u);
+    EXPECT_EQ(at(3).upperDepth, 9);
+    EXPECT_EQ(at(3).lowerValue, 30);
+    // A key of the same bucket with no entry reads nothing.
+    EXPECT_FALSE(tt().probe(keyWithLock(12345), [](const TableEntry&) { return ProbeStep::Stop; }).stopped);
 }
 
 TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
@@ -182,11 +330,11 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
         place(0, u32(K >> 32), 0, c.lower, c.upper, c.flags);
         c.store();
         if (c.inPlace) {
-            EXPECT_EQ(bucket()[0].flags, c.flagsAfter);
-            EXPECT_EQ(bucket()[1].lock, 0u);
+            EXPECT_EQ(at(0).flags, c.flagsAfter);
+            EXPECT_EQ(at(1).lock, 0u);
         } else {
-            EXPECT_EQ(bucket()[0].flags, c.flags);
-            EXPECT_EQ(bucket()[1].lock, u32(K >> 32));
+            EXPECT_EQ(at(0).flags, c.flags);
+            EXPECT_EQ(at(1).lock, u32(K >> 32));
         }
     }
 }
@@ -217,19 +365,19 @@ TEST_F(HashTable, ExactEntryBesideBoundEntries) {
     // The lower store does not touch the exact entry but updates the bound
     // entry beside it.
     tt().storeLower(K, 5, 10, 77);
-    EXPECT_EQ(bucket()[0].flags, ExactEntry);
-    EXPECT_EQ(bucket()[1].lowerDepth, 10);
-    EXPECT_EQ(bucket()[1].lowerValue, 77);
+    EXPECT_EQ(at(0).flags, ExactEntry);
+    EXPECT_EQ(at(1).lowerDepth, 10);
+    EXPECT_EQ(at(1).lowerValue, 77);
     // An upper store cannot use the exact entry; the bound entry takes it.
     tt().storeUpper(K, 3, 20);
-    EXPECT_EQ(bucket()[1].upperDepth, 3);
-    EXPECT_EQ(bucket()[1].flags, HasLower | HasUpper);
+    EXPECT_EQ(at(1).upperDepth, 3);
+    EXPECT_EQ(at(1).flags, HasLower | HasUpper);
     // An exact store over the deeper bound entry (depth 10 > 8) updates the
     // first exact entry in place and leaves the deeper one.
     tt().storeExact(pos.curPly->key, 0x99, 8, 5);
-    EXPECT_EQ(bucket()[0].lowerDepth, 8);
-    EXPECT_EQ(bucket()[0].move, 0x99);
-    EXPECT_EQ(bucket()[1].lowerDepth, 10);
+    EXPECT_EQ(at(0).lowerDepth, 8);
+    EXPECT_EQ(at(0).move, 0x99);
+    EXPECT_EQ(at(1).lowerDepth, 10);
 }
 
 TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
@@ -239,10 +387,10 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
     place(3, 9, 0, 20, 0, HasLower);
     // The deeper entry for K is the shallowest of the bucket, so it is lost.
     tt().storeExact(pos.curPly->key, 0x42, 5, 11);
-    EXPECT_EQ(bucket()[0].flags, ExactEntry);
-    EXPECT_EQ(bucket()[0].lowerDepth, 5);
-    EXPECT_EQ(bucket()[0].upperValue, 11);
-    EXPECT_EQ(bucket()[0].move, 0x42);
+    EXPECT_EQ(at(0).flags, ExactEntry);
+    EXPECT_EQ(at(0).lowerDepth, 5);
+    EXPECT_EQ(at(0).upperValue, 11);
+    EXPECT_EQ(at(0).move, 0x42);
 }
 
 TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
@@ -254,14 +402,14 @@ TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
     tt().storeUpper(keyWithLock(7), 1, 0);  // slot 2: another position
     tt().storeExact(pos.curPly->key, 0x77, 6, 33);
     // Slot 0 has depth 30 > 6; slot 1 is updated; slot 3 is emptied and aged.
-    EXPECT_EQ(bucket()[0].upperDepth, 30);
-    EXPECT_EQ(bucket()[1].flags, ExactEntry);
-    EXPECT_EQ(bucket()[1].lowerDepth, 6);
-    EXPECT_EQ(bucket()[3].lock, 0u);
-    EXPECT_EQ(bucket()[3].flags, 0);
-    EXPECT_EQ(bucket()[3].lowerDepth, 0);
-    EXPECT_EQ(bucket()[3].age, 128);
-    EXPECT_EQ(bucket()[2].lock, 7u);
+    EXPECT_EQ(at(0).upperDepth, 30);
+    EXPECT_EQ(at(1).flags, ExactEntry);
+    EXPECT_EQ(at(1).lowerDepth, 6);
+    EXPECT_EQ(at(3).lock, 0u);
+    EXPECT_EQ(at(3).flags, 0);
+    EXPECT_EQ(at(3).lowerDepth, 0);
+    EXPECT_EQ(at(3).age, 128);
+    EXPECT_EQ(at(2).lock, 7u);
     // 128 searches old: it goes before every entry of the current search.
     EXPECT_EQ(victimSlot(), 3);
 }
@@ -277,7 +425,7 @@ TEST_F(HashTable, AgeWrapsAndOldEntriesStayOld) {
     EXPECT_EQ(tt().age(), 0);
     // Written by the previous search (255) beats two searches ago (254).
     EXPECT_EQ(victimSlot(), 0);
-    EXPECT_EQ(bucket()[0].age, 0);
+    EXPECT_EQ(at(0).age, 0);
     // Now slots 1 and 2 (one search old) go before slot 3.
     EXPECT_EQ(victimSlot(), 0);  // the same key again: in place
     place(0, 1, 0, 0, 0, HasLower);
@@ -285,18 +433,25 @@ TEST_F(HashTable, AgeWrapsAndOldEntriesStayOld) {
 }
 
 TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
+    auto pv = [](int i) { return tt().pvEntryAt(K, i); };
     tt().storeExact(pos.curPly->key, 0x8123, 10, -45);
-    const PvEntry* b = tt().pvBucketOf(K);
-    EXPECT_EQ(b[0].keyLow, u32(K));
-    EXPECT_EQ(b[0].keyHigh, u32(K >> 32));
-    EXPECT_EQ(b[0].value, -45);
-    EXPECT_EQ(b[0].move, 0x0123);
-    EXPECT_EQ(b[0].depth, 10);
+    EXPECT_EQ(pv(0).key, K);
+    EXPECT_EQ(pv(0).value, -45);
+    EXPECT_EQ(pv(0).move, 0x0123u);
+    EXPECT_EQ(pv(0).depth, 10);
+    EXPECT_EQ(tt().pvMove(K), 0x0123u);
+    // The lookup wants the whole key: one that differs only in bits the
+    // bucket does not use finds nothing, and neither does an empty slot's
+    // key 0 in another bucket.
+    EXPECT_EQ(tt().pvMove(K ^ (u64(1) << 20)), 0u);
+    EXPECT_EQ(tt().pvMove(K ^ (u64(1) << 40)), 0u);
+    EXPECT_EQ(tt().pvMove(0), 0u);
     // The same key is overwritten whatever the depth.
     tt().storeExact(pos.curPly->key, 0x0456, 2, 7);
-    EXPECT_EQ(b[0].move, 0x0456);
-    EXPECT_EQ(b[0].depth, 2);
-    EXPECT_EQ(b[1].keyHigh, 0u);
+    EXPECT_EQ(pv(0).move, 0x0456u);
+    EXPECT_EQ(pv(0).depth, 2);
+    EXPECT_EQ(pv(1).key, 0u);
+    EXPECT_EQ(tt().pvMove(K), 0x0456u);
     // Another key in the bucket: empty slots first; with a full bucket the
     // oldest-scoring, then shallowest entry goes.
     for (u32 lock = 1; lock <= 3; ++lock) {
@@ -310,9 +465,13 @@ TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
     tt().pvStore(pos.curPly->key, 9, 1, 0);
     // The shallowest entry of the previous search goes; the refreshed one
     // and the deeper ones stay.
-    EXPECT_EQ(b[0].keyHigh, 9u);
-    EXPECT_EQ(b[2].keyHigh, 2u);
-    EXPECT_EQ(b[2].depth, 50);
+    EXPECT_EQ(pv(0).key, keyWithLock(9));
+    EXPECT_EQ(pv(2).key, keyWithLock(2));
+    EXPECT_EQ(pv(2).depth, 50);
+    EXPECT_EQ(pv(2).age, 1);
+    EXPECT_EQ(tt().pvMove(keyWithLock(9)), 9u);
+    EXPECT_EQ(tt().pvMove(keyWithLock(3)), 3u);
+    EXPECT_EQ(tt().pvMove(K), 0u);
 }
 
 // hashfull samples the first 1000 entries and counts only what the current
