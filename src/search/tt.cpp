@@ -97,10 +97,7 @@ int TranspositionTable::hashfull() const {
     const u64 sample = entries < 1000 ? entries : 1000;
     if (!table || sample == 0) return 0;
     u64 used = 0;
-    for (u64 i = 0; i < sample; ++i) {
-        const u64 head = load(table[i].head);
-        used += flagsOf(head) != 0 && ageOf(head) == currentAge;
-    }
+    for (u64 i = 0; i < sample; ++i) used += flagsOf(load(table[i].head)) != 0 && ageOf(load(table[i].bounds)) == currentAge;
     return int(used * 1000 / sample);
 }
 
@@ -141,14 +138,18 @@ void TranspositionTable::clear(int threads) {
 
 // The entry of the bucket to overwrite: entries of earlier searches before
 // those of the current one, and among equal ages the shallowest; the earlier
-// entry wins a tie.
+// entry wins a tie. The score is ((age - current) & 255) * 256 + 255 -
+// greater depth.
 TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
+    const u64 now = u64(u8(currentAge)) << AgeShift;
+    auto score = [now](const HashEntry& e) { return ((load(e.bounds) - now) >> KeepShift) ^ 255; };
     HashEntry* victim = b;
-    int best = -1;
-    for (int i = 0; i < 4; ++i) {
-        const int score = ((ageOf(load(b[i].head)) - currentAge) & 255) * 256 + 256 - greaterDepthOf(load(b[i].bounds));
-        if (score > best) {
-            best = score;
+    u64 best = score(b[0]);
+#pragma GCC unroll 4
+    for (int i = 1; i < 4; ++i) {
+        const u64 s = score(b[i]);
+        if (s > best) {
+            best = s;
             victim = b + i;
         }
     }
@@ -159,27 +160,31 @@ TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const 
 // bound and, for an upper bound, the move; both words are written again.
 template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, Move move, int depth, int value) {
     constexpr u8 has = Lower ? HasLower : HasUpper, mark = Lower ? AllMark : CutMark;
-    constexpr int valueShift = Lower ? 0 : 16, depthShift = Lower ? 32 : 40;
-    constexpr u64 boundMask = u64(0xffff) << valueShift | u64(0xff) << depthShift;
+    constexpr int valueShift = Lower ? 0 : 16, depthShift = Lower ? 32 : 40, otherShift = Lower ? 40 : 32;
+    // What an update in place keeps of the bounds word: the other bound.
+    constexpr u64 kept = u64(0xffff) << (16 - valueShift) | u64(0xff) << otherShift;
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);
-    const u64 bound = u64(u16(value)) << valueShift | u64(u8(depth)) << depthShift;
+    const u8 stored = u8(depth);
+    const u64 bound = u64(u16(value)) << valueShift | u64(stored) << depthShift | u64(u8(currentAge)) << AgeShift;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const u64 head = load(b[i].head);
         if (lockOf(head) != lock) continue;
         const u64 bounds = load(b[i].bounds);
         const u8 flags = flagsOf(head);
-        const int boundDepth = Lower ? lowerDepthOf(bounds) : upperDepthOf(bounds);
+        const int boundDepth = u8(bounds >> depthShift);
         const bool fits = Marked ? boundDepth == 0 || (flags & mark) : !(flags & ExactEntry);
         if (!fits || boundDepth > depth) continue;
         const u8 newFlags = Marked ? u8(flags | has | mark) : u8((flags & ~mark) | has);
-        store(b[i].head, headOf(lock, Lower ? move : moveOf(head), newFlags, currentAge));
-        store(b[i].bounds, (bounds & ~boundMask) | bound);
+        const u8 other = u8(bounds >> otherShift);
+        store(b[i].head, headOf(lock, Lower ? move : moveOf(head), newFlags));
+        store(b[i].bounds, (bounds & kept) | bound | u64(other > stored ? other : stored) << KeepShift);
         return;
     }
     HashEntry* e = victimOf(b);
-    store(e->head, headOf(lock, Lower ? move : 0, Marked ? has | mark : has, currentAge));
-    store(e->bounds, bound);
+    store(e->head, headOf(lock, Lower ? move : 0, Marked ? has | mark : has));
+    store(e->bounds, bound | u64(stored) << KeepShift);
 }
 
 void TranspositionTable::storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }
@@ -191,7 +196,7 @@ void TranspositionTable::storeExact(u64 key, Move move, int depth, int value) {
     pvStore(key, move, depth, value);
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);
-    const u64 head = headOf(lock, move, ExactEntry, currentAge), bounds = boundsOf(depth, value, depth, value);
+    const u64 head = headOf(lock, move, ExactEntry), bounds = boundsOf(depth, value, depth, value, currentAge);
     for (int i = 0; i < 4; ++i) {
         if (lockOf(load(b[i].head)) != lock || greaterDepthOf(load(b[i].bounds)) > depth) continue;
         store(b[i].head, head);
@@ -200,8 +205,8 @@ void TranspositionTable::storeExact(u64 key, Move move, int depth, int value) {
         // entry of the bucket, so it is the next to go.
         for (int j = i + 1; j < 4; ++j)
             if (lockOf(load(b[j].head)) == lock && greaterDepthOf(load(b[j].bounds)) <= depth) {
-                store(b[j].head, headOf(0, 0, 0, currentAge + 128));
-                store(b[j].bounds, 0);
+                store(b[j].head, 0);
+                store(b[j].bounds, boundsOf(0, 0, 0, 0, currentAge + 128));
             }
         return;
     }
@@ -255,8 +260,8 @@ TableEntry TranspositionTable::entryAt(u64 key, int slot) const {
 
 void TranspositionTable::setEntryAt(u64 key, int slot, const TableEntry& e) {
     HashEntry& to = bucketOf(key)[slot & 3];
-    store(to.head, headOf(e.lock, e.move, e.flags, e.age));
-    store(to.bounds, boundsOf(e.lowerDepth, e.lowerValue, e.upperDepth, e.upperValue));
+    store(to.head, headOf(e.lock, e.move, e.flags));
+    store(to.bounds, boundsOf(e.lowerDepth, e.lowerValue, e.upperDepth, e.upperValue, e.age));
 }
 
 PvRecord TranspositionTable::pvEntryAt(u64 key, int slot) const {

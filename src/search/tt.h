@@ -13,11 +13,14 @@
 //   head    bits  0-31 lock (upper half of the position key)
 //           bits 32-46 move (bits 0-14 of a Move; 0 = none)
 //           bits 48-55 flags (HashFlag bits)
-//           bits 56-63 age (the table's age when last written)
 //   bounds  bits  0-15 lower value, bits 16-31 upper value (signed)
 //           bits 32-39 lower depth, bits 40-47 upper depth (0 = no bound)
-// A PV entry is the full key in one word and, in the other, the value
-// (bits 0-31, signed), the move (32-47), the depth (48-55) and the age (56-63).
+//           bits 48-55 the greater of the two depths
+//           bits 56-63 age (the table's age when last written)
+// The top half word of the bounds thus gives the replacement order with a
+// subtraction and a flip: (age - current age, 255 - greater depth). A PV entry is the full key in one word and, in the
+// other, the value (bits 0-31, signed), the move (32-47), the depth (48-55)
+// and the age (56-63).
 //
 // Sharing. Every search thread reads and writes the tables at once, without
 // locks. A word is never torn: it is loaded and stored whole. A pair can be:
@@ -29,7 +32,8 @@
 // bound now and then), every hash move passes the validity test before it is
 // played, and every PV move is tested legal before it is printed. The move,
 // the marks and the lock share the head, so a hash move always comes from a
-// write for the lock it is read with.
+// write for the lock it is read with; a bound's value, its depth and the
+// replacement key share the other word.
 #pragma once
 
 #include "board/types.h"
@@ -131,7 +135,7 @@ public:
     // Reads the entries of `key`'s position in bucket order: each is handed
     // to `read` (a callable taking a const TableEntry& and returning a
     // ProbeStep) until it stops.
-    template <class Reader> Probe probe(u64 key, Reader&& read);
+    template <class Reader> [[gnu::always_inline]] Probe probe(u64 key, Reader&& read);
     // The move of the PV table's entry for `key` (0 = none).
     Move pvMove(u64 key) const;
     // Where `key`'s bucket lies, for a prefetch.
@@ -169,38 +173,38 @@ private:
 
     static u64 load(const u64& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
     static void store(u64& word, u64 value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
+    static constexpr int AgeShift = 56, KeepShift = 48;
+    static constexpr u64 AgeMask = u64(255) << AgeShift;
     static u32 lockOf(u64 head) { return u32(head); }
     static Move moveOf(u64 head) { return Move(head >> 32) & 0x7fff; }
     static u8 flagsOf(u64 head) { return u8(head >> 48); }
-    static u8 ageOf(u64 head) { return u8(head >> 56); }
     static int lowerValueOf(u64 bounds) { return i16(bounds); }
     static int upperValueOf(u64 bounds) { return i16(bounds >> 16); }
     static int lowerDepthOf(u64 bounds) { return u8(bounds >> 32); }
     static int upperDepthOf(u64 bounds) { return u8(bounds >> 40); }
-    static int greaterDepthOf(u64 bounds) {
-        const int lower = lowerDepthOf(bounds), upper = upperDepthOf(bounds);
-        return upper > lower ? upper : lower;
-    }
-    static u64 headOf(u32 lock, Move move, u8 flags, int age) {
-        return u64(lock) | u64(storedMove(move)) << 32 | u64(flags) << 48 | u64(u8(age)) << 56;
-    }
-    static u64 boundsOf(int lowerDepth, int lowerValue, int upperDepth, int upperValue) {
-        return u64(u16(lowerValue)) | u64(u16(upperValue)) << 16 | u64(u8(lowerDepth)) << 32 | u64(u8(upperDepth)) << 40;
+    static int greaterDepthOf(u64 bounds) { return u8(bounds >> KeepShift); }
+    static u8 ageOf(u64 bounds) { return u8(bounds >> AgeShift); }
+    static u64 headOf(u32 lock, Move move, u8 flags) { return u64(lock) | u64(storedMove(move)) << 32 | u64(flags) << 48; }
+    // The bounds word; the depths are taken to 8 bits first.
+    static u64 boundsOf(int lowerDepth, int lowerValue, int upperDepth, int upperValue, int age) {
+        const u8 lower = u8(lowerDepth), upper = u8(upperDepth);
+        return u64(u16(lowerValue)) | u64(u16(upperValue)) << 16 | u64(lower) << 32 | u64(upper) << 40 |
+               u64(lower > upper ? lower : upper) << KeepShift | u64(u8(age)) << AgeShift;
     }
     static TableEntry decode(u64 head, u64 bounds) {
         TableEntry e;
         e.lock = lockOf(head);
         e.move = moveOf(head);
         e.flags = flagsOf(head);
-        e.age = ageOf(head);
+        e.age = ageOf(bounds);
         e.lowerDepth = lowerDepthOf(bounds);
         e.lowerValue = lowerValueOf(bounds);
         e.upperDepth = upperDepthOf(bounds);
         e.upperValue = upperValueOf(bounds);
         return e;
     }
-    // The head with the current age.
-    u64 renewed(u64 head) const { return (head & ~(u64(255) << 56)) | u64(u8(currentAge)) << 56; }
+    // The bounds word with the current age.
+    u64 renewed(u64 bounds) const { return (bounds & ~AgeMask) | u64(u8(currentAge)) << AgeShift; }
 
     HashEntry* bucketOf(u64 key) const { return table + (u32(key) & mask); }
     PvEntry* pvBucketOf(u64 key) const { return pvTable + (u32(key) & 0xfffc); }
@@ -222,24 +226,26 @@ private:
     PvEntry* pvTable = nullptr;
 };
 
-template <class Reader> Probe TranspositionTable::probe(u64 key, Reader&& read) {
+template <class Reader> inline Probe TranspositionTable::probe(u64 key, Reader&& read) {
     HashEntry* const b = bucketOf(key);
     const u32 lock = u32(key >> 32);
     Probe found;
     int deepest = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const u64 head = load(b[i].head);
         if (lockOf(head) != lock) continue;
-        const TableEntry e = decode(head, load(b[i].bounds));
+        const u64 bounds = load(b[i].bounds);
+        const TableEntry e = decode(head, bounds);
         if (e.move && e.lowerDepth > deepest) {
             deepest = e.lowerDepth;
             found.move = e.move;
         }
         const ProbeStep step = read(static_cast<const TableEntry&>(e));
-        if (u8(step) & u8(ProbeStep::RenewNext)) store(b[i].head, renewed(head));
+        if (u8(step) & u8(ProbeStep::RenewNext)) store(b[i].bounds, renewed(bounds));
         if (u8(step) & u8(ProbeStep::Stop)) {
             found.stopped = true;
-            break;
+            return found;
         }
     }
     return found;
