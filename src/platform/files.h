@@ -1,0 +1,47 @@
+// The little file handling the tablebase loader needs: reading folders,
+// checking files, and a private folder of links to the files it has checked.
+// Every call that can fail says why in `error` (the system's wording).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The character between the folders of a list of folders (':' or ';').
+char folderListSeparator();
+// Longest path the system accepts.
+std::size_t longestPath();
+
+// The absolute form of `folder` with links resolved, and the names of the
+// entries in it (in no order). False (with `error`) when it does not exist,
+// is not a folder (`notFolder` set) or cannot be read.
+bool readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names, bool& notFolder,
+                std::string& error);
+// Whether `path` names a readable regular file; its length and first bytes.
+struct FileFacts {
+    bool opened = false;   // false: `error` says why
+    bool regular = false;  // a regular file (not a folder or a device)
+    std::int64_t length = 0;
+    unsigned char head[4] = {};
+    bool headRead = false;  // the 4 first bytes could be read (else `error`)
+    std::string error;
+};
+FileFacts examineFile(const std::string& path);
+
+// A new empty folder of the program's own under the temporary folder, or ""
+// (with `error`).
+std::string makePrivateFolder(std::string& error);
+// Makes `link` name the file `target` (a link where the system allows one).
+bool linkFile(const std::string& target, const std::string& link, std::string& error);
+// Removes `folder` and the entries in it.
+void removeFolder(const std::string& folder);
+// The path of `name` in `folder`.
+std::string inFolder(const std::string& folder, const std::string& name);
+
+// Runs `call(context)` with standard error sent nowhere.
+void withoutStandardError(void (*call)(void*), void* context);
+
+}  // namespace platform
