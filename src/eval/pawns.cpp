@@ -7,12 +7,9 @@
 #include <cstring>
 #include <new>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
 #include "board/board.h"
 #include "board/tables.h"
+#include "platform/memory.h"
 
 namespace eval {
 
@@ -235,21 +232,17 @@ template int shelterAt<White>(const Position&, int);
 template int shelterAt<Black>(const Position&, int);
 
 PawnHash::PawnHash() {
-    // Aligned to its size so that no entry straddles two cache lines, and
-    // offered huge pages when it is large enough: the search reads it at
-    // nearly every full evaluation.
-    constexpr std::size_t bytes = PawnHashEntries * sizeof(PawnEntry);
-    entries = static_cast<PawnEntry*>(std::aligned_alloc(bytes, bytes));
+    // Aligned so that no entry straddles two cache lines, and offered huge
+    // pages when it is large enough: the search reads it at nearly every
+    // full evaluation.
+    entries = static_cast<PawnEntry*>(platform::allocateLarge(PawnHashBytes));
     if (!entries) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(entries, bytes, MADV_HUGEPAGE);
-#endif
     clear();
 }
 
-void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, PawnHashEntries * sizeof(PawnEntry)); }
+void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, PawnHashBytes); }
 
-PawnHash::~PawnHash() { std::free(entries); }
+PawnHash::~PawnHash() { platform::releaseLarge(entries, PawnHashBytes); }
 
 void evaluatePawns(const Position& pos, PawnEntry& entry) {
     const SideTerms w = scoreSide<White>(pos), b = scoreSide<Black>(pos);

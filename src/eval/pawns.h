@@ -25,6 +25,7 @@ struct PawnEntry {
 static_assert(sizeof(PawnEntry) == 32);
 
 constexpr int PawnHashEntries = 65536;  // 2 MiB
+constexpr std::size_t PawnHashBytes = PawnHashEntries * sizeof(PawnEntry);
 
 // Shelter and storm weights for a king on each file: the three files of its
 // shelter, the weight of the nearest own pawn (shelter) and enemy pawn

@@ -15,11 +15,13 @@ char folderListSeparator();
 // Longest path the system accepts.
 std::size_t longestPath();
 
+// What readFolder found.
+enum class FolderResult { Read, Missing, NotFolder, Unreadable };
 // The absolute form of `folder` with links resolved, and the names of the
-// entries in it (in no order). False (with `error`) when it does not exist,
-// is not a folder (`notFolder` set) or cannot be read.
-bool readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names, bool& notFolder,
-                std::string& error);
+// entries in it (in no order); when it cannot be had, why (`error` says more
+// for Missing and Unreadable).
+FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
+                        std::string& error);
 // Whether `path` names a readable regular file; its length and first bytes.
 struct FileFacts {
     bool opened = false;   // false: `error` says why

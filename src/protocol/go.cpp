@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
+#include "platform/clock.h"
 #include "protocol/engine.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
@@ -51,7 +51,7 @@ void searchFinished(search::SearchManager& manager, void* reporter) {
 
 }  // namespace
 
-i64 processorMillis() { return i64(std::clock()) * 1000 / CLOCKS_PER_SEC; }
+i64 processorMillis() { return platform::processorMillis(); }
 
 int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
     go = search::GoRequest{};

@@ -1,18 +1,16 @@
 #include "protocol/io.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "platform/input.h"
+
 namespace io {
 
 namespace {
 
-constexpr int InputFd = 0;
 // Pending input: bytes [begin, end) of `buffer`. It holds at least one full
 // line of the largest accepted length plus room for the next read.
 constexpr std::size_t BufferSize = 4 * (MaxLineLength + 1);
@@ -32,16 +30,9 @@ void fill() {
         end -= begin;
         begin = 0;
     }
-    for (;;) {
-        ssize_t n = read(InputFd, buffer + end, BufferSize - end);
-        if (n > 0) {
-            end += std::size_t(n);
-            return;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        inputEnded = true;  // end of file, or an error that ends input alike
-        return;
-    }
+    const std::size_t n = platform::readInput(buffer + end, BufferSize - end);
+    end += n;
+    inputEnded = n == 0;  // end of file, or an error that ends input alike
 }
 
 // Drops the parts of an overlong line that are buffered. Returns the position

@@ -1,6 +1,6 @@
-// Standard input and output of the protocol. Input is read from descriptor 0
-// into the engine's own line buffer, which drops overlong lines whole; every
-// output line is one formatted write followed by a flush.
+// Standard input and output of the protocol. Input is read from standard
+// input into the engine's own line buffer, which drops overlong lines whole;
+// every output line is one formatted write followed by a flush.
 #pragma once
 
 #include <cstddef>

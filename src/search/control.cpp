@@ -1,10 +1,10 @@
 #include "search/control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 
 #include "board/board.h"
+#include "platform/clock.h"
 
 namespace search {
 
@@ -18,10 +18,7 @@ i64 clockMicros(i64 ms) {
 
 }  // namespace
 
-i64 nowMicros() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * 1000;
-}
+i64 nowMicros() { return platform::monotonicMillis() * 1000; }
 
 Limits limitsFor(const GoRequest& go, Colour sideToMove) {
     Limits l;

@@ -20,18 +20,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #if TROSKAV_SYZYGY
 #include <tbprobe.h>
@@ -117,61 +112,32 @@ int tablePieces(const std::string& name, bool& wdl) {
 
 // Why a table file cannot be used, or "" when it can.
 std::string fileProblem(const std::string& file, const std::string& name, bool wdl) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string("unreadable: ") + std::strerror(errno);
-    struct stat st {};
-    unsigned char magic[4] = {};
+    const platform::FileFacts f = platform::examineFile(file);
+    if (!f.opened) return "unreadable: " + f.error;
     long expected = 0;
     const std::string material = name.substr(0, name.size() - 5);
     for (const KnownLength& k : knownLengths)
         if (material == k.material) expected = wdl ? k.wdl : k.dtz;
-    std::string problem;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not a file";
-    } else if (expected != 0 && st.st_size != expected) {
-        problem = (st.st_size < expected ? "truncated (" : "wrong length (") + std::to_string(st.st_size) +
-                  " bytes of " + std::to_string(expected) + ")";
-    } else if (st.st_size < 80 || st.st_size % 64 != 16) {
-        problem = "truncated (" + std::to_string(st.st_size) + " bytes)";
-    } else if (::pread(fd, magic, 4, 0) != 4) {
-        problem = std::string("unreadable: ") + std::strerror(errno);
-    } else if (std::memcmp(magic, wdl ? WdlMagic : DtzMagic, 4) != 0) {
-        problem = "not a tablebase file";
-    }
-    ::close(fd);
-    return problem;
-}
-
-// Removes the private folder and its links.
-void removeLinkFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") ::unlink((folder + "/" + name).c_str());
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder.c_str());
+    if (!f.regular) return "not a file";
+    if (expected != 0 && f.length != expected)
+        return (f.length < expected ? "truncated (" : "wrong length (") + std::to_string(f.length) + " bytes of " +
+               std::to_string(expected) + ")";
+    if (f.length < 80 || f.length % 64 != 16) return "truncated (" + std::to_string(f.length) + " bytes)";
+    if (!f.headRead) return "unreadable: " + f.error;
+    if (std::memcmp(f.head, wdl ? WdlMagic : DtzMagic, 4) != 0) return "not a tablebase file";
+    return "";
 }
 
 // Takes the private folder away when the engine exits.
 struct LinkFolderCleanup {
-    ~LinkFolderCleanup() { removeLinkFolder(linkFolder); }
+    ~LinkFolderCleanup() { platform::removeFolder(linkFolder); }
 } linkFolderCleanup;
 
-// Runs tb_init with standard error sent to /dev/null: the library's noise
-// there is of no use to a front end.
+// Runs tb_init with standard error sent nowhere: the library's noise there
+// is of no use to a front end.
 void quietInit(const std::string& path) {
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) ::dup2(null, 2);
-    tb_init(path.c_str());
-    std::fflush(stderr);
-    if (saved >= 0 && null >= 0) ::dup2(saved, 2);
-    if (null >= 0) ::close(null);
-    if (saved >= 0) ::close(saved);
+    platform::withoutStandardError([](void* folder) { tb_init(static_cast<const std::string*>(folder)->c_str()); },
+                                   const_cast<std::string*>(&path));
     libraryStarted = true;
 }
 
@@ -305,38 +271,32 @@ InitResult init(std::string_view path) {
     if (path != "<empty>") {
         std::size_t start = 0;
         while (start <= path.size()) {
-            std::size_t end = path.find(':', start);
+            std::size_t end = path.find(platform::folderListSeparator(), start);
             if (end == std::string_view::npos) end = path.size();
             if (end > start) folders.emplace_back(path.substr(start, end - start));
             start = end + 1;
         }
     }
     for (const std::string& folder : folders) {
-        if (folder.size() >= PATH_MAX) {
+        if (folder.size() >= platform::longestPath()) {
             problems.push_back("folder name too long: " + shown(folder));
             continue;
         }
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) {
-            problems.push_back("cannot open " + shown(folder) + ": " + std::strerror(errno));
+        std::string base, error;
+        std::vector<std::string> names;
+        const platform::FolderResult read = platform::readFolder(folder, base, names, error);
+        if (read == platform::FolderResult::Missing) {
+            problems.push_back("cannot open " + shown(folder) + ": " + error);
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) {
+        if (read == platform::FolderResult::NotFolder) {
             problems.push_back(shown(folder) + " is not a folder");
             continue;
         }
-        char* real = ::realpath(folder.c_str(), nullptr);
-        DIR* dir = real ? ::opendir(real) : nullptr;
-        if (!dir) {
-            problems.push_back("cannot read " + shown(folder) + ": " + std::strerror(errno));
-            std::free(real);
+        if (read == platform::FolderResult::Unreadable) {
+            problems.push_back("cannot read " + shown(folder) + ": " + error);
             continue;
         }
-        const std::string base = real;
-        std::free(real);
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
-        ::closedir(dir);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             bool wdl = false;
@@ -345,7 +305,7 @@ InitResult init(std::string_view path) {
             bool seen = false;
             for (const Table& t : tables) seen = seen || t.name == name;
             if (seen) continue;  // the first folder that has a table wins
-            const std::string file = base + "/" + name;
+            const std::string file = platform::inFolder(base, name);
             const std::string problem = fileProblem(file, name, wdl);
             if (problem.empty()) tables.push_back({name, file, pieces, wdl});
             else problems.push_back("left out " + shown(file) + ": " + problem);
@@ -356,22 +316,20 @@ InitResult init(std::string_view path) {
     // once the library has let go of it.
     const std::string oldFolder = linkFolder;
     linkFolder.clear();
-    const char* tmp = std::getenv("TMPDIR");
-    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
-        std::string pattern = parent + "/troskav-syzygy-XXXXXX";
-        if (linkFolder.empty() && ::mkdtemp(pattern.data())) linkFolder = pattern;
-    }
+    std::string folderError;
+    linkFolder = platform::makePrivateFolder(folderError);
     int count = 0, most = 0;
     if (!linkFolder.empty()) {
         for (const Table& t : tables) {
-            if (::symlink(t.file.c_str(), (linkFolder + "/" + t.name).c_str()) != 0) {
-                problems.push_back("left out " + shown(t.file) + ": cannot link it: " + std::strerror(errno));
+            std::string linkError;
+            if (!platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkError)) {
+                problems.push_back("left out " + shown(t.file) + ": cannot link it: " + linkError);
                 continue;
             }
             if (t.wdl) ++count, most = std::max(most, t.pieces);
         }
     } else if (!tables.empty()) {
-        problems.push_back("no private folder for the tables: " + std::string(std::strerror(errno)));
+        problems.push_back("no private folder for the tables: " + folderError);
     }
 
     // The library is started only once there is something to load, and after
@@ -379,7 +337,7 @@ InitResult init(std::string_view path) {
     // empty path.
     allWarm.store(false);
     if (!linkFolder.empty() && (count > 0 || libraryStarted)) quietInit(linkFolder);
-    removeLinkFolder(oldFolder);
+    platform::removeFolder(oldFolder);
     if (count > 0 && int(TB_LARGEST) != most) {
         problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
         most = std::min<int>(most, int(TB_LARGEST));

@@ -9,12 +9,7 @@
 namespace search {
 
 SearchThread::SearchThread(std::size_t stackBytes) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) throw std::bad_alloc();
-    const bool ok = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-                    pthread_create(&handle, &attributes, &SearchThread::entry, this) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!ok) throw std::bad_alloc();
+    if (!thread.start(&SearchThread::entry, this, stackBytes)) throw std::bad_alloc();
 }
 
 SearchThread::~SearchThread() {
@@ -24,13 +19,10 @@ SearchThread::~SearchThread() {
         quit = true;
         wake.notify_all();
     }
-    pthread_join(handle, nullptr);
+    thread.join();
 }
 
-void* SearchThread::entry(void* self) {
-    static_cast<SearchThread*>(self)->loop();
-    return nullptr;
-}
+void SearchThread::entry(void* self) { static_cast<SearchThread*>(self)->loop(); }
 
 void SearchThread::loop() {
     std::unique_lock<std::mutex> lock(mutex);

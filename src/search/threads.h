@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <vector>
 
 #include "board/board.h"
+#include "platform/thread.h"
 #include "search/control.h"
 #include "search/manager.h"
 #include "search/tt.h"
@@ -36,10 +36,10 @@ public:
     void wait();
 
 private:
-    static void* entry(void* self);
+    static void entry(void* self);
     void loop();
 
-    pthread_t handle{};
+    platform::Thread thread;
     std::mutex mutex;
     std::condition_variable wake;
     Job job = nullptr;

@@ -1,61 +1,28 @@
 #include "search/tt.h"
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace search {
 
 alignas(64) TranspositionTable::HashEntry TranspositionTable::fallbackTable[4];
 
-// A zeroed table of `entries` entries, or nullptr. Fresh anonymous pages are
-// zero already, but cost a fault (on a virtual machine, a huge page can cost
+// A zeroed table of `entries` entries, or nullptr. Fresh pages are zero
+// already, but cost a fault (on a virtual machine, a huge page can cost
 // milliseconds) when first written; the table is not touched here, so that
 // the caller can make it resident on several threads at once, before a search
-// and off the command loop's path (see zeroPart). Tables of 2 MiB or more are
-// aligned to 2 MiB and offered huge pages (fewer page faults and TLB misses);
-// smaller ones are page-aligned.
+// and off the command loop's path (see zeroPart).
 TranspositionTable::HashEntry* TranspositionTable::allocateEntries(u64 entries) {
-    constexpr std::size_t HugePage = std::size_t(1) << 21;
-    const std::size_t bytes = entries * sizeof(HashEntry);
-    const bool huge = bytes >= HugePage;
-#ifdef MAP_ANONYMOUS
-    const std::size_t span = huge ? bytes + HugePage : bytes;
-    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    char* start = static_cast<char*>(p);
-    if (huge) {
-        // Give back the parts before and after the aligned span.
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1));
-        if (aligned > start) munmap(start, std::size_t(aligned - start));
-        const std::size_t tail = span - std::size_t(aligned - start) - bytes;
-        if (tail) munmap(aligned + bytes, tail);
-        start = aligned;
-#ifdef MADV_HUGEPAGE
-        madvise(start, bytes, MADV_HUGEPAGE);
-#endif
-    }
-    return reinterpret_cast<HashEntry*>(start);
-#else
-    void* p = std::aligned_alloc(huge ? HugePage : 64, bytes);
-    if (p) std::memset(p, 0, bytes);
-    return static_cast<HashEntry*>(p);
-#endif
+    return static_cast<HashEntry*>(platform::allocateLarge(entries * sizeof(HashEntry)));
 }
 
 void TranspositionTable::releaseEntries(HashEntry* table, u64 entries) {
-    if (!table || table == fallbackTable) return;
-#ifdef MAP_ANONYMOUS
-    munmap(table, entries * sizeof(HashEntry));
-#else
-    std::free(table);
-#endif
+    if (table != fallbackTable) platform::releaseLarge(table, entries * sizeof(HashEntry));
 }
 
 u64 hashEntriesFor(int megabytes) {

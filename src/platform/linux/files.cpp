@@ -1,0 +1,107 @@
+// Files on a POSIX system.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+char folderListSeparator() { return ':'; }
+
+std::size_t longestPath() { return PATH_MAX; }
+
+FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
+                        std::string& error) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return FolderResult::Missing;
+    }
+    if (!S_ISDIR(st.st_mode)) return FolderResult::NotFolder;
+    char* real = ::realpath(folder.c_str(), nullptr);
+    DIR* dir = real ? ::opendir(real) : nullptr;
+    if (!dir) {
+        error = std::strerror(errno);
+        std::free(real);
+        return FolderResult::Unreadable;
+    }
+    absolute = real;
+    std::free(real);
+    names.clear();
+    while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    return FolderResult::Read;
+}
+
+FileFacts examineFile(const std::string& path) {
+    FileFacts facts;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        facts.error = std::strerror(errno);
+        return facts;
+    }
+    facts.opened = true;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        facts.regular = true;
+        facts.length = st.st_size;
+        if (st.st_size >= 4) {
+            facts.headRead = ::pread(fd, facts.head, 4, 0) == 4;
+            if (!facts.headRead) facts.error = std::strerror(errno);
+        }
+    }
+    ::close(fd);
+    return facts;
+}
+
+std::string makePrivateFolder(std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+        std::string pattern = parent + "/troskav-syzygy-XXXXXX";
+        if (::mkdtemp(pattern.data())) return pattern;
+    }
+    error = std::strerror(errno);
+    return "";
+}
+
+bool linkFile(const std::string& target, const std::string& link, std::string& error) {
+    if (::symlink(target.c_str(), link.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+void removeFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") ::unlink(inFolder(folder, name).c_str());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+void withoutStandardError(void (*call)(void*), void* context) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    call(context);
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0) ::dup2(saved, 2);
+    if (null >= 0) ::close(null);
+    if (saved >= 0) ::close(saved);
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Standard input on a POSIX system: descriptor 0, whatever it is connected to.
+#include "platform/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+std::size_t readInput(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = read(0, buffer, size);
+        if (n > 0) return std::size_t(n);
+        if (n < 0 && errno == EINTR) continue;
+        return 0;  // end of file, or an error that ends input alike
+    }
+}
+
+bool inputWaiting() {
+    pollfd p{0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+}  // namespace platform
