@@ -75,7 +75,7 @@ constexpr OptionRow Rows[] = {
     {.name = "UCI_Chess960", .type = Check, .defaultValue = 0,
      .help = "Chess960 castling, written as the king taking its own rook", .apply = setChess960},
     {.name = "SyzygyPath", .type = String, .defaultText = "<empty>",
-     .help = "tablebase folders, ':'-separated", .needsTablebases = true, .apply = setSyzygyPath},
+     .help = "tablebase folders, separated by ':' (';' on Windows)", .needsTablebases = true, .apply = setSyzygyPath},
     {.name = "SyzygyProbeDepth", .type = Spin, .defaultValue = 1, .min = 1, .max = 100,
      .help = "plies left before a search probes", .needsTablebases = true, .apply = setProbeDepth},
     {.name = "Syzygy50MoveRule", .type = Check, .defaultValue = 1,

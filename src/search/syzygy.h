@@ -70,8 +70,9 @@ struct InitResult {
     std::string message;
 };
 
-// (Re)loads the tables from a ':'-separated list of folders; an empty path or
-// "<empty>" unloads them. Never fatal: missing folders, files given instead of
+// (Re)loads the tables from a list of folders (separated by ':', or by ';'
+// on Windows: platform::folderListSeparator); an empty path or "<empty>"
+// unloads them. Never fatal: missing folders, files given instead of
 // folders, names longer than the system takes and unreadable or damaged table
 // files are left out and named in the message. Every table file is checked
 // before the library sees it (readable, the file type's magic number, the

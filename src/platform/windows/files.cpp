@@ -1,0 +1,160 @@
+// Files on Windows, through the system's own calls (the C runtime there has
+// no folder reading). Paths are in the system's code page.
+#include "platform/files.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+// The system's wording for an error code, without the final full stop.
+std::string describe(DWORD code) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+    return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
+}
+
+std::string lastError() { return describe(GetLastError()); }
+
+// Calls `each(name)` for every entry of `folder`; false when it cannot be read.
+template <typename Each>
+bool eachEntry(const std::string& folder, Each each) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(inFolder(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do each(std::string(found.cFileName));
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+}
+
+}  // namespace
+
+char folderListSeparator() { return ';'; }
+
+std::size_t longestPath() { return MAX_PATH; }
+
+FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
+                        std::string& error) {
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = lastError();
+        return FolderResult::Missing;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderResult::NotFolder;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) {
+        error = length == 0 ? lastError() : describe(ERROR_FILENAME_EXCED_RANGE);
+        return FolderResult::Unreadable;
+    }
+    absolute = full;
+    while (absolute.size() > 3 && (absolute.back() == '\\' || absolute.back() == '/')) absolute.pop_back();
+    names.clear();
+    if (!eachEntry(absolute, [&](const std::string& name) { names.push_back(name); })) {
+        error = lastError();
+        return FolderResult::Unreadable;
+    }
+    return FolderResult::Read;
+}
+
+FileFacts examineFile(const std::string& path) {
+    FileFacts facts;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        facts.opened = true;  // a folder: opened, but not a file
+        return facts;
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        facts.error = lastError();
+        return facts;
+    }
+    facts.opened = true;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
+        facts.regular = true;
+        facts.length = size.QuadPart;
+        if (facts.length >= 4) {
+            DWORD got = 0;
+            facts.headRead = ReadFile(file, facts.head, 4, &got, nullptr) && got == 4;
+            if (!facts.headRead) facts.error = lastError();
+        }
+    }
+    CloseHandle(file);
+    return facts;
+}
+
+std::string makePrivateFolder(std::string& error) {
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) {
+        error = lastError();
+        return "";
+    }
+    std::string parent(temp, length);
+    while (parent.size() > 3 && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    const std::string stem = inFolder(parent, "troskav-syzygy-" + std::to_string(GetCurrentProcessId()) + "-");
+    static unsigned serial = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string folder = stem + std::to_string(serial++);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    error = lastError();
+    return "";
+}
+
+bool linkFile(const std::string& target, const std::string& link, std::string& error) {
+    // A hard link needs no right, but works only within one volume; a
+    // symbolic link reaches other volumes, but needs a right (or the
+    // developer mode) that most accounts lack, and is kept only when the
+    // file can be opened through it.
+    if (CreateHardLinkA(link.c_str(), target.c_str(), nullptr)) return true;
+    error = lastError();
+    constexpr DWORD Unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), Unprivileged)) return false;
+    HANDLE file = CreateFileA(link.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    DeleteFileA(link.c_str());
+    return false;
+}
+
+void removeFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    eachEntry(folder, [&](const std::string& name) {
+        if (name != "." && name != "..") DeleteFileA(inFolder(folder, name).c_str());
+    });
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
+    return folder + "\\" + name;
+}
+
+void withoutStandardError(void (*call)(void*), void* context) {
+    std::fflush(stderr);
+    const int saved = _dup(2);
+    const int null = _open("NUL", _O_WRONLY);
+    if (saved >= 0 && null >= 0) _dup2(null, 2);
+    call(context);
+    std::fflush(stderr);
+    if (saved >= 0 && null >= 0) _dup2(saved, 2);
+    if (null >= 0) _close(null);
+    if (saved >= 0) _close(saved);
+}
+
+}  // namespace platform

@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Checks of the Windows build, run through Wine against the Linux build.
+
+Usage: tools/wine_check.py --exe build-windows/troskav.exe --host-build build [CHECK ...]
+
+CHECK is one or more of: prefix bench readme threads hash syzygy match (all
+of them, in that order, when none is given). "prefix" creates the Wine prefix
+(the folder `wineprefix` beside the executable unless WINEPREFIX is set); the
+others expect it. Each check prints what it saw; the exit status is 0 when
+every check passed, 1 otherwise.
+
+Wine runs without a display and without its debugging output. Its start-up
+costs a second or more, so the bounds below are generous.
+"""
+
+import argparse
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TABLES = os.path.join(ROOT, "tests", "data", "syzygy")
+VARYING = re.compile(r"\b(time|nps|hashfull|cpuload) \d+")
+
+
+def without_times(line):
+    return VARYING.sub(r"\1 _", line)
+
+
+def windows_path(path):
+    """The path as a Windows program under Wine sees it: drive Z: is /."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Engine:
+    """An engine process driven line by line, as a front end drives it."""
+
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, env=env)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
+        self.lines.put(None)
+
+    def send(self, line):
+        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.flush()
+
+    def read(self, seconds):
+        """The next line, or "<timeout>" / "<eof>"."""
+        try:
+            line = self.lines.get(timeout=seconds)
+        except queue.Empty:
+            return "<timeout>"
+        return "<eof>" if line is None else line
+
+    def wait_for(self, prefix, seconds, seen=None):
+        end = time.monotonic() + seconds
+        while True:
+            line = self.read(max(0.0, end - time.monotonic()))
+            if seen is not None:
+                seen.append(line)
+            if line.startswith(prefix) or line in ("<timeout>", "<eof>"):
+                return line
+
+    def finish(self, seconds=30):
+        """Sends quit and returns the exit status (None when it had to be killed)."""
+        try:
+            self.send("quit")
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+
+
+class Checks:
+    def __init__(self, exe, host_build):
+        self.exe = os.path.abspath(exe)
+        self.linux = os.path.join(os.path.abspath(host_build), "troskav")
+        self.match_tool = os.path.join(os.path.abspath(host_build), "troskav_match")
+        self.env = dict(os.environ)
+        self.env.setdefault("WINEPREFIX", os.path.join(os.path.dirname(self.exe), "wineprefix"))
+        self.env["WINEDEBUG"] = "-all"
+        # No Mono or Gecko: their installers would ask for a display.
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.windows = ["wine", self.exe]
+        self.failures = 0
+
+    def fail(self, message):
+        print("  FAILED: " + message)
+        self.failures += 1
+
+    def run(self, command, input_text="", seconds=300):
+        done = subprocess.run(command, input=input_text.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, env=self.env, timeout=seconds)
+        return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def prefix(self):
+        folder = self.env["WINEPREFIX"]
+        start = time.monotonic()
+        if not os.path.isdir(os.path.join(folder, "drive_c")):
+            subprocess.run(["wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300, check=True)
+            subprocess.run(["wineserver", "--wait"], env=self.env, timeout=300)
+        print(f"  prefix {folder} ready in {time.monotonic() - start:.1f} s")
+
+    def bench(self):
+        counts = []
+        for name, command in (("Linux", [self.linux, "bench"]), ("Windows", self.windows + ["bench"])):
+            code, out = self.run(command)
+            found = re.search(r"^(\d+) nodes (\d+) nps", out, re.M)
+            print(f"  {name}: {found.group(0) if found else 'no total'} (exit {code})")
+            counts.append(found.group(1) if found else None)
+            if code != 0 or not found:
+                self.fail(f"{name} bench did not end with a total")
+        if counts[0] != counts[1]:
+            self.fail(f"node counts differ: {counts[0]} on Linux, {counts[1]} on Windows")
+
+    def readme(self):
+        session, inside = [], False
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
+            for line in readme.read().splitlines():
+                if line == "<!-- session -->":
+                    inside = True
+                elif line == "<!-- end of session -->":
+                    inside = False
+                elif inside and (line.startswith("> ") or line.startswith("< ") or line == "< "):
+                    session.append(line)
+        # Replayed as the README's test does: each reply read before the next
+        # command is sent.
+        engine = Engine(self.windows, self.env)
+        replies = 0
+        for step in session:
+            if step.startswith(">"):
+                engine.send(step[2:])
+                continue
+            want, got = without_times(step[2:]), without_times(engine.read(30))
+            replies += 1
+            if want != got:
+                self.fail(f"reply {replies}: expected {want!r}, got {got!r}")
+                break
+        code = engine.finish()
+        print(f"  {len(session)} lines of the session, {replies} replies read (exit {code})")
+        if code != 0:
+            self.fail(f"exit status {code}")
+
+    def threads(self):
+        engine = Engine(self.windows, self.env)
+        engine.send("setoption name Threads value 4")
+        engine.send("isready")
+        if engine.wait_for("readyok", 60) != "readyok":
+            self.fail("no readyok after Threads 4")
+        engine.send("position startpos moves e2e4 e7e5")
+        engine.send("go infinite")
+        first = engine.wait_for("info depth", 30)
+        if not first.startswith("info depth"):
+            self.fail("the search printed no progress: " + first)
+        time.sleep(1.0)
+        seen = []
+        start = time.monotonic()
+        engine.send("isready")
+        ready = engine.wait_for("readyok", 10, seen)
+        ready_ms = (time.monotonic() - start) * 1000
+        if ready != "readyok" or any(l.startswith("bestmove") for l in seen):
+            self.fail("isready during the search: " + ready)
+        start = time.monotonic()
+        engine.send("stop")
+        best = engine.wait_for("bestmove", 10)
+        stop_ms = (time.monotonic() - start) * 1000
+        if not re.match(r"bestmove [a-h][1-8][a-h][1-8]", best):
+            self.fail("stop during the search: " + best)
+        code = engine.finish()
+        print(f"  4 threads: readyok after {ready_ms:.0f} ms, {best} after {stop_ms:.0f} ms (exit {code})")
+        if code != 0:
+            self.fail(f"exit status {code}")
+
+    def hash(self):
+        engine = Engine(self.windows, self.env)
+        start = time.monotonic()
+        engine.send("setoption name Hash value 1024")
+        engine.send("isready")
+        ready = engine.wait_for("readyok", 120)
+        ready_s = time.monotonic() - start
+        if ready != "readyok":
+            self.fail("no readyok after Hash 1024: " + ready)
+        engine.send("position startpos")
+        engine.send("go depth 14")
+        seen = []
+        best = engine.wait_for("bestmove", 120, seen)
+        if not re.match(r"bestmove [a-h][1-8][a-h][1-8]", best):
+            self.fail("search with 1024 MiB: " + best)
+        code = engine.finish()
+        print(f"  Hash 1024: readyok after {ready_s:.1f} s, {best} (exit {code})")
+        if code != 0:
+            self.fail(f"exit status {code}")
+
+    def syzygy(self):
+        # The same sessions on both systems, with the Windows form of the
+        # paths (and ';' between folders) on Windows: one search thread
+        # searches alike, so the replies must agree but for times.
+        missing = os.path.join(ROOT, "tests", "data", "no-such-folder")
+
+        def replies(command, path):
+            engine = Engine(command, self.env)
+            seen = []
+            engine.send("setoption name SyzygyPath value " + path)
+            engine.send("isready")
+            engine.wait_for("readyok", 60, seen)
+            for fen, depth in (("8/8/8/8/8/2k5/8/1QK5 w - - 0 1", 8), ("8/8/8/4k3/8/8/3KP3/8 w - - 0 1", 10)):
+                engine.send("position fen " + fen)
+                engine.send(f"go depth {depth}")
+                engine.wait_for("bestmove", 60, seen)
+            return engine.finish(), [without_times(l) for l in seen]
+
+        _, linux = replies([self.linux], missing + ":" + TABLES)
+        code, windows = replies(self.windows, windows_path(missing) + ";" + windows_path(TABLES))
+        found = [l for l in windows if l.startswith("info string")]
+        print("  " + (found[0] if found else "no info string"))
+        print("  " + next((l for l in reversed(windows) if l.startswith("bestmove")), "no bestmove"))
+        if not found or not found[0].startswith("info string found "):
+            self.fail("the tables were not loaded")
+        if not any(" tbhits " in l and " tbhits 0 " not in l for l in windows):
+            self.fail("no search found a table result")
+        # The messages name the folders in each system's form.
+        linux_rest = [l for l in linux if not l.startswith("info string")]
+        windows_rest = [l for l in windows if not l.startswith("info string")]
+        if linux_rest != windows_rest:
+            for want, got in zip(linux_rest, windows_rest):
+                if want != got:
+                    self.fail(f"Linux said {want!r}, Windows {got!r}")
+                    break
+            else:
+                self.fail(f"{len(linux_rest)} lines on Linux, {len(windows_rest)} on Windows")
+        if code != 0:
+            self.fail(f"exit status {code}")
+
+    def match(self):
+        command = [self.match_tool, "--engine", f"wine '{self.exe}'", "--engine", self.linux,
+                   "--option", "Hash=32", "--games", "10", "--concurrency", "2", "--tc", "4+0.1",
+                   "--maxplies", "200", "--fail-on-errors"]
+        start = time.monotonic()
+        code, out = self.run(command, seconds=900)
+        lines = [l for l in out.splitlines() if l and not l.startswith("Game ")]
+        for l in lines[-6:]:
+            print("  " + l)
+        print(f"  {time.monotonic() - start:.0f} s (exit {code})")
+        if code != 0:
+            self.fail("the match saw faults")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", required=True, help="the Windows troskav.exe")
+    parser.add_argument("--host-build", required=True, help="the Linux build folder (troskav, troskav_match)")
+    all_checks = ["prefix", "bench", "readme", "threads", "hash", "syzygy", "match"]
+    parser.add_argument("checks", nargs="*", metavar="CHECK")
+    args = parser.parse_args()
+    for name in args.checks:
+        if name not in all_checks:
+            parser.error(f"unknown check {name}: choose from {' '.join(all_checks)}")
+    checks = Checks(args.exe, args.host_build)
+    for name in args.checks or all_checks:
+        print(f"{name}:", flush=True)
+        start = time.monotonic()
+        before = checks.failures
+        try:
+            getattr(checks, name)()
+        except (subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as error:
+            checks.fail(str(error))
+        print(f"  {'passed' if checks.failures == before else 'failed'} in {time.monotonic() - start:.1f} s",
+              flush=True)
+    sys.exit(1 if checks.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
