@@ -5,7 +5,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f games/troskav share/man/man6/troskav.6)
+foreach(f games/troskav share/man/man6/troskav.6.gz)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
@@ -14,8 +14,9 @@ execute_process(COMMAND "${prefix}/games/troskav" --version OUTPUT_VARIABLE out 
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "TROSKAV ${VERSION} w32\n")
   message(FATAL_ERROR "installed binary does not answer --version with ${VERSION}: ${rc} ${out}")
 endif()
-# The installed manual page names the same version.
-file(STRINGS "${prefix}/share/man/man6/troskav.6" title REGEX "^\\.TH ")
+# The installed manual page (compressed) names the same version.
+execute_process(COMMAND gzip -dc "${prefix}/share/man/man6/troskav.6.gz" OUTPUT_VARIABLE page RESULT_VARIABLE rc)
+string(REGEX MATCH "\n\\.TH [^\n]*" title "\n${page}")
 string(FIND "${title}" "\"TROSKAV ${VERSION}\"" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "installed manual page has the title line ${title}")

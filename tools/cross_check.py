@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
-"""Checks of the Windows build, run through Wine against the Linux build.
+"""Checks of a cross-built engine, run through an emulator (Wine for the
+Windows build, qemu-user for another processor) against the engine of the
+build machine.
 
-Usage: tools/wine_check.py --exe build-windows/troskav.exe --host-build build [CHECK ...]
+Usage: tools/cross_check.py --exe EXE --host-build build [--windows] [--runner CMD] [CHECK ...]
+  e.g. tools/cross_check.py --exe build-windows/troskav.exe --host-build build --windows
+       tools/cross_check.py --exe build-arm64/troskav --host-build build \
+           --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" bench readme threads syzygy
 
 CHECK is one or more of: prefix bench readme threads hash syzygy match (all
 of them, in that order, when none is given). "prefix" creates the Wine prefix
-(the folder `wineprefix` beside the executable unless WINEPREFIX is set); the
-others expect it. Each check prints what it saw; the exit status is 0 when
-every check passed, 1 otherwise.
+(the folder `wineprefix` beside the executable unless WINEPREFIX is set),
+which the other checks of a Windows build expect. Each check prints what it
+saw; the exit status is 0 when every check passed, 1 otherwise.
 
 Wine runs without a display and without its debugging output. Its start-up
-costs a second or more, so the bounds below are generous.
+costs a second or more and an emulated processor is several times slower,
+so the bounds below are generous.
 """
 
 import argparse
 import os
 import queue
 import re
+import shlex
 import subprocess
 import sys
 import threading
@@ -31,9 +38,6 @@ def without_times(line):
     return VARYING.sub(r"\1 _", line)
 
 
-def windows_path(path):
-    """The path as a Windows program under Wine sees it: drive Z: is /."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class Engine:
@@ -87,8 +91,9 @@ class Engine:
 
 
 class Checks:
-    def __init__(self, exe, host_build):
+    def __init__(self, exe, host_build, windows, runner):
         self.exe = os.path.abspath(exe)
+        self.windows = windows
         self.linux = os.path.join(os.path.abspath(host_build), "troskav")
         self.match_tool = os.path.join(os.path.abspath(host_build), "troskav_match")
         self.env = dict(os.environ)
@@ -98,7 +103,9 @@ class Checks:
         self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
         self.env.pop("DISPLAY", None)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.windows = ["wine", self.exe]
+        self.runner = shlex.split(runner if runner is not None else "wine" if windows else "")
+        self.engine = self.runner + [self.exe]
+        self.name = "Windows" if windows else "cross build"
         self.failures = 0
 
     def fail(self, message):
@@ -110,7 +117,15 @@ class Checks:
                               stderr=subprocess.DEVNULL, env=self.env, timeout=seconds)
         return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
+    def path(self, path):
+        """A path as the engine under test sees it: under Wine, drive Z: is /."""
+        path = os.path.abspath(path)
+        return "Z:" + path.replace("/", "\\") if self.windows else path
+
     def prefix(self):
+        if not self.windows:
+            print("  no prefix needed")
+            return
         folder = self.env["WINEPREFIX"]
         start = time.monotonic()
         if not os.path.isdir(os.path.join(folder, "drive_c")):
@@ -121,7 +136,7 @@ class Checks:
 
     def bench(self):
         counts = []
-        for name, command in (("Linux", [self.linux, "bench"]), ("Windows", self.windows + ["bench"])):
+        for name, command in (("Linux", [self.linux, "bench"]), (self.name, self.engine + ["bench"])):
             code, out = self.run(command)
             found = re.search(r"^(\d+) nodes (\d+) nps", out, re.M)
             print(f"  {name}: {found.group(0) if found else 'no total'} (exit {code})")
@@ -129,7 +144,7 @@ class Checks:
             if code != 0 or not found:
                 self.fail(f"{name} bench did not end with a total")
         if counts[0] != counts[1]:
-            self.fail(f"node counts differ: {counts[0]} on Linux, {counts[1]} on Windows")
+            self.fail(f"node counts differ: {counts[0]} on Linux, {counts[1]} on the {self.name}")
 
     def readme(self):
         session, inside = [], False
@@ -143,7 +158,7 @@ class Checks:
                     session.append(line)
         # Replayed as the README's test does: each reply read before the next
         # command is sent.
-        engine = Engine(self.windows, self.env)
+        engine = Engine(self.engine, self.env)
         replies = 0
         for step in session:
             if step.startswith(">"):
@@ -160,7 +175,7 @@ class Checks:
             self.fail(f"exit status {code}")
 
     def threads(self):
-        engine = Engine(self.windows, self.env)
+        engine = Engine(self.engine, self.env)
         engine.send("setoption name Threads value 4")
         engine.send("isready")
         if engine.wait_for("readyok", 60) != "readyok":
@@ -190,7 +205,7 @@ class Checks:
             self.fail(f"exit status {code}")
 
     def hash(self):
-        engine = Engine(self.windows, self.env)
+        engine = Engine(self.engine, self.env)
         start = time.monotonic()
         engine.send("setoption name Hash value 1024")
         engine.send("isready")
@@ -210,7 +225,7 @@ class Checks:
             self.fail(f"exit status {code}")
 
     def syzygy(self):
-        # The same sessions on both systems, with the Windows form of the
+        # The same sessions on both builds, with the Windows form of the
         # paths (and ';' between folders) on Windows: one search thread
         # searches alike, so the replies must agree but for times.
         missing = os.path.join(ROOT, "tests", "data", "no-such-folder")
@@ -228,29 +243,30 @@ class Checks:
             return engine.finish(), [without_times(l) for l in seen]
 
         _, linux = replies([self.linux], missing + ":" + TABLES)
-        code, windows = replies(self.windows, windows_path(missing) + ";" + windows_path(TABLES))
-        found = [l for l in windows if l.startswith("info string")]
+        separator = ";" if self.windows else ":"
+        code, tested = replies(self.engine, self.path(missing) + separator + self.path(TABLES))
+        found = [l for l in tested if l.startswith("info string")]
         print("  " + (found[0] if found else "no info string"))
-        print("  " + next((l for l in reversed(windows) if l.startswith("bestmove")), "no bestmove"))
+        print("  " + next((l for l in reversed(tested) if l.startswith("bestmove")), "no bestmove"))
         if not found or not found[0].startswith("info string found "):
             self.fail("the tables were not loaded")
-        if not any(" tbhits " in l and " tbhits 0 " not in l for l in windows):
+        if not any(" tbhits " in l and " tbhits 0 " not in l for l in tested):
             self.fail("no search found a table result")
         # The messages name the folders in each system's form.
         linux_rest = [l for l in linux if not l.startswith("info string")]
-        windows_rest = [l for l in windows if not l.startswith("info string")]
-        if linux_rest != windows_rest:
-            for want, got in zip(linux_rest, windows_rest):
+        tested_rest = [l for l in tested if not l.startswith("info string")]
+        if linux_rest != tested_rest:
+            for want, got in zip(linux_rest, tested_rest):
                 if want != got:
-                    self.fail(f"Linux said {want!r}, Windows {got!r}")
+                    self.fail(f"Linux said {want!r}, the {self.name} {got!r}")
                     break
             else:
-                self.fail(f"{len(linux_rest)} lines on Linux, {len(windows_rest)} on Windows")
+                self.fail(f"{len(linux_rest)} lines on Linux, {len(tested_rest)} on the {self.name}")
         if code != 0:
             self.fail(f"exit status {code}")
 
     def match(self):
-        command = [self.match_tool, "--engine", f"wine '{self.exe}'", "--engine", self.linux,
+        command = [self.match_tool, "--engine", shlex.join(self.engine), "--engine", self.linux,
                    "--option", "Hash=32", "--games", "10", "--concurrency", "2", "--tc", "4+0.1",
                    "--maxplies", "200", "--fail-on-errors"]
         start = time.monotonic()
@@ -265,15 +281,17 @@ class Checks:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--exe", required=True, help="the Windows troskav.exe")
+    parser.add_argument("--exe", required=True, help="the cross-built engine")
     parser.add_argument("--host-build", required=True, help="the Linux build folder (troskav, troskav_match)")
+    parser.add_argument("--windows", action="store_true", help="the engine is a Windows build (Wine paths and prefix)")
+    parser.add_argument("--runner", help='the emulator command (default "wine" for --windows, none otherwise)')
     all_checks = ["prefix", "bench", "readme", "threads", "hash", "syzygy", "match"]
     parser.add_argument("checks", nargs="*", metavar="CHECK")
     args = parser.parse_args()
     for name in args.checks:
         if name not in all_checks:
             parser.error(f"unknown check {name}: choose from {' '.join(all_checks)}")
-    checks = Checks(args.exe, args.host_build)
+    checks = Checks(args.exe, args.host_build, args.windows, args.runner)
     for name in args.checks or all_checks:
         print(f"{name}:", flush=True)
         start = time.monotonic()
