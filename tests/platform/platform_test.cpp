@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/thread.h"
+
+namespace {
+
+// Fills `depth` frames of 64 KiB each and returns a sum over them, so that
+// the compiler keeps every frame.
+int deepRecursion(int depth) {
+    volatile char frame[64 * 1024];
+    std::memset(const_cast<char*>(frame), depth & 0xff, sizeof frame);
+    if (depth == 0) return frame[100];
+    return frame[depth % sizeof frame] + deepRecursion(depth - 1);
+}
+
+struct StackJob {
+    int depth;
+    int result = -1;
+};
+
+}  // namespace
+
+// The stack size is what the thread gets: 12 MiB of frames fit in a 16 MiB
+// stack, more than the systems' default stacks (8 MiB on Linux, 1 MiB on
+// Windows) hold.
+TEST(PlatformThread, RunsItsEntryOnAStackOfTheGivenSize) {
+    StackJob job{12 * 16};
+    platform::Thread thread;
+    ASSERT_TRUE(thread.start([](void* p) {
+        auto& j = *static_cast<StackJob*>(p);
+        j.result = deepRecursion(j.depth);
+    }, &job, std::size_t(16) << 20));
+    thread.join();
+    EXPECT_GE(job.result, 0);
+}
+
+TEST(PlatformMemory, LargeTablesAreZeroedAndAligned) {
+    for (const std::size_t bytes : {std::size_t(4096), std::size_t(100000), platform::LargePageBytes,
+                                    3 * platform::LargePageBytes + 4096}) {
+        auto* p = static_cast<unsigned char*>(platform::allocateLarge(bytes));
+        ASSERT_NE(p, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 4096, 0u) << bytes;
+        EXPECT_TRUE(std::all_of(p, p + bytes, [](unsigned char c) { return c == 0; })) << bytes;
+        std::memset(p, 0xa5, bytes);  // all of it is writable
+        platform::releaseLarge(p, bytes);
+    }
+    platform::releaseLarge(nullptr, 4096);
+}
+
+TEST(PlatformClock, WallClockFollowsTimeAndProcessorClockFollowsWork) {
+    const std::int64_t start = platform::monotonicMillis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::int64_t slept = platform::monotonicMillis() - start;
+    EXPECT_GE(slept, 45);
+    EXPECT_LT(slept, 60000);
+
+    // Work moves the processor clock however busy the machine is; sleeping
+    // hardly does.
+    const std::int64_t before = platform::processorMillis();
+    volatile std::uint64_t spin = 0;
+    const std::int64_t giveUp = platform::monotonicMillis() + 30000;
+    while (platform::processorMillis() - before < 20 && platform::monotonicMillis() < giveUp) spin = spin + 1;
+    EXPECT_GE(platform::processorMillis() - before, 20);
+    const std::int64_t idle = platform::processorMillis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(platform::processorMillis() - idle, 150);
+}
+
+TEST(PlatformFiles, FoldersFilesAndPrivateLinks) {
+    const std::string tables = TROSKAV_TEST_DATA "/syzygy";
+    std::string absolute, error;
+    std::vector<std::string> names;
+    ASSERT_EQ(platform::readFolder(tables, absolute, names, error), platform::FolderResult::Read) << error;
+    EXPECT_NE(std::find(names.begin(), names.end(), "KQvK.rtbw"), names.end());
+    const std::string file = platform::inFolder(absolute, "KQvK.rtbw");
+    EXPECT_EQ(platform::readFolder(file, absolute, names, error), platform::FolderResult::NotFolder);
+    EXPECT_EQ(platform::readFolder(tables + "/none-such", absolute, names, error), platform::FolderResult::Missing);
+    EXPECT_FALSE(error.empty());
+
+    const platform::FileFacts facts = platform::examineFile(file);
+    EXPECT_TRUE(facts.opened && facts.regular && facts.headRead) << facts.error;
+    EXPECT_EQ(facts.length, 272);
+    EXPECT_EQ(facts.head[0], 0x71);
+    const platform::FileFacts folder = platform::examineFile(tables);
+    EXPECT_TRUE(folder.opened);
+    EXPECT_FALSE(folder.regular);
+    EXPECT_FALSE(platform::examineFile(tables + "/none-such").opened);
+
+    // A private folder with a link that reads as the file, gone once removed.
+    const std::string linkFolder = platform::makePrivateFolder(error);
+    ASSERT_FALSE(linkFolder.empty()) << error;
+    const std::string link = platform::inFolder(linkFolder, "KQvK.rtbw");
+    ASSERT_TRUE(platform::linkFile(file, link, error)) << error;
+    const platform::FileFacts linked = platform::examineFile(link);
+    EXPECT_EQ(linked.length, 272);
+    EXPECT_EQ(std::memcmp(linked.head, facts.head, 4), 0);
+    const std::string second = platform::makePrivateFolder(error);
+    EXPECT_FALSE(second.empty() || second == linkFolder) << "a second folder of its own: " << second;
+    platform::removeFolder(second);
+    platform::removeFolder(linkFolder);
+    EXPECT_EQ(platform::readFolder(linkFolder, absolute, names, error), platform::FolderResult::Missing);
+    EXPECT_TRUE(platform::examineFile(file).opened) << "the linked file stays";
+}
