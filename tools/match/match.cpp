@@ -342,14 +342,16 @@ bool waitFor(Engine& e, const char* word, int seconds, string& error, vector<str
 }
 
 // Starts the engine and runs uci / setoption / isready. With `checkOptions`
-// it warns about option names the engine did not announce.
+// it warns about option names the engine did not announce. The bounds allow
+// for an engine that starts slowly: one run through an emulator (Wine needs
+// seconds when its prefix is cold) on a busy machine.
 bool startEngine(Engine& e, string& error, bool checkOptions) {
     if (!spawnEngine(e)) {
         error = string("cannot start: ") + std::strerror(errno);
         return false;
     }
     vector<string> lines;
-    if (!sendLine(e, "uci") || !waitFor(e, "uciok", 15, error, &lines)) {
+    if (!sendLine(e, "uci") || !waitFor(e, "uciok", 60, error, &lines)) {
         if (error.empty()) error = "engine " + e.deathText;
         shutdownEngine(e, false);
         return false;
