@@ -10,9 +10,5 @@ namespace platform {
 // Reads at most `size` bytes into `buffer`, blocking until some are there;
 // returns how many, or 0 when input has ended (or failed for good).
 std::size_t readInput(char* buffer, std::size_t size);
-// True when readInput would return without blocking: bytes are waiting (a
-// whole line, for a console), input has ended, or the system cannot tell.
-// Never blocks.
-bool inputWaiting();
 
 }  // namespace platform

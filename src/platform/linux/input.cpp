@@ -1,7 +1,6 @@
 // Standard input on a POSIX system: descriptor 0, whatever it is connected to.
 #include "platform/input.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +14,6 @@ std::size_t readInput(char* buffer, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         return 0;  // end of file, or an error that ends input alike
     }
-}
-
-bool inputWaiting() {
-    pollfd p{0, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
 }
 
 }  // namespace platform
