@@ -43,7 +43,8 @@ def without_times(line):
 class Engine:
     """An engine process driven line by line, as a front end drives it."""
 
-    def __init__(self, command, env):
+    def __init__(self, command, env, newline="\n"):
+        self.newline = newline
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, env=env)
         self.lines = queue.Queue()
@@ -55,7 +56,7 @@ class Engine:
         self.lines.put(None)
 
     def send(self, line):
-        self.process.stdin.write((line + "\n").encode())
+        self.process.stdin.write((line + self.newline).encode())
         self.process.stdin.flush()
 
     def read(self, seconds):
@@ -106,6 +107,8 @@ class Checks:
         self.runner = shlex.split(runner if runner is not None else "wine" if windows else "")
         self.engine = self.runner + [self.exe]
         self.name = "Windows" if windows else "cross build"
+        # Front ends on Windows end their lines with "\r\n".
+        self.newline = "\r\n" if windows else "\n"
         self.failures = 0
 
     def fail(self, message):
@@ -158,7 +161,7 @@ class Checks:
                     session.append(line)
         # Replayed as the README's test does: each reply read before the next
         # command is sent.
-        engine = Engine(self.engine, self.env)
+        engine = Engine(self.engine, self.env, self.newline)
         replies = 0
         for step in session:
             if step.startswith(">"):
@@ -175,7 +178,7 @@ class Checks:
             self.fail(f"exit status {code}")
 
     def threads(self):
-        engine = Engine(self.engine, self.env)
+        engine = Engine(self.engine, self.env, self.newline)
         engine.send("setoption name Threads value 4")
         engine.send("isready")
         if engine.wait_for("readyok", 60) != "readyok":
@@ -205,7 +208,7 @@ class Checks:
             self.fail(f"exit status {code}")
 
     def hash(self):
-        engine = Engine(self.engine, self.env)
+        engine = Engine(self.engine, self.env, self.newline)
         start = time.monotonic()
         engine.send("setoption name Hash value 1024")
         engine.send("isready")
@@ -231,7 +234,7 @@ class Checks:
         missing = os.path.join(ROOT, "tests", "data", "no-such-folder")
 
         def replies(command, path):
-            engine = Engine(command, self.env)
+            engine = Engine(command, self.env, self.newline if command == self.engine else "\n")
             seen = []
             engine.send("setoption name SyzygyPath value " + path)
             engine.send("isready")
