@@ -64,12 +64,20 @@ bool legalInGame(Move m) {
 }  // namespace
 
 TEST(SearchThreads, ParallelSearchEndsWithALegalMoveAndCountsEveryThread) {
-    for (const char* position : {"startpos moves e2e4 c7c5", "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                                 "fen 8/2k5/8/3P4/8/8/5K2/8 w - - 0 1"}) {
-        SCOPED_TRACE(position);
-        const Outcome o = runSearch(position, "go depth 12", 4);
+    // The pawn ending is over so fast that the helpers, which stop at their
+    // next move once the main worker is done, may not have searched at all.
+    const struct {
+        const char* position;
+        bool helpersSearch;
+    } cases[] = {{"startpos moves e2e4 c7c5", true},
+                 {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", true},
+                 {"fen 8/2k5/8/3P4/8/8/5K2/8 w - - 0 1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        const Outcome o = runSearch(c.position, "go depth 12", 4);
         EXPECT_TRUE(legalInGame(o.best));
-        EXPECT_GT(o.totalNodes, o.mainNodes);
+        if (c.helpersSearch) EXPECT_GT(o.totalNodes, o.mainNodes);
+        else EXPECT_GE(o.totalNodes, o.mainNodes);
     }
     engine().pool.resize(1);
 }
