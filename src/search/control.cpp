@@ -52,7 +52,7 @@ void SearchControl::ponderHit(i64 now) {
     if (!pondering.load()) return;
     limitStart.store(now);
     pondering.store(false);
-    wake.notify_all();
+    wake.notifyAll();
 }
 
 void SearchControl::requestStop() {
@@ -60,13 +60,13 @@ void SearchControl::requestStop() {
     pondering.store(false);
     stopRequested.store(true);
     stop.store(true);
-    wake.notify_all();
+    wake.notifyAll();
 }
 
 void SearchControl::endSearch() {
     std::lock_guard<std::mutex> lock(mutex);
     stop.store(true);
-    wake.notify_all();
+    wake.notifyAll();
 }
 
 void SearchControl::watchDeadline() {
@@ -83,7 +83,7 @@ void SearchControl::watchDeadline() {
             return;
         }
         // nowMicros counts whole milliseconds: wake just past the next one.
-        wake.wait_for(lock, std::chrono::microseconds(left + 1000));
+        wake.waitFor(lock, left + 1000);
     }
 }
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "board/types.h"
 #include "movegen/movegen.h"
+#include "platform/signal.h"
 
 namespace search {
 
@@ -133,7 +133,7 @@ struct SearchControl {
 
 private:
     std::mutex mutex;
-    std::condition_variable wake;
+    platform::Signal wake;
 };
 
 // Monotonic wall time in microseconds.

@@ -17,7 +17,7 @@ SearchThread::~SearchThread() {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [this] { return !busy; });
         quit = true;
-        wake.notify_all();
+        wake.notifyAll();
     }
     thread.join();
 }
@@ -35,7 +35,7 @@ void SearchThread::loop() {
         current(currentArgument);
         lock.lock();
         busy = false;
-        wake.notify_all();
+        wake.notifyAll();
     }
 }
 
@@ -44,7 +44,7 @@ void SearchThread::run(Job newJob, void* newArgument) {
     job = newJob;
     argument = newArgument;
     busy = true;
-    wake.notify_all();
+    wake.notifyAll();
 }
 
 void SearchThread::wait() {

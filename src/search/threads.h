@@ -6,12 +6,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "board/board.h"
+#include "platform/signal.h"
 #include "platform/thread.h"
 #include "search/control.h"
 #include "search/manager.h"
@@ -41,7 +41,7 @@ private:
 
     platform::Thread thread;
     std::mutex mutex;
-    std::condition_variable wake;
+    platform::Signal wake;
     Job job = nullptr;
     void* argument = nullptr;
     bool busy = false;

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/signal.h"
 #include "platform/thread.h"
 
 namespace {
@@ -43,6 +44,38 @@ TEST(PlatformThread, RunsItsEntryOnAStackOfTheGivenSize) {
     }, &job, std::size_t(16) << 20));
     thread.join();
     EXPECT_GE(job.result, 0);
+}
+
+// A waiter wakes for a notification given after it began to wait, and a
+// timed wait with nobody to notify returns after its time.
+TEST(PlatformSignal, WakesTheWaiterAndTimesOut) {
+    struct Shared {
+        std::mutex mutex;
+        platform::Signal signal;
+        bool ready = false;
+        bool seen = false;
+    } shared;
+    platform::Thread waiter;
+    ASSERT_TRUE(waiter.start([](void* p) {
+        auto& s = *static_cast<Shared*>(p);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.signal.wait(lock, [&s] { return s.ready; });
+        s.seen = true;
+    }, &shared, std::size_t(1) << 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.ready = true;
+        shared.signal.notifyAll();
+    }
+    waiter.join();
+    EXPECT_TRUE(shared.seen);
+
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    const std::int64_t before = platform::monotonicMillis();
+    shared.signal.waitFor(lock, 30000);
+    const std::int64_t waited = platform::monotonicMillis() - before;
+    EXPECT_LT(waited, 5000);  // about 30 ms, unless woken early, as condition variables may be
 }
 
 TEST(PlatformMemory, LargeTablesAreZeroedAndAligned) {

@@ -1,0 +1,62 @@
+// Builds the page into dist/: the engine's browser builds (Emscripten: one
+// thread in ../build-wasm, threads in ../build-wasm-mt), the page's script
+// bundled with esbuild, and the static files.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const esbuild = require('esbuild');
+
+const web = __dirname;
+const repo = path.join(web, '..');
+const dist = path.join(web, 'dist');
+
+function run(command, args, env) {
+  console.log(`build: ${command} ${args.join(' ')}`);
+  execFileSync(command, args, { stdio: 'inherit', cwd: repo, env: { ...process.env, ...env } });
+}
+
+// Debian's Emscripten finds its JavaScript parser only in Debian's node modules.
+const emscriptenEnv = { NODE_PATH: process.env.NODE_PATH || '/usr/share/nodejs' };
+const jobs = String(process.env.JOBS || 4);
+
+const builds = [
+  { folder: 'build-wasm', options: [], files: ['troskav.js', 'troskav.wasm'] },
+  { folder: 'build-wasm-mt', options: ['-DTROSKAV_WASM_THREADS=ON'], files: ['troskav-mt.js', 'troskav-mt.wasm', 'troskav-mt.worker.js'] },
+];
+
+function engine() {
+  for (const b of builds) {
+    run('emcmake', ['cmake', '-S', '.', '-B', b.folder, '-DCMAKE_BUILD_TYPE=Release', ...b.options], emscriptenEnv);
+    run('cmake', ['--build', b.folder, '-j', jobs, '--target', 'troskav'], emscriptenEnv);
+  }
+}
+
+async function page() {
+  fs.rmSync(dist, { recursive: true, force: true });
+  fs.mkdirSync(dist, { recursive: true });
+  await esbuild.build({
+    entryPoints: [path.join(web, 'src', 'main.js')],
+    bundle: true,
+    format: 'esm',
+    target: 'es2020',
+    minify: true,
+    sourcemap: true,
+    outfile: path.join(dist, 'app.js'),
+    logLevel: 'info',
+  });
+  for (const f of fs.readdirSync(path.join(web, 'public'))) fs.copyFileSync(path.join(web, 'public', f), path.join(dist, f));
+  const assets = path.join(web, 'node_modules', '@lichess-org', 'chessground', 'assets');
+  for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
+    fs.copyFileSync(path.join(assets, f), path.join(dist, f));
+  for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
+}
+
+(async () => {
+  if (!process.argv.includes('--page-only')) engine();
+  await page();
+  console.log(`build: the page is in ${dist}`);
+})().catch((e) => {
+  console.error(e.message);
+  process.exit(1);
+});

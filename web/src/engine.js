@@ -1,0 +1,209 @@
+// The page's side of the engine: one Web Worker speaking UCI, lines in and
+// lines out. Searches run one at a time; a new one stops the running one
+// first. When the engine ends (it rejected a position with a NYET line, or
+// it failed), a new worker is started and the page is told why.
+
+const threadedBuild = 'troskav-mt.js';
+const singleBuild = 'troskav.js';
+
+// What the browser allows: threads need shared memory, which needs the page
+// to be cross-origin isolated (the project's server sends those headers).
+export function threadSupport() {
+  if (typeof SharedArrayBuffer === 'undefined' || !self.crossOriginIsolated)
+    return { ok: false, why: 'threads are unavailable: the page is not cross-origin isolated' };
+  return { ok: true, why: '' };
+}
+
+// Reads one "info" line into { depth, multipv, score: { cp } | { mate }, bound, nodes, nps, time, pv: [uci] }.
+export function parseInfo(line) {
+  const t = line.split(' ');
+  const info = { multipv: 1, pv: [] };
+  for (let i = 1; i < t.length; ++i) {
+    switch (t[i]) {
+      case 'depth': info.depth = Number(t[++i]); break;
+      case 'seldepth': info.seldepth = Number(t[++i]); break;
+      case 'multipv': info.multipv = Number(t[++i]); break;
+      case 'nodes': info.nodes = Number(t[++i]); break;
+      case 'nps': info.nps = Number(t[++i]); break;
+      case 'time': info.time = Number(t[++i]); break;
+      case 'hashfull': case 'tbhits': case 'currmovenumber': case 'currmove': ++i; break;
+      case 'lowerbound': case 'upperbound': info.bound = t[i]; break;
+      case 'score':
+        info.score = t[i + 1] === 'mate' ? { mate: Number(t[i + 2]) } : { cp: Number(t[i + 2]) };
+        i += 2;
+        break;
+      case 'wdl': info.wdl = [Number(t[i + 1]), Number(t[i + 2]), Number(t[i + 3])]; i += 3; break;
+      case 'pv': info.pv = t.slice(i + 1); i = t.length; break;
+      case 'string': i = t.length; break;
+    }
+  }
+  return info;
+}
+
+export class Engine {
+  // `events`: line(text, fromEngine), status(text), restarted(reason), ready(engine).
+  constructor(events, { threads = false } = {}) {
+    this.events = events;
+    this.threads = threads;
+    this.options = new Map();
+    this.waiters = [];
+    this.search = null;
+    this.queue = Promise.resolve();
+    this.lastLines = [];
+    this.generation = 0;
+    this.tickets = 0;
+    this.settings = new Map();
+  }
+
+  start() {
+    const generation = ++this.generation;
+    this.options.clear();
+    const build = this.threads ? threadedBuild : singleBuild;
+    this.worker = new Worker(`engine-worker.js?build=${build}`);
+    this.worker.onmessage = (event) => {
+      if (generation !== this.generation) return;
+      const m = event.data;
+      if (m.line !== undefined) this.receive(m.line);
+      else if (m.error !== undefined) this.events.line?.(m.error, true);
+      else if (m.exit !== undefined) this.ended(m.reason || `exit code ${m.exit}`);
+    };
+    this.worker.onerror = (event) => {
+      if (generation !== this.generation) return;
+      event.preventDefault();
+      this.ended(event.message || 'the engine failed to load');
+    };
+    this.ready = (async () => {
+      this.send('uci');
+      await this.waitFor((l) => l === 'uciok');
+      for (const [name, value] of this.settings) this.send(`setoption name ${name} value ${value}`);
+      await this.isReady();
+      this.events.ready?.(this);
+    })();
+    return this.ready;
+  }
+
+  receive(line) {
+    this.events.line?.(line, true);
+    this.lastLines.push(line);
+    if (this.lastLines.length > 20) this.lastLines.shift();
+    if (line.startsWith('option name ')) {
+      const m = /^option name (.+?) type (\S+)(.*)$/.exec(line);
+      if (m) {
+        const o = { name: m[1], type: m[2] };
+        const rest = m[3];
+        for (const key of ['default', 'min', 'max']) {
+          const k = new RegExp(`\\b${key} (\\S+)`).exec(rest);
+          if (k) o[key] = k[1];
+        }
+        this.options.set(o.name.toLowerCase(), o);
+      }
+    }
+    if (line.startsWith('info string ')) this.events.status?.(line.slice(12));
+    const s = this.search;
+    if (s) {
+      if (line.startsWith('info ') && / pv /.test(line)) s.onInfo?.(parseInfo(line));
+      else if (line.startsWith('bestmove')) {
+        this.search = null;
+        const t = line.split(' ');
+        s.resolve({ bestmove: t[1], ponder: t[3] });
+      }
+    }
+    this.waiters = this.waiters.filter((w) => {
+      if (!w.test(line)) return true;
+      w.resolve(line);
+      return false;
+    });
+  }
+
+  // Ends this worker and starts another (the other build, after a change of
+  // `threads`), failing what waited for the old one.
+  restart() {
+    this.abandon(new Error('the engine was restarted'));
+    this.start();
+  }
+
+  abandon(failure) {
+    this.generation += 1;
+    this.worker.terminate();
+    for (const w of this.waiters) w.reject(failure);
+    this.waiters = [];
+    if (this.search) this.search.reject(failure);
+    this.search = null;
+    this.lastLines = [];
+  }
+
+  // The engine ended: says why (its last NYET line if it gave one), fails
+  // what waited for it and starts a new one.
+  ended(reason) {
+    const nyet = this.lastLines.find((l) => l.startsWith('NYET'));
+    const why = nyet ? `the engine rejected the input (${nyet}) and was restarted` : `the engine stopped (${reason}) and was restarted`;
+    this.abandon(new Error(why));
+    this.events.restarted?.(why);
+    this.start();
+  }
+
+  has(option) { return this.options.has(option.toLowerCase()); }
+  option(option) { return this.options.get(option.toLowerCase()); }
+
+  send(line) {
+    this.events.line?.(line, false);
+    this.worker.postMessage(line);
+  }
+
+  waitFor(test) {
+    return new Promise((resolve, reject) => this.waiters.push({ test, resolve, reject }));
+  }
+
+  isReady() {
+    const answer = this.waitFor((l) => l === 'readyok');
+    this.send('isready');
+    return answer;
+  }
+
+  // Remembers an option and sets it now and after every restart.
+  setOption(name, value) {
+    this.settings.set(name, value);
+    this.send(`setoption name ${name} value ${value}`);
+  }
+
+  // Searches `fen` (with `moves` in UCI notation played from it) with the go
+  // arguments `go` ("depth 12", "movetime 1000", "infinite"), calling
+  // onInfo(info) for every line with a pv. Resolves with { bestmove } when
+  // the search ends or is stopped; a newer search stops this one.
+  // A search asked for while an older one still waits to start replaces it
+  // (the older resolves with null).
+  // `options` are set first ({ MultiPV: 3 }).
+  analyse(fen, moves, go, onInfo, options = {}) {
+    this.stop();
+    const ticket = ++this.tickets;
+    const run = this.queue.then(async () => {
+      await this.ready;
+      if (ticket !== this.tickets) return null;
+      await this.isReady();
+      return new Promise((resolve, reject) => {
+        for (const [name, value] of Object.entries(options)) this.send(`setoption name ${name} value ${value}`);
+        this.search = { resolve, reject, onInfo };
+        const position = fen ? `position fen ${fen}` : 'position startpos';
+        this.send(moves && moves.length ? `${position} moves ${moves.join(' ')}` : position);
+        this.send(`go ${go}`);
+      });
+    });
+    this.queue = run.catch(() => {});
+    return run;
+  }
+
+  // Ends the running search (its promise resolves with the best move so far).
+  stop() {
+    if (this.search) this.send('stop');
+  }
+
+  // Runs "bench" and resolves with { nodes, nps }.
+  async bench() {
+    await this.queue;
+    await this.ready;
+    const answer = this.waitFor((l) => /^\d+ nodes \d+ nps$/.test(l));
+    this.send('bench');
+    const [nodes, , nps] = (await answer).split(' ');
+    return { nodes: Number(nodes), nps: Number(nps) };
+  }
+}
