@@ -9,15 +9,19 @@
 #                                Debian's packaging tools, and the tablebase
 #                                library's Debian source package, unpacked in
 #                                build-fathom/source for the cross builds
+#        tools/setup.sh --web    the same, and Emscripten, Chromium and npm for
+#                                the browser build and its page
 set -euo pipefail
 
 fuzz=0
 cross=0
+web=0
 for arg in "$@"; do
   case "$arg" in
     --fuzz) fuzz=1 ;;
     --cross) cross=1 ;;
-    *) echo "usage: tools/setup.sh [--fuzz] [--cross]" >&2; exit 2 ;;
+    --web) web=1 ;;
+    *) echo "usage: tools/setup.sh [--fuzz] [--cross] [--web]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +41,11 @@ if [ "$cross" = 1 ]; then
   for p in g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu dpkg-dev python3; do
     installed "$p" || need+=("$p")
   done
+fi
+if [ "$web" = 1 ]; then
+  command -v emcc >/dev/null || need+=(emscripten)
+  command -v chromium >/dev/null || need+=(chromium)
+  command -v npm >/dev/null || need+=(npm)
 fi
 
 sudo=()
