@@ -1,6 +1,7 @@
 // Serves the built page (dist/) on PORT (default 8080). Every answer carries
 // the headers that make the page cross-origin isolated, which the browser
-// requires before it lets the engine use threads (shared memory).
+// requires before it lets the engine use threads (shared memory); the tests
+// also serve it without them (createServer({ isolated: false })).
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -17,18 +18,23 @@ const types = {
   '.json': 'application/json',
 };
 
-function createServer() {
+function createServer({ isolated = true } = {}) {
   return http.createServer((request, response) => {
-    const headers = {
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cross-Origin-Resource-Policy': 'same-origin',
-      'Cache-Control': 'no-cache',
-    };
-    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep) || request.method !== 'GET' && request.method !== 'HEAD') {
+    const headers = { 'Cache-Control': 'no-cache' };
+    if (isolated) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+      headers['Cross-Origin-Resource-Policy'] = 'same-origin';
+    }
+    let name = null;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      // not a path at all
+    }
+    if (name && name.endsWith('/')) name += 'index.html';
+    const file = name && !name.includes('\0') ? path.join(root, path.normalize(name)) : '';
+    if (!file.startsWith(root + path.sep) || (request.method !== 'GET' && request.method !== 'HEAD')) {
       response.writeHead(404, headers);
       response.end('not found');
       return;

@@ -2,8 +2,8 @@
 // playwright-core (no browser is downloaded): the engine starts and benches,
 // a game is played to mate by clicking squares, an analysis shows three
 // lines, a game is reviewed, bad input is refused, and an engine that ends
-// after rejecting a position is restarted, and two threads work where the
-// page is cross-origin isolated. Screenshots of the three views go
+// after rejecting a position is restarted, two threads work where the page
+// is cross-origin isolated, and elsewhere one does and the page says why. Screenshots of the three views go
 // to SCREENSHOTS (default ../build-wasm/screenshots).
 'use strict';
 const { chromium } = require('playwright-core');
@@ -206,6 +206,28 @@ async function main() {
       console.log(`      bench in the threaded build: ${bench.nodes} nodes ${bench.nps} nps`);
       const result = await page.evaluate(() => window.troskav.engine.analyse(null, [], 'depth 14', null, { MultiPV: 1 }));
       expect(/^[a-h][1-8][a-h][1-8]/.test(result.bestmove), `bestmove ${result.bestmove}`);
+    });
+
+    await check('a page that is not cross-origin isolated runs one thread and says why', async () => {
+      const plain = createServer({ isolated: false });
+      await new Promise((resolve) => plain.listen(0, '127.0.0.1', resolve));
+      const other = await browser.newPage();
+      try {
+        other.on('pageerror', (e) => errors.push(e.message));
+        await other.goto(`http://127.0.0.1:${plain.address().port}/`);
+        await other.evaluate(() => window.troskav.engine.ready);
+        const state = await other.evaluate(() => ({
+          disabled: document.getElementById('threads').disabled,
+          note: document.getElementById('threads-note').textContent,
+        }));
+        expect(state.disabled && /threads are unavailable: the page is not cross-origin isolated/.test(state.note),
+          `threads offered: ${JSON.stringify(state)}`);
+        const result = await other.evaluate(() => window.troskav.engine.analyse(null, [], 'depth 8', null, { MultiPV: 1 }));
+        expect(/^[a-h][1-8][a-h][1-8]/.test(result.bestmove), `bestmove ${result.bestmove}`);
+      } finally {
+        await other.close();
+        plain.close();
+      }
     });
 
     const unexpected = errors.filter((e) => !/NYET/.test(e));
