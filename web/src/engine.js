@@ -86,6 +86,7 @@ export class Engine {
     this.events.line?.(line, true);
     this.lastLines.push(line);
     if (this.lastLines.length > 20) this.lastLines.shift();
+    if (line.startsWith('id name ')) this.name = line.slice(8);
     if (line.startsWith('option name ')) {
       const m = /^option name (.+?) type (\S+)(.*)$/.exec(line);
       if (m) {
@@ -138,8 +139,8 @@ export class Engine {
     const nyet = this.lastLines.find((l) => l.startsWith('NYET'));
     const why = nyet ? `the engine rejected the input (${nyet}) and was restarted` : `the engine stopped (${reason}) and was restarted`;
     this.abandon(new Error(why));
-    this.events.restarted?.(why);
     this.start();
+    this.events.restarted?.(why);
   }
 
   has(option) { return this.options.has(option.toLowerCase()); }

@@ -33,10 +33,9 @@ const engine = new Engine({
   },
   restarted: (why) => {
     notify(`The engine ended: ${why}.`);
-    onRestart();
+    onRestart(false);
   },
   ready: () => {
-    engine.name = engine.lastLines.find((l) => l.startsWith('id name '))?.slice(8) || engine.name;
     $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
     showStrengthChoice();
   },
@@ -59,10 +58,10 @@ function offerThreads() {
     engine.settings.set('Threads', n);
     threadText = n > 1 ? `${n} threads` : 'one thread';
     if ((n > 1) !== engine.threads) {
-      // The other build: stop whatever runs and start it afresh.
-      onRestart();
+      // The other build: whatever ran ends with the old worker.
       engine.threads = n > 1;
       engine.restart();
+      onRestart(true);
     } else {
       engine.setOption('Threads', n);
       $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
@@ -210,12 +209,18 @@ function showView(name) {
 }
 for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showView(tab.dataset.view));
 
-function onRestart() {
-  // A search that was running has ended with the engine; each view starts over from what it shows.
+// A search that was running has ended with the old engine: an analysis or a
+// review stops; a game goes on with the new engine after a change of build
+// (`resume`), but not after the engine ended on it, which would repeat.
+function onRestart(resume) {
   play.thinking = false;
+  play.halted = !resume && !play.chess.isGameOver() && play.chess.turn() !== play.person;
+  if (analysis.running) $('analyse-status').textContent = 'Stopped.';
   analysis.running = false;
   review.running = false;
-  if (view === 'play') showPlay();
+  if (view !== 'play') return;
+  showPlay();
+  if (resume && !play.chess.isGameOver() && play.chess.turn() !== play.person) engineMove();
 }
 
 // ---- play ----
@@ -263,7 +268,8 @@ function showPlay() {
   $('play-pgn').value = chess.pgn();
   const over = gameOverText(chess);
   const personToMove = chess.turn() === play.person;
-  $('play-status').textContent = over || (play.thinking ? 'TROSKAV is thinking…' : personToMove ? 'Your move.' : '');
+  $('play-status').textContent = over || (play.thinking ? 'TROSKAV is thinking…' : personToMove ? 'Your move.'
+    : play.halted ? 'The engine cannot play on from this position: start a new game.' : '');
   showBoard(chess, {
     movable: !over && personToMove && !play.thinking ? colourOf(play.person) : null,
     lastMove: play.lastMove,
@@ -329,6 +335,7 @@ function newGame() {
   play.startFen = fen;
   play.lastMove = undefined;
   play.thinking = false;
+  play.halted = false;
   ground.set({ orientation: colourOf(play.person) });
   showPlay();
   if (chess.turn() !== play.person && !chess.isGameOver()) engineMove();

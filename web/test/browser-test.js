@@ -189,10 +189,16 @@ async function main() {
     });
 
     await check('an engine that rejects a position and ends is restarted, and the page says why', async () => {
-      await page.evaluate(() => window.troskav.engine.send('position fen 8/8/8/8/8/8/8/8 w - - 0 1'));
-      await page.waitForFunction(() => /The engine ended: .*NYET/.test(document.getElementById('notice').textContent), null, { timeout: 30000 });
+      // Castling rights without the rook: the rules library lets it through, the engine does not.
+      await page.click('#tab-play');
+      await page.fill('#play-fen', '4k3/8/8/8/8/8/8/4K2R w Qk - 0 1');
+      await page.selectOption('#play-side', 'b');
+      await page.click('#play-new');
+      await page.waitForFunction(() => /^The engine ended: the engine rejected the input \(NYET/.test(document.getElementById('notice').textContent), null, { timeout: 30000 });
+      await page.waitForFunction(() => /cannot play on/.test(document.getElementById('play-status').textContent));
       await page.evaluate(() => window.troskav.engine.ready);
       await page.evaluate(() => window.troskav.engine.isReady());
+      await page.selectOption('#play-side', 'auto');
     });
 
     await check('with two threads the page switches to the threaded build, which benches and searches', async () => {
