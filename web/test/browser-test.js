@@ -120,6 +120,7 @@ async function main() {
       await page.waitForFunction(() => /^Checkmate: White wins/.test(document.getElementById('play-status').textContent), null, { timeout: 30000 });
       const pgn = await page.inputValue('#play-pgn');
       expect(/#\s+1-0\s*$/.test(pgn), `PGN does not end in mate: ${pgn}`);
+      await page.waitForTimeout(400);  // the board's last move has ended its slide
       await page.screenshot({ path: path.join(shots, 'play.png') });
     });
 
