@@ -1,8 +1,9 @@
 // Runs the engine in a Web Worker: each message from the page is one line of
 // input; each line the engine prints comes back as a message { line }. When
-// the engine ends (after "quit", or after rejecting a position) the page gets
-// { exit } and starts a new worker. The page picks the build: troskav.js (one
-// thread) or, where it is cross-origin isolated, troskav-mt.js (threads).
+// the engine exits (it does after rejecting a position) the page gets
+// { exit } and starts a new worker; the page ends a worker it no longer
+// needs itself and never sends "quit". The page picks the build: troskav.js
+// (one thread) or, where it is cross-origin isolated, troskav-mt.js (threads).
 'use strict';
 let waiting = false;
 const build = new URL(self.location.href).searchParams.get('build') || 'troskav.js';
