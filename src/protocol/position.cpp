@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "movegen/legality.h"
