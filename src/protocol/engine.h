@@ -29,6 +29,9 @@ struct Engine {
     int multiPV = optionDefault("MultiPV");
     int moveOverheadMs = optionDefault("Move Overhead");
     bool ponder = optionDefault("Ponder") != 0;  // listed for front ends; changes nothing in the search
+    bool showWdl = optionDefault("UCI_ShowWDL") != 0;
+    bool limitStrength = optionDefault("UCI_LimitStrength") != 0;
+    int elo = optionDefault("UCI_Elo");
 
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return pool.mainWorker().evalTables; }

@@ -134,6 +134,8 @@ void goCommand(const char* line) {
     e.newGamePending = false;
     request.multiPV = e.multiPV;
     request.moveOverhead = e.moveOverheadMs;
+    request.limitedElo = e.limitStrength ? e.elo : 0;
+    request.showWdl = e.showWdl;
     silent.store(false);
     static UciReporter reporter;
     reporter.start();

@@ -7,6 +7,7 @@
 
 #include "protocol/engine.h"
 #include "protocol/io.h"
+#include "search/strength.h"
 #include "search/syzygy.h"
 
 namespace protocol {
@@ -43,6 +44,12 @@ void setChess960(Engine& e, const OptionSetting& s) {
     }
 }
 
+void setShowWdl(Engine& e, const OptionSetting& s) { e.showWdl = s.number != 0; }
+
+void setLimitStrength(Engine& e, const OptionSetting& s) { e.limitStrength = s.number != 0; }
+
+void setElo(Engine& e, const OptionSetting& s) { e.elo = int(s.number); }
+
 void setSyzygyPath(Engine&, const OptionSetting& s) {
     const search::syzygy::InitResult r = search::syzygy::init(s.text);
     io::say("info string %s\n", r.message.c_str());
@@ -74,6 +81,13 @@ constexpr OptionRow Rows[] = {
      .help = "clears the tables and histories as a new game does, keeping the position", .apply = clearHash},
     {.name = "UCI_Chess960", .type = Check, .defaultValue = 0,
      .help = "Chess960 castling, written as the king taking its own rook", .apply = setChess960},
+    {.name = "UCI_ShowWDL", .type = Check, .defaultValue = 0,
+     .help = "info lines with a score add 'wdl W D L', the chances of a win, draw and loss in per mille",
+     .apply = setShowWdl},
+    {.name = "UCI_LimitStrength", .type = Check, .defaultValue = 0,
+     .help = "play at the rating UCI_Elo", .apply = setLimitStrength},
+    {.name = "UCI_Elo", .type = Spin, .defaultValue = search::DefaultElo, .min = search::MinElo, .max = search::MaxElo,
+     .help = "the rating of UCI_LimitStrength", .apply = setElo},
     {.name = "SyzygyPath", .type = String, .defaultText = "<empty>",
      .help = "tablebase folders, separated by ':' (';' on Windows)", .needsTablebases = true, .apply = setSyzygyPath},
     {.name = "SyzygyProbeDepth", .type = Spin, .defaultValue = 1, .min = 1, .max = 100,

@@ -5,6 +5,7 @@
 
 #include "protocol/go.h"
 #include "protocol/io.h"
+#include "search/outcome.h"
 #include "search/root.h"
 #include "search/score.h"
 #include "search/syzygy.h"
@@ -81,8 +82,10 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     char lineText[24] = "";
     if (r.line > 0) std::snprintf(lineText, sizeof lineText, " multipv %d", r.line);
     char hits[32];
-    io::say("info%s time %lld nodes %lld nps %lld%s %s %s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes,
-            s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), r.depth, r.selectiveDepth,
+    char wdl[40] = "";
+    if (r.hasWdl) std::snprintf(wdl, sizeof wdl, " wdl %d %d %d", r.win, r.draw, r.loss);
+    io::say("info%s time %lld nodes %lld nps %lld%s %s %s%s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes,
+            s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), wdl, r.depth, r.selectiveDepth,
             variation);
 }
 
@@ -95,6 +98,10 @@ void UciReporter::currentMove(Move move, int number) {
 
 void UciReporter::finalReport(search::SearchManager& manager) {
     search::Worker& main = manager.mainWorker();
+    auto report = [&](search::PvReport r) {
+        search::settleReport(main, r);
+        principalVariation(r);
+    };
     const i64 elapsed = manager.elapsed();
     const u64 nodes = manager.totalNodes(), tbHits = manager.totalTbHits();
     const int seldepth = search::selectiveDepth(main.pos);
@@ -103,16 +110,22 @@ void UciReporter::finalReport(search::SearchManager& manager) {
     int bestLength = 0;
     const search::RootMove* ranked[movegen::MaxMoves];
     const int lineCount = main.control.multiPV > 1 ? search::rankedLines(main, ranked, main.control.multiPV) : 0;
-    if (lineCount > 0) {
+    if (const search::RootMove* played = main.playedLine) {
+        // Limited strength: the line of the move played, the one it was chosen by.
+        report(search::PvReport{elapsed, nodes, played->exactScore, played->depth / 2, seldepth, played->pv,
+                                played->pvLength, 0, tbHits});
+        best = played->pv;
+        bestLength = played->pvLength;
+    } else if (lineCount > 0) {
         for (int k = 0; k < lineCount; ++k)
-            principalVariation(search::PvReport{elapsed, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth,
-                                                ranked[k]->pv, ranked[k]->pvLength, k + 1, tbHits});
+            report(search::PvReport{elapsed, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth,
+                                    ranked[k]->pv, ranked[k]->pvLength, k + 1, tbHits});
         best = ranked[0]->pv;
         bestLength = ranked[0]->pvLength;
     } else {
         bestLength = search::principalVariation(main, line, search::MaxVariation);
-        principalVariation(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,
-                                            main.control.multiPV > 1 ? 1 : 0, tbHits});
+        report(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,
+                                main.control.multiPV > 1 ? 1 : 0, tbHits});
     }
     char text[6], reply[6];
     const Move ponder = bestLength > 0 && best[0] == main.bestMove ? search::ponderMove(main, best, bestLength) : 0;

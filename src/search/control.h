@@ -35,6 +35,10 @@ struct GoRequest {
     // "searchmoves": the root is restricted to these (none = all).
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
+    // UCI_LimitStrength with UCI_Elo: the rating to play at, 0 = full strength.
+    int limitedElo = 0;
+    // UCI_ShowWDL: the reports give win-draw-loss figures.
+    bool showWdl = false;
 };
 
 // The limits of one search, in the units the time check uses.
@@ -70,6 +74,9 @@ struct PvReport {
     int length;
     int line = 0;  // 1.. for the lines of a MultiPV search, 0 for the single line of a normal one
     u64 tbHits = 0;  // tablebase probes that found a result, over every thread
+    // Win, draw and loss in per mille (UCI_ShowWDL), when hasWdl.
+    bool hasWdl = false;
+    int win = 0, draw = 0, loss = 0;
 };
 
 // How a search tells the world what it does; the protocol prints it. Every
@@ -99,6 +106,9 @@ struct SearchControl {
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
     int multiPV = 1;  // lines the root searches with exact scores
+    // The rating a limited search plays at (strength.h), 0 = full strength.
+    int limitedElo = 0;
+    bool showWdl = false;  // the reports carry win-draw-loss figures
     // Tablebase options, set by the front end between searches:
     // SyzygyProbeDepth (plies), Syzygy50MoveRule, SyzygyProbeLimit (pieces).
     int tbProbeDepth = 1;

@@ -1,5 +1,6 @@
 #include "search/manager.h"
 
+#include "search/outcome.h"
 #include "search/root.h"
 #include "search/worker.h"
 
@@ -87,8 +88,10 @@ void SearchManager::reportBest(int score) const {
     Worker& main = mainWorker();
     Move line[MaxVariation];
     const int length = principalVariation(main, line, MaxVariation);
-    reporter->principalVariation(PvReport{elapsed(), totalNodes(), score, main.completedDepth / 2,
-                                          selectiveDepth(main.pos), line, length, 0, totalTbHits()});
+    PvReport report{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
+                    totalTbHits()};
+    settleReport(main, report);
+    reporter->principalVariation(report);
 }
 
 void SearchManager::reportLines() const {
@@ -100,8 +103,9 @@ void SearchManager::reportLines() const {
     const int seldepth = selectiveDepth(main.pos);
     for (int k = 0; k < count; ++k) {
         const RootMove& r = *ranked[k];
-        reporter->principalVariation(
-            PvReport{sinceStart, nodes, r.exactScore, r.depth / 2, seldepth, r.pv, r.pvLength, k + 1, tbHits});
+        PvReport report{sinceStart, nodes, r.exactScore, r.depth / 2, seldepth, r.pv, r.pvLength, k + 1, tbHits};
+        settleReport(main, report);
+        reporter->principalVariation(report);
     }
 }
 

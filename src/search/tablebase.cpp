@@ -61,6 +61,21 @@ bool searchMoveAllowed(const SearchControl& c, Move m) {
     return false;
 }
 
+// The root's verdict for the reports: the result the kept moves share (as
+// it counts with the fifty-move rule option), with the root's distance to
+// zeroing.
+void recordVerdict(Worker& main, const syzygy::RootProbe& probe) {
+    for (int i = 0; i < probe.count; ++i) {
+        if (!probe.moves[i].keeps) continue;
+        const syzygy::Wdl w = syzygy::effective(probe.moves[i].wdl, main.control.tbRule50);
+        main.tbVerdict = w == syzygy::Wdl::Win || w == syzygy::Wdl::CursedWin     ? RootVerdict::Win
+                         : w == syzygy::Wdl::Loss || w == syzygy::Wdl::BlessedLoss ? RootVerdict::Loss
+                                                                                   : RootVerdict::Draw;
+        main.tbVerdictDtz = int(probe.dtz);
+        return;
+    }
+}
+
 int rankRoot(Worker& main) {
     SearchControl& c = main.control;
     Position& pos = main.pos;
@@ -96,6 +111,7 @@ int rankRoot(Worker& main) {
     for (int i = 0; i < allowed; ++i)
         if (probe.moves[i].keeps) c.searchMoves[kept++] = words[i];
     c.searchMoveCount = kept;
+    recordVerdict(main, probe);
     return kept;
 }
 

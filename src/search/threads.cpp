@@ -4,6 +4,7 @@
 
 #include "movegen/perft.h"
 #include "search/root.h"
+#include "search/strength.h"
 #include "search/tablebase.h"
 
 namespace search {
@@ -55,7 +56,10 @@ void SearchThread::wait() {
 // The deadline thread only waits on a condition variable.
 constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
 
-ThreadPool::ThreadPool() : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)) { resize(1); }
+ThreadPool::ThreadPool()
+    : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)), random(u64(nowMicros()) * 0x9e3779b97f4a7c15ULL | 1) {
+    resize(1);
+}
 
 ThreadPool::~ThreadPool() {
     wait();
@@ -133,6 +137,8 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     c.searchMoveCount = go.searchMoveCount;
     c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
+    limitStrength(c, go.limitedElo);
+    c.showWdl = go.showWdl;
     c.startTime = nowMicros();
     c.limitStart.store(c.startTime);
     c.stop.store(false);
@@ -198,6 +204,8 @@ void ThreadPool::searchMain() {
         if (pos.curPly->move) pos.unmakeMove(pos.curPly->move);
         else pos.unmakeNull();
     }
+    // A search of limited strength plays the line its level picks.
+    choosePlayedLine(main, random);
     // A stop before the first move was scored must still name a legal move.
     if (!main.bestMove) {
         Move legal[movegen::MaxMoves];

@@ -137,6 +137,8 @@ private:
     int activeThreads = 1;
     Finished finished = nullptr;
     void* finishedContext = nullptr;
+    // The generator of the choices of limited strength, seeded by the clock.
+    u64 random = 0;
 };
 
 }  // namespace search

@@ -24,6 +24,8 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     pos.whiteNodes = pos.blackNodes = pos.nullNodes = 0;
     w.publishedNodes.store(0, std::memory_order_relaxed);
     w.tbHits = 0;
+    w.tbVerdict = RootVerdict::None;
+    w.tbVerdictDtz = 0;
     w.publishedTbHits.store(0, std::memory_order_relaxed);
     // Records 0..current hold the game; their keys go into the repetition list.
     const int current = pos.plyIndex();
@@ -49,6 +51,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.completedDepth = 0;
     w.bestMove = 0;
     w.rootMoveCount = 0;
+    w.playedLine = nullptr;
 }
 
 void rootSearch(Worker& w) {

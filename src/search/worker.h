@@ -47,6 +47,11 @@ struct RootMove {
     Move pv[MaxLineMoves];
 };
 
+// What the tables say about the root of a search, side to move's view (with
+// Syzygy50MoveRule a cursed win or blessed loss is a draw); None when the
+// root was not probed.
+enum class RootVerdict : i8 { None, Loss, Draw, Win };
+
 // tbDepth of a search without tablebase probes: deeper than any node.
 constexpr i32 NoTablebaseDepth = 1 << 30;
 
@@ -74,6 +79,10 @@ struct Worker {
     i32 tbPieces = 0;
     bool tbRule50 = true;  // Syzygy50MoveRule
     u64 tbHits = 0;        // probes that found a result, this search
+    // The root's verdict and its distance to zeroing in plies, set by
+    // prepareTablebases on the main worker; every reported score carries it.
+    RootVerdict tbVerdict = RootVerdict::None;
+    i32 tbVerdictDtz = 0;
 
     // The legal root moves (only those "go searchmoves" allows), and the
     // result: the best move, its score and the depth it was found at.
@@ -82,6 +91,9 @@ struct Worker {
     Move bestMove = 0;
     i32 rootScore = 0;
     i32 completedDepth = 0;  // half plies at which bestMove was last set
+    // The root move a search of limited strength chose to play (strength.h),
+    // or none: then the best move is played.
+    const RootMove* playedLine = nullptr;
     // The keys of the game's positions before the root, as they occurred
     // (the repetition list may leave some out), for the variations' draw test.
     u64 gameKeys[board::RepKeysSize];

@@ -216,6 +216,62 @@ TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
     EXPECT_EQ(engine.wait(10000), 0);
 }
 
+// At a root the tables know, every score the search reports (every line of
+// a MultiPV search, every depth) says what the tables say: a draw (a cursed
+// win under the fifty-move rule included) is cp 0, a win or a loss a score
+// of the tablebase band or a mate of the right sign; the figures of
+// UCI_ShowWDL are certain.
+TEST_F(SyzygyEngine, EveryReportedScoreCarriesTheTablesVerdict) {
+    const struct {
+        const char* fen;
+        bool rule50;
+        int multiPV;
+        int verdict;  // 1 win, 0 draw, -1 loss, side to move's view
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true, 1, 0},      // KBvK
+        {"8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1", true, 3, 0},   // KBvKN
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", true, 1, 1},       // KRvK
+        {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", true, 2, -1},
+        {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1", true, 3, 1},    // KBNvK
+        {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 90 70", true, 1, 0},  // a cursed win
+        {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 90 70", false, 1, 1},
+        {"8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1", true, 1, -1},   // KRvKP
+        {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", true, 1, 1},        // KQvK, a short mate
+    };
+    test::EngineProcess engine;
+    startWithTables(engine);
+    engine.send("setoption name UCI_ShowWDL value true");
+    static const std::regex scored(" score (cp|mate) (-?\\d+) wdl (\\d+) (\\d+) (\\d+) ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send(std::string("setoption name Syzygy50MoveRule value ") + (c.rule50 ? "true" : "false"));
+        engine.send("setoption name MultiPV value " + std::to_string(c.multiPV));
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth 12");
+        const std::vector<std::string> lines = linesUntil(engine, "bestmove", 30000);
+        int reports = 0;
+        for (const std::string& line : lines) {
+            if (line.find(" score ") == std::string::npos) continue;
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(line, m, scored)) << line;
+            ++reports;
+            const int n = std::stoi(m[2]);
+            const bool mate = m[1] == "mate";
+            const int figures[3] = {std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+            if (c.verdict == 0) {
+                EXPECT_TRUE(!mate && n == 0) << line;
+            } else {
+                const int signedScore = c.verdict * n;
+                EXPECT_TRUE(mate ? signedScore > 0 : signedScore > search::TbWinBound && signedScore <= search::TbWin) << line;
+            }
+            EXPECT_EQ(figures[1 - c.verdict], 1000) << line;
+        }
+        EXPECT_GE(reports, 2 * c.multiPV);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(10000), 0);
+}
+
 // The engine plays both sides from `fen` until the game ends; returns how:
 // "mate", "stalemate", "fifty moves" or "too long", and the plies played.
 std::string playOut(test::EngineProcess& engine, const std::string& fen, int& plies, std::vector<int>* scores = nullptr) {
@@ -259,7 +315,7 @@ TEST_F(SyzygyEngine, DrawnBishopAgainstKnightIsNeverAWin) {
     // Short of a blunder the game is drawn by the fifty-move rule (or a
     // capture leaves bare kings, which the engine plays on as a draw).
     EXPECT_NE(end, "mate");
-    for (const int s : scores) EXPECT_LT(std::abs(s), 100);  // neither a win nor a loss, in centipawns or the table band
+    for (const int s : scores) EXPECT_EQ(s, 0);  // the tables' draw, whatever the search thought
     engine.send("quit");
     EXPECT_EQ(engine.wait(10000), 0);
 }

@@ -1,0 +1,124 @@
+#include "search/strength.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "search/root.h"
+#include "search/score.h"
+
+namespace search {
+
+namespace {
+
+// The levels at a few ratings; strengthLevel interpolates between them
+// (the node caps geometrically). The figures come from matches at
+// 10 s + 0.1 s against the reference (tools/strength_calibration.py). Up to
+// about 2000 a level errs by its choice among several lines; above, where
+// searching more lines costs more than the errors they allow, it searches one
+// line under a node cap. Full strength scored about 2500 on that scale, so
+// the levels from about 2450 up play (nearly) at full strength. Below 1350,
+// where the reference has no levels, the figures are extrapolated.
+struct Anchor {
+    int elo;
+    StrengthLevel level;
+};
+// A node cap of NoNodeCap or more is none.
+constexpr i64 NoNodeCap = i64(1) << 30;
+constexpr Anchor Anchors[] = {
+    {1000, {6, 1, 33000, 180, 650}},
+    {1350, {5, 4, 33000, 105, 355}},
+    {1750, {4, 8, 60000, 50, 170}},
+    {2050, {1, 250, 96000, 0, 0}},
+    {2300, {1, 250, 250000, 0, 0}},
+    {2450, {1, 250, 1000000, 0, 0}},
+    {2850, {1, 250, NoNodeCap, 0, 0}},
+};
+static_assert(Anchors[0].elo == MinElo && Anchors[std::size(Anchors) - 1].elo == MaxElo);
+
+int lerp(int a, int b, double t) { return int(std::lround(a + (b - a) * t)); }
+
+// Scores beyond this are mates or tablebase results: as good (or bad) as
+// it gets for the choice.
+constexpr int DecisiveScore = 3000;
+
+// xorshift64*: a fresh draw in [0, 1).
+double draw(u64& s) {
+    if (s == 0) s = 0x9e3779b97f4a7c15ULL;
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return double((s * 0x2545f4914f6cdd1dULL) >> 11) / double(1ULL << 53);
+}
+
+}  // namespace
+
+StrengthLevel strengthLevel(int elo) {
+    elo = std::clamp(elo, MinElo, MaxElo);
+    std::size_t i = 1;
+    while (i + 1 < std::size(Anchors) && Anchors[i].elo < elo) ++i;
+    const Anchor& lo = Anchors[i - 1];
+    const Anchor& hi = Anchors[i];
+    const double t = double(elo - lo.elo) / double(hi.elo - lo.elo);
+    StrengthLevel l;
+    l.lines = lerp(lo.level.lines, hi.level.lines, t);
+    l.depth = lerp(lo.level.depth, hi.level.depth, t);
+    l.spread = lerp(lo.level.spread, hi.level.spread, t);
+    l.maxLoss = lerp(lo.level.maxLoss, hi.level.maxLoss, t);
+    const double nodes = double(lo.level.nodes) * std::pow(double(hi.level.nodes) / double(lo.level.nodes), t);
+    l.nodes = nodes >= double(NoNodeCap) ? 0 : i64(std::llround(nodes));
+    return l;
+}
+
+void limitStrength(SearchControl& c, int elo) {
+    c.limitedElo = 0;
+    if (elo <= 0 || c.limits.unlimited()) return;
+    const StrengthLevel l = strengthLevel(elo);
+    c.limitedElo = std::clamp(elo, MinElo, MaxElo);
+    c.multiPV = std::max(c.multiPV, l.lines);
+    c.limits.depth = std::min<i64>(c.limits.depth, l.depth);
+    if (l.nodes > 0) c.limits.nodes = c.limits.nodes ? std::min(c.limits.nodes, l.nodes) : l.nodes;
+}
+
+int pickLine(const int* scores, int count, const StrengthLevel& level, const double* draws) {
+    if (count <= 1) return 0;
+    auto clamped = [](int s) { return std::clamp(s, -DecisiveScore, DecisiveScore); };
+    int best = clamped(scores[0]);
+    for (int i = 1; i < count; ++i) best = std::max(best, clamped(scores[i]));
+    // Each line is judged by its score plus an exponentially distributed
+    // misjudgement: mostly small, now and then large, both larger at a
+    // lower level. Lines beyond the level's largest loss are never played.
+    int chosen = 0;
+    double chosenValue = -1e18;
+    for (int i = 0; i < count; ++i) {
+        const int s = clamped(scores[i]);
+        if (best - s > level.maxLoss) continue;
+        const double value = s - double(level.spread) * std::log(1.0 - draws[i]);
+        if (value > chosenValue) {
+            chosenValue = value;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+void choosePlayedLine(Worker& main, u64& random) {
+    main.playedLine = nullptr;
+    const SearchControl& c = main.control;
+    if (c.limitedElo == 0) return;
+    const RootMove* ranked[movegen::MaxMoves];
+    // A single-line search keeps no ranked lines: its best move is played.
+    const int count = c.multiPV > 1 ? rankedLines(main, ranked, c.multiPV) : 0;
+    if (count == 0) return;
+    int scores[movegen::MaxMoves];
+    double draws[movegen::MaxMoves];
+    for (int i = 0; i < count; ++i) {
+        scores[i] = ranked[i]->exactScore;
+        draws[i] = draw(random);
+    }
+    const RootMove& played = *ranked[pickLine(scores, count, strengthLevel(c.limitedElo), draws)];
+    main.playedLine = &played;
+    main.bestMove = played.move;
+    main.rootScore = played.exactScore;
+}
+
+}  // namespace search
