@@ -7,7 +7,7 @@ Usage: tools/strength_calibration.py [--levels 1400,1800,...] [--games 40]
            [--tc 10+0.1] [--concurrency 2] [--parallel 2]
            [--reference /usr/games/stockfish] [--engine build/troskav]
            [--match build/troskav_match] [--openings tools/match/openings100.txt]
-           [--pgn-dir DIR]
+           [--pgn-dir DIR] [--tally DIR ...]
 
 A level is well calibrated when it scores about 50% against the reference at
 the same rating. Each level is one run of the match tool (openings played
@@ -17,6 +17,10 @@ and losses of the engine, its score, the Elo difference to the reference
 with its 95% error, and the engine's faults (time losses, illegal moves,
 crashes). The last line says whether the levels rise monotonically, judged by
 the reference rating plus the difference.
+
+With --tally no game is played: the table counts the games of earlier runs
+from the files levelN.pgn in the folders given (their --pgn-dir), so that
+runs on different openings add up.
 """
 import argparse
 import math
@@ -52,6 +56,35 @@ def elo_with_error(wins, draws, losses):
     return elo_of(s), (hi - lo) / 2
 
 
+def engine_name(command):
+    """The name the engine gives itself (the match tool's PGN uses it)."""
+    out = subprocess.run([command], input="uci\nquit\n", capture_output=True, text=True).stdout
+    return next(l[8:].strip() for l in out.splitlines() if l.startswith("id name "))
+
+
+def tally(folders, level, name):
+    """Wins, draws, losses of the engine called `name` and its faults
+    (illegal moves, time losses, hangs, crashes) in the games of levelN.pgn
+    in the folders."""
+    totals = [0] * 7
+    for folder in folders:
+        path = os.path.join(folder, f"level{level}.pgn")
+        if not os.path.exists(path):
+            continue
+        for block in re.split(r"\n\s*\n(?=\[)", open(path).read().strip()):
+            tags = dict(re.findall(r'^\[(\w+) "(.*)"\]$', block, re.M))
+            if tags.get("Result") not in ("1-0", "0-1", "1/2-1/2"):
+                continue
+            engine_white = tags["White"] == name
+            score = {"1-0": 1, "0-1": -1, "1/2-1/2": 0}[tags["Result"]] * (1 if engine_white else -1)
+            totals[{1: 0, 0: 1, -1: 2}[score]] += 1
+            if score < 0:
+                fault = {"rules infraction": 3, "time forfeit": 4, "abandoned": 6}.get(tags.get("Termination"))
+                if fault:
+                    totals[fault] += 1
+    return totals
+
+
 def match_command(args, level, pgn):
     cmd = [args.match, "--engine", args.engine, "--engine", args.reference,
            "--option", "Hash=16", "--option", "Threads=1",
@@ -75,11 +108,16 @@ def main():
     ap.add_argument("--match", default=os.path.join(ROOT, "build", "troskav_match"))
     ap.add_argument("--openings", default=os.path.join(HERE, "match", "openings100.txt"))
     ap.add_argument("--pgn-dir", default="")
+    ap.add_argument("--tally", nargs="+", default=[], metavar="DIR")
     args = ap.parse_args()
     levels = [int(x) for x in args.levels.split(",") if x]
 
     results = {}
-    pending = list(levels)
+    if args.tally:
+        name = engine_name(args.engine)
+        for level in levels:
+            results[level] = tally(args.tally, level, name)
+    pending = [] if args.tally else list(levels)
     running = []
     while pending or running:
         while pending and len(running) < args.parallel:

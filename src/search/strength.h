@@ -1,9 +1,9 @@
 // Play at a chosen strength (UCI_LimitStrength with UCI_Elo). A weaker
 // player looks less far ahead and misjudges the moves it does see: a level
-// caps the search's depth and nodes, has it search several best lines with
-// exact scores, and after the search picks among those lines with an error
-// that grows, in frequency and in size, as the level falls. The clock rules
-// stay as they are, so a level never uses more time than full strength.
+// caps the search's depth and nodes and, below about 2000, has it search
+// several best lines with exact scores and then pick among them with an
+// error that grows, in frequency and in size, as the level falls. The clock
+// rules stay as they are, so a level never uses more time than full strength.
 #pragma once
 
 #include "board/types.h"
