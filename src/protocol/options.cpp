@@ -68,7 +68,7 @@ using enum OptionType;
 constexpr OptionRow Rows[] = {
     {.name = "Hash", .type = Spin, .defaultValue = 64, .min = 4, .max = 2048,
      .help = "transposition table size in MiB", .hashRule = true, .apply = setHash},
-    {.name = "Threads", .type = Spin, .defaultValue = 1, .min = 1, .max = 512,
+    {.name = "Threads", .type = Spin, .defaultValue = 1, .min = 1, .max = search::MaxThreads,
      .help = "search threads sharing the table", .apply = setThreads},
     {.name = "MultiPV", .type = Spin, .defaultValue = 1, .min = 1, .max = 256,
      .help = "best lines searched and reported", .apply = setMultiPv},

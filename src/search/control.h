@@ -100,6 +100,12 @@ public:
     void progress(i64, u64, int, u64) override {}
 };
 
+// The most search threads a search may have.
+constexpr int MaxThreads = 512;
+
+// The deepest root iteration, in half plies.
+constexpr int MaxSearchDepth = 250;
+
 // What the threads of one search share besides the tables.
 struct SearchControl {
     Limits limits;

@@ -21,6 +21,56 @@ void SearchManager::newGame() {
     confirmAllowed = false;
 }
 
+void SearchManager::chooseResult() {
+    if (threadCount < 2 || control.multiPV > 1) return;
+    Worker& main = mainWorker();
+    if (!main.bestMove || main.completedDepth <= 0) return;
+    struct Ballot {
+        Move move;
+        int score, depth;
+    };
+    // The main worker's own result, then every helper's that has a move.
+    Ballot ballots[MaxThreads];
+    int count = 0;
+    ballots[count++] = {storedMove(main.bestMove), main.rootScore, main.completedDepth};
+    for (int i = 1; i < threadCount && count < MaxThreads; ++i) {
+        const u64 word = pool[i]->publishedResult.load(std::memory_order_relaxed);
+        const Ballot b{Move(word & 0xffff), i32(u32(word >> 32)), int((word >> 16) & 0xffff)};
+        // A helper that went past "go depth" does not vote with that depth.
+        if (b.move && b.depth > 0 && b.depth / 2 <= control.limits.depth) ballots[count++] = b;
+    }
+    int lowest = ballots[0].score;
+    for (int i = 1; i < count; ++i) lowest = ballots[i].score < lowest ? ballots[i].score : lowest;
+    // A ballot's weight grows with its depth and with how far its score lies
+    // above the lowest; a move's votes are the weights of its ballots.
+    auto votesFor = [&](Move m) {
+        i64 total = 0;
+        for (int i = 0; i < count; ++i)
+            if (ballots[i].move == m) total += i64(ballots[i].score - lowest + VoteFloor) * ballots[i].depth;
+        return total;
+    };
+    int chosen = 0;
+    i64 chosenVotes = votesFor(ballots[0].move);
+    for (int i = 1; i < count; ++i) {
+        const Ballot &b = ballots[i], &r = ballots[chosen];
+        const i64 v = b.move == r.move ? chosenVotes : votesFor(b.move);
+        bool better;
+        // A proven mate wins outright, the shorter one first.
+        if (b.score > MateBound || r.score > MateBound) better = b.score > r.score;
+        else if (v != chosenVotes) better = v > chosenVotes;
+        // Of the ballots for one move, the deepest, then the highest.
+        else if (b.depth != r.depth) better = b.depth > r.depth;
+        else better = b.score > r.score;
+        if (better) {
+            chosen = i;
+            chosenVotes = v;
+        }
+    }
+    main.bestMove = ballots[chosen].move;
+    main.rootScore = ballots[chosen].score;
+    main.completedDepth = ballots[chosen].depth;
+}
+
 u64 SearchManager::totalNodes() const {
     u64 total = pool[0]->pos.nodeCount();
     for (int i = 1; i < threadCount; ++i) total += pool[i]->publishedNodes.load(std::memory_order_relaxed);
@@ -55,14 +105,26 @@ void SearchManager::check(int iteration) {
         // The others end the search only between iterations from the
         // eighth on: the normal limit unless the score is dropping, the
         // easy limit for an easy move, the soft limit when nothing
-        // challenged the best move and its score holds.
+        // challenged the best move, its score holds and the helpers that
+        // searched as deep as the main worker have the same move.
         if (iteration >= 8) {
             if (!scoreDropping && used >= limits.normal) throw SearchStopped{};
             if (easyMove && used >= limits.easy) throw SearchStopped{};
-            if (!bestChallenged && used >= limits.soft && !scoreDropping) throw SearchStopped{};
+            if (!bestChallenged && used >= limits.soft && !scoreDropping && helpersAgree()) throw SearchStopped{};
         }
     }
     if (control.stop.load(std::memory_order_relaxed)) throw SearchStopped{};
+}
+
+bool SearchManager::helpersAgree() const {
+    const Worker& main = mainWorker();
+    for (int i = 1; i < threadCount; ++i) {
+        const u64 word = pool[i]->publishedResult.load(std::memory_order_relaxed);
+        const Move move = Move(word & 0xffff);
+        const int depth = int((word >> 16) & 0xffff);
+        if (move && depth >= main.completedDepth && move != storedMove(main.bestMove)) return false;
+    }
+    return true;
 }
 
 int SearchManager::confirmationDepth() const {

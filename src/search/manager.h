@@ -13,6 +13,10 @@ namespace search {
 
 struct Worker;
 
+// What every voting worker's weight in the final vote adds to its score's
+// distance above the lowest score, so that the lowest still counts.
+constexpr int VoteFloor = 20;
+
 class SearchManager {
 public:
     explicit SearchManager(SearchControl& searchControl) : control(searchControl) {}
@@ -31,6 +35,13 @@ public:
     void newGame();
 
     Worker& mainWorker() const { return *pool[0]; }
+    // Once the main worker has stopped (its position back at the root): the
+    // workers vote over their best moves as last published, each with a
+    // weight that grows with its depth and its score; the main worker takes
+    // the best move, score and depth of the deepest worker behind the
+    // winning move, or of the shortest proven mate. MultiPV searches keep the
+    // main worker's own result. The helpers may still be running.
+    void chooseResult();
     // Nodes and tablebase hits of every worker of the search: the main
     // worker's own counts, the others' as last published.
     u64 totalNodes() const;
@@ -84,6 +95,10 @@ public:
     void reportLines() const;
 
 private:
+    // Whether every helper that searched at least as deep as the main worker
+    // has the main worker's best move (as last published).
+    bool helpersAgree() const;
+
     SearchControl& control;
     Worker* const* pool = nullptr;
     int threadCount = 1;

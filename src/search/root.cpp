@@ -133,6 +133,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
                 w.bestMove = m;
                 w.rootScore = v;
                 w.completedDepth = depth;
+                w.publishResult();
                 if (manager) {
                     manager->reportBest(v < beta ? v : beta);
                     manager->newBestScore(v);
@@ -145,6 +146,7 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     }
     sortByScore(w);
     w.completedDepth = depth;
+    w.publishResult();
     return best;
 }
 
@@ -303,7 +305,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     // Helper workers start every other one a ply deeper, so that the
     // threads spread over two depths and share what each finds.
     const int firstDepth = w.isMain() ? 2 : 2 + 2 * (w.index & 1);
-    for (int depth = firstDepth; depth <= 250; depth += 2) {
+    for (int depth = firstDepth; depth <= MaxSearchDepth; depth += 2) {
         for (int i = 0; i < kept; ++i) w.rootMoves[i].previousScore = w.rootMoves[i].score;
         if (manager) manager->iterationStarted();
         if (multi) {
@@ -325,6 +327,7 @@ template <Colour Us> void rootSearch(Worker& w) {
                 } else {
                     break;
                 }
+                w.publishResult();
                 delta += delta / 2;
             }
         }

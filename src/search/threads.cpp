@@ -191,19 +191,22 @@ void ThreadPool::searchMain() {
         rootSearch(main);
     } catch (const SearchStopped&) {
     }
-    // The helpers (and the deadline) end with the main worker.
+    // The helpers (and the deadline) end with the main worker. The result
+    // does not wait for them: the vote reads what each has published, and
+    // the report walks the main worker's position, so "bestmove" is out
+    // however slowly a busy machine lets the helpers see the stop.
     c.endSearch();
-    for (int i = 1; i < activeThreads; ++i) threads[i]->wait();
-    deadline->wait();
     // A ponder search that ended by itself (a depth, node or mate limit, or
     // nothing left to search) still waits for "ponderhit" or "stop".
     c.waitWhilePondering();
     searchManager.end();
+    // Back to the root by unmaking the moves of the line the stop interrupted.
     Position& pos = main.pos;
     while (pos.curPly > &pos.plyStack[1]) {
         if (pos.curPly->move) pos.unmakeMove(pos.curPly->move);
         else pos.unmakeNull();
     }
+    searchManager.chooseResult();
     // A search of limited strength plays the line its level picks.
     choosePlayedLine(main, random);
     // A stop before the first move was scored must still name a legal move.
@@ -215,9 +218,12 @@ void ThreadPool::searchMain() {
     main.publishedTbHits.store(main.tbHits);
     // The search counts as ended from here on, so that a command the front
     // end sends as soon as it reads "bestmove" is served; whoever touches
-    // the workers or the table waits for this job first.
+    // the workers or the table waits for this job first, and so for the
+    // helpers and the deadline, which it waits for after the report.
     running.store(false);
     finished(searchManager, finishedContext);
+    for (int i = 1; i < activeThreads; ++i) threads[i]->wait();
+    deadline->wait();
 }
 
 void ThreadPool::newGame() {

@@ -1,6 +1,8 @@
 // The search threads. Each runs on a thread of its own with an explicit
 // stack, large enough for the deepest line the ply stack allows, and owns one
-// worker; worker 0 is the main worker, whose result is played. The pool also
+// worker; worker 0 is the main worker, which applies the limits and, after
+// the manager's vote over every worker's result, holds the result played.
+// The pool also
 // holds the transposition table the workers share and the search manager,
 // which does on the main worker's thread what only that thread does.
 #pragma once

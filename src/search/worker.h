@@ -99,6 +99,15 @@ struct Worker {
     u64 gameKeys[board::RepKeysSize];
     int gameKeyCount = 0;
 
+    // bestMove, rootScore and completedDepth in one word, as the main
+    // worker's vote reads them while this worker may still be searching;
+    // renewed whenever they change.
+    std::atomic<u64> publishedResult{0};
+    void publishResult() {
+        publishedResult.store(u64(u16(bestMove)) | u64(u16(completedDepth)) << 16 | u64(u32(rootScore)) << 32,
+                              std::memory_order_relaxed);
+    }
+
     // The node count as other threads may read it, renewed at every time check.
     std::atomic<u64> publishedNodes{0};
     // The same for tbHits.

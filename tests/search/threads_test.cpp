@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "movegen/perft.h"
 #include "protocol/engine.h"
@@ -112,4 +114,59 @@ TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
         EXPECT_EQ(finishedCalls.load(), 50);
     }
     e.pool.resize(1);
+}
+
+// The vote over the workers' results: each case gives every worker its best
+// move, score and depth (half plies) as published, and the worker whose
+// result the main worker takes.
+TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
+    struct Result {
+        Move move;
+        int score, depth;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Result> workers;
+        int multiPV;
+        int expected;
+    };
+    const Move a = 0x0a1c, b = 0x0b1d, c = 0x0c1e;
+    const std::vector<Case> cases = {
+        {"one worker", {{a, 10, 20}}, 1, 0},
+        {"the deepest of the workers behind one move", {{a, 10, 20}, {a, 10, 22}, {a, 10, 20}}, 1, 1},
+        {"of equal depths, the higher score", {{a, 10, 20}, {a, 30, 20}}, 1, 1},
+        {"a move most workers back outvotes the main worker's",
+         {{a, 20, 20}, {b, 15, 22}, {b, 15, 22}, {b, 12, 20}}, 1, 1},
+        {"a far better score outvotes more workers", {{a, 0, 20}, {a, 0, 20}, {c, 300, 20}}, 1, 2},
+        {"a proven mate wins outright, the shortest one", {{a, 50, 24}, {b, 29990, 12}, {c, 29994, 10}}, 1, 2},
+        {"a worker without a move does not vote", {{a, 10, 20}, {0, 500, 0}, {b, 900, 0}}, 1, 0},
+        {"no move on the main worker keeps it", {{0, 0, 0}, {b, 10, 20}}, 1, 0},
+        {"MultiPV keeps the main worker", {{a, 10, 20}, {b, 90, 24}}, 3, 0},
+        {"losing scores count as well", {{a, -250, 20}, {b, -40, 22}}, 1, 1},
+    };
+    search::TranspositionTable table;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        search::SearchControl control;
+        control.multiPV = k.multiPV;
+        search::SearchManager manager(control);
+        std::vector<std::unique_ptr<search::Worker>> workers;
+        std::vector<search::Worker*> list;
+        for (std::size_t i = 0; i < k.workers.size(); ++i) {
+            workers.push_back(std::make_unique<search::Worker>(table, control, int(i), i == 0 ? &manager : nullptr));
+            workers.back()->bestMove = k.workers[i].move;
+            workers.back()->rootScore = k.workers[i].score;
+            workers.back()->completedDepth = k.workers[i].depth;
+            workers.back()->publishResult();
+            list.push_back(workers.back().get());
+        }
+        manager.attach(list.data());
+        search::SilentReporter silent;
+        manager.begin(silent, int(list.size()));
+        manager.chooseResult();
+        const Result& played = k.workers[std::size_t(k.expected)];
+        EXPECT_EQ(list[0]->bestMove, played.move);
+        EXPECT_EQ(list[0]->rootScore, played.score);
+        EXPECT_EQ(list[0]->completedDepth, played.depth);
+    }
 }

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""What extra search threads are worth: a match of the engine at one thread
+count against itself (or another build) at another, and the time to a fixed
+depth at several thread counts.
+
+Usage:
+  tools/thread_gain.py match [--threads 4] [--against 1] [--tc 3+0.03]
+                             [--games 100] [--concurrency 2] [--hash 32]
+                             [--openings tools/match/openings100.txt]
+                             [--other ENGINE] [--pgn FILE] [ENGINE]
+  tools/thread_gain.py depth [--depth 15] [--threads 1,4,8] [--hash 64]
+                             [--positions tools/nps_positions.fen] [ENGINE]
+
+ENGINE defaults to build/troskav; --other (default: ENGINE) plays at
+--against threads. "match" prints the match tool's summary (score and Elo
+with its 95% interval) and the machine's load before and after, since a
+loaded machine gives a many-thread engine fewer cores than it asks for.
+"depth" prints, per thread count, the mean wall time to "bestmove" of
+"go depth N" from a new game over the positions, and its ratio to the first
+count's.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+
+from uci_search import run_search
+
+
+def load():
+    return " ".join(f"{x:.1f}" for x in os.getloadavg())
+
+
+def match(args):
+    other = args.other or args.engine
+    command = [args.match_tool, "--engine", args.engine, "--engine", other,
+               "--option1", f"Threads={args.threads}", "--option2", f"Threads={args.against}",
+               "--option", f"Hash={args.hash}", "--openings", args.openings, "--games", str(args.games),
+               "--tc", args.tc, "--concurrency", str(args.concurrency)]
+    if args.pgn:
+        command += ["--pgn", args.pgn]
+    print(f"{args.threads} threads ({args.engine}) against {args.against} ({other}), {args.games} games at "
+          f"{args.tc}, {args.concurrency} at once; load before: {load()}", flush=True)
+    result = subprocess.run(command, stdout=subprocess.PIPE, text=True)
+    games = [l for l in result.stdout.splitlines() if l.startswith("Game ")]
+    summary = [l for l in result.stdout.splitlines() if l and not l.startswith("Game ")]
+    print(f"{len(games)} games played; load after: {load()}")
+    if games and "score" in games[-1]:
+        print(f"engine 1 (the first thread count) score {games[-1].split('score')[-1].strip()}")
+    print("\n".join(summary))
+    return result.returncode
+
+
+def depth(args):
+    fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
+    counts = [int(t) for t in args.threads.split(",")]
+    print(f"Time to depth {args.depth}, mean wall ms over {len(fens)} positions (load before: {load()})")
+    print(f"{'threads':>8} {'mean ms':>10} {'x first':>8}")
+    first = None
+    for t in counts:
+        times = []
+        for fen in fens:
+            setup = [f"setoption name Threads value {t}", f"setoption name Hash value {args.hash}"]
+            times.append(run_search([args.engine], setup, ["ucinewgame", f"position fen {fen}", f"go depth {args.depth}"],
+                                    lambda words, line: None))
+        mean = statistics.mean(times)
+        first = first or mean
+        print(f"{t:>8} {mean:>10.0f} {first / mean:>8.2f}", flush=True)
+    print(f"load after: {load()}")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="mode", required=True)
+    m = sub.add_parser("match")
+    m.add_argument("--threads", type=int, default=4)
+    m.add_argument("--against", type=int, default=1)
+    m.add_argument("--tc", default="3+0.03")
+    m.add_argument("--games", type=int, default=100)
+    m.add_argument("--concurrency", type=int, default=2)
+    m.add_argument("--hash", type=int, default=32)
+    m.add_argument("--openings", default="tools/match/openings100.txt")
+    m.add_argument("--other")
+    m.add_argument("--pgn")
+    m.add_argument("--match-tool", default="build/troskav_match")
+    m.add_argument("engine", nargs="?", default="build/troskav")
+    d = sub.add_parser("depth")
+    d.add_argument("--depth", type=int, default=15)
+    d.add_argument("--threads", default="1,4,8")
+    d.add_argument("--hash", type=int, default=64)
+    d.add_argument("--positions", default="tools/nps_positions.fen")
+    d.add_argument("engine", nargs="?", default="build/troskav")
+    args = parser.parse_args()
+    sys.exit(match(args) if args.mode == "match" else depth(args))
+
+
+if __name__ == "__main__":
+    main()
