@@ -24,29 +24,23 @@ import random
 import re
 import subprocess
 
+from uci_search import EngineProcess
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-class Engine:
-    def __init__(self, command, tables):
-        self.proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.lines(["setoption name SyzygyPath value " + tables, "isready"], "readyok")
 
-    def lines(self, commands, until):
-        self.proc.stdin.write("".join(c + "\n" for c in commands))
-        self.proc.stdin.flush()
-        out = []
-        for line in self.proc.stdout:
-            out.append(line.rstrip("\n"))
-            if line.startswith(until):
-                return out
-        raise RuntimeError("the engine ended")
+
+class Engine(EngineProcess):
+    def __init__(self, command, tables):
+        super().__init__(command)
+        self.ask(["setoption name SyzygyPath value " + tables, "isready"], "readyok")
 
     def legal_count(self, fen):
-        out = self.lines([f"position fen {fen}", "go perft 1"], "Nodes searched")
+        out = self.ask([f"position fen {fen}", "go perft 1"], "Nodes searched")
         return int(out[-1].split()[-1])
 
     def score(self, fen, depth):
-        out = self.lines(["ucinewgame", f"position fen {fen}", f"go depth {depth}"], "bestmove")
+        out = self.ask(["ucinewgame", f"position fen {fen}", f"go depth {depth}"], "bestmove")
         score = None
         for line in out:
             m = re.search(r" score (cp|mate) (-?\d+)", line)
@@ -54,11 +48,6 @@ class Engine:
                 n = int(m.group(2))
                 score = n if m.group(1) == "cp" else (30000 if n > 0 else -30000)
         return score
-
-    def close(self):
-        self.proc.stdin.write("quit\n")
-        self.proc.stdin.flush()
-        self.proc.wait()
 
 
 def attacked(board, target, by_white):

@@ -29,3 +29,27 @@ def run_search(command, setup, search, observe):
     proc.stdin.flush()
     proc.wait()
     return wall
+
+
+class EngineProcess:
+    """A UCI engine as a child process driven line by line: ask() sends
+    lines and returns every line printed up to and including the first that
+    starts with `until`; close() sends "quit" and waits."""
+
+    def __init__(self, command):
+        self.proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def ask(self, lines, until):
+        self.proc.stdin.write("".join(line + "\n" for line in lines))
+        self.proc.stdin.flush()
+        out = []
+        for line in self.proc.stdout:
+            out.append(line.rstrip("\n"))
+            if line.startswith(until):
+                return out
+        raise RuntimeError("the engine ended")
+
+    def close(self):
+        self.proc.stdin.write("quit\n")
+        self.proc.stdin.flush()
+        self.proc.wait()

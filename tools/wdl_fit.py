@@ -38,6 +38,8 @@ import re
 import subprocess
 import sys
 
+from uci_search import EngineProcess
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -79,21 +81,8 @@ def read_pgn(path):
     return games
 
 
-class Board:
+class Board(EngineProcess):
     """The engine as an oracle: legal moves and the position after a move."""
-
-    def __init__(self, engine):
-        self.proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-    def ask(self, lines, until):
-        self.proc.stdin.write("".join(l + "\n" for l in lines))
-        self.proc.stdin.flush()
-        out = []
-        for line in self.proc.stdout:
-            out.append(line.rstrip("\n"))
-            if line.startswith(until):
-                return out
-        raise RuntimeError("the engine ended")
 
     def legal(self, fen):
         out = self.ask([f"position fen {fen}", "go perft 1"], "Nodes searched")
@@ -102,11 +91,6 @@ class Board:
     def after(self, fen, move):
         out = self.ask([f"position fen {fen} moves {move}", "d"], "Checkers")
         return next(l[5:] for l in out if l.startswith("Fen: "))
-
-    def close(self):
-        self.proc.stdin.write("quit\n")
-        self.proc.stdin.flush()
-        self.proc.wait()
 
 
 def squares(fen):
