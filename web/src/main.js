@@ -390,7 +390,18 @@ function renderLines() {
     const moves = document.createElement('span');
     moves.className = 'moves';
     moves.textContent = sanLine(fen, info.pv);
-    li.append(score, ' ', depth, ' ', moves);
+    li.append(score, ' ', depth, ' ');
+    if (info.wdl) {
+      // The engine gives win, draw and loss in per mille for the side to
+      // move; shown in per cent for White, as the score is.
+      const [w, d, l] = turn === 'w' ? info.wdl : [...info.wdl].reverse();
+      const wdl = document.createElement('span');
+      wdl.className = 'wdl';
+      wdl.title = 'White wins / draw / Black wins';
+      wdl.textContent = `W ${Math.round(w / 10)}% D ${Math.round(d / 10)}% L ${Math.round(l / 10)}%`;
+      li.append(wdl, ' ');
+    }
+    li.append(moves);
     list.append(li);
   }
   const best = analysis.lines[1];
@@ -417,7 +428,7 @@ async function startAnalysis() {
       renderLines();
       const i = analysis.lines[1];
       if (i) $('analyse-status').textContent = `Analysing: depth ${i.depth}, ${(i.nodes || 0).toLocaleString('en')} nodes, ${Math.round((i.nps || 0) / 1000)} kN/s`;
-    }, { MultiPV: Number($('analyse-multipv').value) });
+    }, { MultiPV: Number($('analyse-multipv').value), ...(engine.has('UCI_ShowWDL') ? { UCI_ShowWDL: 'true' } : {}) });
   } catch {
     return;
   }

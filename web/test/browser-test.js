@@ -145,6 +145,13 @@ async function main() {
       });
       const lines = await page.$$eval('#analyse-lines li', (l) => l.map((x) => x.textContent));
       for (const l of lines) expect(/^[+-]?\d+\.\d\d |^#-?\d+ /.test(l) && / 3\. [KQRBNa-h]/.test(l), `line "${l}"`);
+      // Each line shows the engine's win/draw/loss figures, which add up.
+      const wdls = await page.$$eval('#analyse-lines li .wdl', (l) => l.map((x) => x.textContent));
+      expect(wdls.length === 3, `win/draw/loss figures on ${wdls.length} lines`);
+      for (const w of wdls) {
+        const n = (w.match(/\d+/g) || []).map(Number);
+        expect(n.length === 3 && Math.abs(n[0] + n[1] + n[2] - 100) <= 2, `win/draw/loss "${w}"`);
+      }
       await page.screenshot({ path: path.join(shots, 'analyse.png') });
       await page.click('#analyse-stop');
       await page.waitForFunction(() => document.getElementById('analyse-status').textContent === 'Stopped.', null, { timeout: 30000 });
