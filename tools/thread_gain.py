@@ -7,12 +7,13 @@ Usage:
   tools/thread_gain.py match [--threads 4] [--against 1] [--tc 3+0.03]
                              [--games 100] [--concurrency 2] [--hash 32]
                              [--openings tools/match/openings100.txt]
-                             [--other ENGINE] [--pgn FILE] [ENGINE]
+                             [--other ENGINE] [--tc2 TC] [--pgn FILE] [ENGINE]
   tools/thread_gain.py depth [--depth 15] [--threads 1,4,8] [--hash 64]
                              [--positions tools/nps_positions.fen] [ENGINE]
 
 ENGINE defaults to build/troskav; --other (default: ENGINE) plays at
---against threads. "match" prints the match tool's summary (score and Elo
+--against threads, on the clock --tc2 when given (time odds: one thread on
+four times the clock shows what the four threads' nodes could be worth). "match" prints the match tool's summary (score and Elo
 with its 95% interval) and the machine's load before and after, since a
 loaded machine gives a many-thread engine fewer cores than it asks for.
 "depth" prints, per thread count, the mean wall time to "bestmove" of
@@ -38,10 +39,12 @@ def match(args):
                "--option1", f"Threads={args.threads}", "--option2", f"Threads={args.against}",
                "--option", f"Hash={args.hash}", "--openings", args.openings, "--games", str(args.games),
                "--tc", args.tc, "--concurrency", str(args.concurrency)]
+    if args.tc2:
+        command += ["--tc2", args.tc2]
     if args.pgn:
         command += ["--pgn", args.pgn]
     print(f"{args.threads} threads ({args.engine}) against {args.against} ({other}), {args.games} games at "
-          f"{args.tc}, {args.concurrency} at once; load before: {load()}", flush=True)
+          f"{args.tc}{' (the other at ' + args.tc2 + ')' if args.tc2 else ''}, {args.concurrency} at once; load before: {load()}", flush=True)
     result = subprocess.run(command, stdout=subprocess.PIPE, text=True)
     games = [l for l in result.stdout.splitlines() if l.startswith("Game ")]
     summary = [l for l in result.stdout.splitlines() if l and not l.startswith("Game ")]
@@ -83,6 +86,7 @@ def main():
     m.add_argument("--hash", type=int, default=32)
     m.add_argument("--openings", default="tools/match/openings100.txt")
     m.add_argument("--other")
+    m.add_argument("--tc2")
     m.add_argument("--pgn")
     m.add_argument("--match-tool", default="build/troskav_match")
     m.add_argument("engine", nargs="?", default="build/troskav")

@@ -53,9 +53,11 @@ struct Options {
     string openingsFile;
     string pgnFile;
     int games = -1;  // -1: two per opening
-    i64 baseMicros = 10'000'000;
-    i64 incMicros = 100'000;
-    string tcText = "10+0.1";
+    // The clock of each engine (first, second); --tc sets both, --tc2 the
+    // second engine's alone (time odds).
+    i64 baseMicros[2] = {10'000'000, 10'000'000};
+    i64 incMicros[2] = {100'000, 100'000};
+    string tcText[2] = {"10+0.1", "10+0.1"};
     int movesToGo = 0;
     int concurrency = 1;
     int maxPlies = 0;
@@ -81,6 +83,8 @@ const char* const UsageText =
     "                      built-in list\n"
     "  --games N           number of games (default: two per opening)\n"
     "  --tc BASE[+INC]     clock in seconds plus increment per move (default 10+0.1)\n"
+    "  --tc2 BASE[+INC]    the second engine's clock, when it differs (time odds;\n"
+    "                      give it after --tc)\n"
     "  --movestogo N       BASE is added to a side's clock after every N of its moves\n"
     "  --concurrency K     games played at once (default 1)\n"
     "  --pgn FILE          write the games to FILE (overwritten; - for stdout)\n"
@@ -151,12 +155,17 @@ Options parseOptions(int argc, char** argv) {
             o.pgnFile = v;
         } else if (a == "--games") {
             o.games = parseCount(v, "--games", 1);
-        } else if (a == "--tc") {
+        } else if (a == "--tc" || a == "--tc2") {
             const auto plus = v.find('+');
             const string base = v.substr(0, plus), inc = plus == string::npos ? "0" : v.substr(plus + 1);
-            if (!parseSeconds(base, o.baseMicros) || !parseSeconds(inc, o.incMicros) || o.baseMicros <= 0)
-                usageError("bad --tc (want seconds[+increment], e.g. 10+0.1): " + v);
-            o.tcText = v;
+            i64 baseMicros = 0, incMicros = 0;
+            if (!parseSeconds(base, baseMicros) || !parseSeconds(inc, incMicros) || baseMicros <= 0)
+                usageError("bad " + a + " (want seconds[+increment], e.g. 10+0.1): " + v);
+            for (int e = a == "--tc" ? 0 : 1; e < 2; ++e) {
+                o.baseMicros[e] = baseMicros;
+                o.incMicros[e] = incMicros;
+                o.tcText[e] = v;
+            }
         } else if (a == "--movestogo") {
             o.movesToGo = parseCount(v, "--movestogo", 1);
         } else if (a == "--concurrency") {
@@ -781,7 +790,11 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
         }
     }
 
-    i64 clock[2] = {opt.baseMicros, opt.baseMicros};  // by colour: 0 White, 1 Black
+    // By colour: 0 White, 1 Black; each side keeps its engine's clock.
+    const int whiteEngine = g.firstIsWhite ? 0 : 1;
+    const i64 base[2] = {opt.baseMicros[whiteEngine], opt.baseMicros[1 - whiteEngine]};
+    const i64 inc[2] = {opt.incMicros[whiteEngine], opt.incMicros[1 - whiteEngine]};
+    i64 clock[2] = {base[0], base[1]};
     int movesMade[2] = {0, 0};
     int plies = 0;
     for (;;) {
@@ -791,7 +804,7 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
         const char* who = side == 0 ? "White" : "Black";
         string go = "go wtime " + std::to_string(std::max<i64>(1, clock[0] / 1000)) + " btime " +
                     std::to_string(std::max<i64>(1, clock[1] / 1000)) + " winc " +
-                    std::to_string(opt.incMicros / 1000) + " binc " + std::to_string(opt.incMicros / 1000);
+                    std::to_string(inc[0] / 1000) + " binc " + std::to_string(inc[1] / 1000);
         if (opt.movesToGo) go += " movestogo " + std::to_string(opt.movesToGo - movesMade[side] % opt.movesToGo);
 
         string score = "", depth = "", line, best;
@@ -836,8 +849,8 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
             endGame(g, idx, IllegalMove, "rules infraction", string(who) + " plays an illegal move: " + best);
             return;
         }
-        clock[side] += opt.incMicros - used;
-        if (opt.movesToGo && ++movesMade[side] % opt.movesToGo == 0) clock[side] += opt.baseMicros;
+        clock[side] += inc[side] - used;
+        if (opt.movesToGo && ++movesMade[side] % opt.movesToGo == 0) clock[side] += base[side];
         char comment[64];
         std::snprintf(comment, sizeof comment, "%s%s%s%s%.3fs", score.c_str(), depth.empty() ? "" : "/",
                       depth.c_str(), score.empty() && depth.empty() ? "" : " ", double(used) / 1e6);
@@ -887,7 +900,14 @@ string pgnText(const Game& g, const Options& opt) {
         tag("SetUp", "1");
         tag("FEN", g.opening->fen);
     }
-    tag("TimeControl", opt.movesToGo ? std::to_string(opt.movesToGo) + "/" + opt.tcText : opt.tcText);
+    auto control = [&opt](int e) { return opt.movesToGo ? std::to_string(opt.movesToGo) + "/" + opt.tcText[e] : opt.tcText[e]; };
+    const int whiteEngine = g.firstIsWhite ? 0 : 1;
+    if (opt.tcText[0] == opt.tcText[1]) {
+        tag("TimeControl", control(0));
+    } else {
+        tag("WhiteTimeControl", control(whiteEngine));
+        tag("BlackTimeControl", control(1 - whiteEngine));
+    }
     tag("PlyCount", std::to_string(g.sans.size()));
     tag("Termination", g.termination);
     out << '\n';
@@ -1082,7 +1102,8 @@ int main(int argc, char** argv) {
     if (opt.pgnFile == "-") pgn = stdout;
     else if (!opt.pgnFile.empty() && !(pgn = std::fopen(opt.pgnFile.c_str(), "w"))) usageError("cannot write " + opt.pgnFile);
 
-    std::printf("%d games, %zu openings, tc %s%s, concurrency %d\n", c.games, openings.size(), opt.tcText.c_str(),
+    const string odds = opt.tcText[0] == opt.tcText[1] ? "" : " (second engine " + opt.tcText[1] + ")";
+    std::printf("%d games, %zu openings, tc %s%s%s, concurrency %d\n", c.games, openings.size(), opt.tcText[0].c_str(), odds.c_str(),
                 opt.movesToGo ? (" movestogo " + std::to_string(opt.movesToGo)).c_str() : "", opt.concurrency);
     std::fflush(stdout);
 
