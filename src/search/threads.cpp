@@ -183,7 +183,10 @@ void ThreadPool::helperJob(void* worker) {
 void ThreadPool::searchMain() {
     SearchControl& c = searchControl;
     Worker& main = *workers[0];
-    for (int i = 0; i < activeThreads; ++i) prepareRoot(*workers[i], *game, c.limits.untimed);
+    for (int i = 0; i < activeThreads; ++i) {
+        prepareRoot(*workers[i], *game, c.limits.untimed);
+        workers[i]->busy = activeThreads > 1 ? &busyMoves : nullptr;
+    }
     // The root probe runs here, once, before any helper reads the root moves.
     prepareTablebases(workerList.data(), activeThreads);
     for (int i = 1; i < activeThreads; ++i) threads[i]->run(&ThreadPool::helperJob, workers[i].get());

@@ -79,6 +79,8 @@ public:
     Worker& mainWorker() { return *workers[0]; }
     SearchManager& manager() { return searchManager; }
     SearchControl& control() { return searchControl; }
+    // The moves the threads are searching now (empty between searches).
+    const BusyMoves& busy() const { return busyMoves; }
 
     // Starts a search of `game` with the first `threads` workers (all when
     // 0) and returns at once. `game` must stay unchanged until it ends.
@@ -123,6 +125,7 @@ private:
     };
 
     TranspositionTable tt;
+    BusyMoves busyMoves;
     SearchControl searchControl;
     SearchManager searchManager{searchControl};
     std::vector<std::unique_ptr<Worker>> workers;

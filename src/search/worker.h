@@ -10,6 +10,7 @@
 #include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
+#include "search/busy.h"
 #include "search/control.h"
 #include "search/score.h"
 #include "search/tt.h"
@@ -115,6 +116,9 @@ struct Worker {
 
     // Set on the main worker only: what it does for the whole search.
     SearchManager* const manager;
+    // The moves the search threads are searching now, shared while more than
+    // one thread searches; null for a search on one thread.
+    BusyMoves* busy = nullptr;
 
     bool isMain() const { return manager != nullptr; }
     // Called every 4096 moves of White (iteration 0) and after every root

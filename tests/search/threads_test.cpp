@@ -84,6 +84,29 @@ TEST(SearchThreads, ParallelSearchEndsWithALegalMoveAndCountsEveryThread) {
     engine().pool.resize(1);
 }
 
+// The threads put off the moves another thread is searching: a search that
+// ends by its depth or is stopped in the middle leaves no move marked busy.
+TEST(SearchThreads, NoMoveStaysMarkedBusyAfterASearch) {
+    const std::string position = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
+    for (const char* go : {"go depth 13", "go movetime 150", "go nodes 300000"}) {
+        SCOPED_TRACE(go);
+        const Outcome o = runSearch(position, go, 4);
+        EXPECT_TRUE(legalInGame(o.best));
+        EXPECT_TRUE(engine().pool.busy().empty());
+    }
+    search::BusyMoves busy;
+    const u64 a = search::BusyMoves::keyOf(0x1234, 0x0a1c), b = search::BusyMoves::keyOf(0x1234, 0x0b1d);
+    EXPECT_NE(a, b);
+    busy.mark(a);
+    EXPECT_TRUE(busy.busy(a));
+    EXPECT_FALSE(busy.busy(b));
+    busy.clear(b);  // another move's clear leaves the mark
+    EXPECT_TRUE(busy.busy(a));
+    busy.clear(a);
+    EXPECT_TRUE(busy.empty());
+    engine().pool.resize(1);
+}
+
 TEST(SearchThreads, OneThreadRepeatsExactly) {
     const std::string position = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
     const Outcome first = runSearch(position, "go depth 14", 1);
