@@ -16,11 +16,10 @@ namespace {
 // about 2000 a level errs by its choice among several lines; above, where
 // searching more lines costs more than the errors they allow, it searches one
 // line under a node cap. On that scale a cap of about 100,000 nodes plays
-// near 2000, each doubling of the cap adds about 100, and full strength at
-// that time control (about 1.5 million nodes a move) scores near 2400: the
-// levels above play at full strength at that time control, and their caps
-// matter only at longer ones. Below 1350, where the reference has no levels,
-// the figures are extrapolated.
+// near 2000, and full strength at that time control (about 1.5 million nodes
+// a move) near 2250: the levels from 2250 up play at full strength there, and
+// their caps, rising to none at the top, matter only at longer time controls. Below 1350, where the
+// reference has no levels, the figures are extrapolated.
 struct Anchor {
     int elo;
     StrengthLevel level;
@@ -30,9 +29,9 @@ constexpr i64 NoNodeCap = i64(1) << 30;
 constexpr Anchor Anchors[] = {
     {1000, {6, 1, 33000, 180, 650}},
     {1350, {5, 4, 33000, 105, 355}},
-    {1750, {4, 8, 60000, 50, 170}},
+    {1850, {4, 8, 60000, 50, 170}},
     {2000, {1, 250, 96000, 0, 0}},
-    {2400, {1, 250, 1500000, 0, 0}},
+    {2250, {1, 250, 1500000, 0, 0}},
     {2850, {1, 250, NoNodeCap, 0, 0}},
 };
 static_assert(Anchors[0].elo == MinElo && Anchors[std::size(Anchors) - 1].elo == MaxElo);
