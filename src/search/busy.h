@@ -5,9 +5,10 @@
 // (the result of the other thread's search is then often in the table).
 //
 // The table is small and lossy: a slot holds the key of one (position,
-// move) pair, a later mark overwrites an earlier one, and a mark left by a
-// search that was cut short only puts a move off once too often. Nothing
-// read from it decides a score: it only reorders moves.
+// move) pair, and a later mark overwrites an earlier one, so that a move is
+// now and then searched at once although another thread has it. Each thread
+// clears its own marks, also when a stop ends its search. Nothing read from
+// it decides a score: it only reorders moves.
 #pragma once
 
 #include <atomic>

@@ -18,8 +18,8 @@ namespace {
 // line under a node cap. On that scale a cap of about 100,000 nodes plays
 // near 2000, and full strength at that time control (about 1.5 million nodes
 // a move) near 2250: the levels from 2250 up play at full strength there, and
-// their caps, rising to none at the top, matter only at longer time controls. Below 1350, where the
-// reference has no levels, the figures are extrapolated.
+// their caps, rising to none at the top, matter only at longer time controls.
+// Below 1350, where the reference has no levels, the figures are extrapolated.
 struct Anchor {
     int elo;
     StrengthLevel level;
