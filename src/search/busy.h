@@ -1,8 +1,9 @@
 // The moves being searched right now, shared by the search threads: a
-// thread that reaches a deep node where another thread is already searching
-// a move puts that move off until its other moves are done, so that the
-// threads spread over different subtrees instead of repeating one another
-// (the result of the other thread's search is then often in the table).
+// thread that reaches a deep node (or, as a helper, the root) where another
+// thread is already searching a move puts that move off until its other
+// moves are done, so that the threads spread over different subtrees instead
+// of repeating one another (the result of the other thread's search is then
+// often in the table).
 //
 // The table is small and lossy: a slot holds the key of one (position,
 // move) pair, and a later mark overwrites an earlier one, so that a move is

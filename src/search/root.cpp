@@ -93,6 +93,29 @@ int selectiveDepth(const Position& pos) {
     return depth;
 }
 
+int RootOrder::next() {
+    unmark();
+    if (taken == count) return -1;
+    int i;
+    if (busy && helper && taken > 0) {
+        while (fresh < count && busy->busy(BusyMoves::keyOf(key, moves[fresh].move))) putOff[putOffCount++] = fresh++;
+        i = fresh < count ? fresh++ : putOff[putOffTaken++];
+    } else {
+        i = fresh++;
+    }
+    if (busy && taken > 0) {
+        marked = BusyMoves::keyOf(key, moves[i].move);
+        busy->mark(marked);
+    }
+    ++taken;
+    return i;
+}
+
+void RootOrder::unmark() {
+    if (marked) busy->clear(marked);
+    marked = 0;
+}
+
 template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth) {
     constexpr Colour Them = opposite(Us);
     SearchManager* const manager = w.manager;
@@ -102,7 +125,8 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
     for (int i = 0; i < w.rootMoveCount; ++i) w.rootMoves[i].score = NoScore;
     const int alpha0 = alpha;
     int best = NoScore;
-    for (int i = 0; i < w.rootMoveCount; ++i) {
+    RootOrder order(w.busy, !w.isMain(), w.pos.curPly->key, w.rootMoves, w.rootMoveCount);
+    for (int i; (i = order.next()) >= 0;) {
         RootMove& root = w.rootMoves[i];
         const Move m = root.move;
         bool gives;

@@ -26,6 +26,39 @@ void rootSearch(Worker& w);
 // One iteration over the root moves at `depth` half plies.
 template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth);
 
+// The order of one iteration's root moves with several threads (`busy` is
+// the shared table of moves being searched, null with one thread). The main
+// worker takes them in the list's order; a helper takes the first at once,
+// then every later one that no other thread is searching, and the ones it
+// put off last, so that the helpers spread over the root moves instead of
+// following the main worker through them. Every thread marks the root move
+// it searches (after the first) until it takes the next one or the order
+// ends.
+class RootOrder {
+public:
+    RootOrder(BusyMoves* busyMoves, bool isHelper, u64 rootKey, const RootMove* rootMoves, int moveCount)
+        : busy(busyMoves), helper(isHelper), key(rootKey), moves(rootMoves), count(moveCount) {}
+    ~RootOrder() { unmark(); }
+    RootOrder(const RootOrder&) = delete;
+    RootOrder& operator=(const RootOrder&) = delete;
+
+    // The index of the next root move to search; -1 once each was handed out.
+    int next();
+
+private:
+    void unmark();
+    BusyMoves* const busy;
+    const bool helper;
+    const u64 key;
+    const RootMove* const moves;
+    const int count;
+    int taken = 0;  // moves handed out
+    int fresh = 0;  // the next index not yet looked at
+    int putOffCount = 0, putOffTaken = 0;
+    u64 marked = 0;
+    int putOff[movegen::MaxMoves];
+};
+
 // Distance from the root to the first record above it whose key is 0: the
 // deepest line the last search reached.
 int selectiveDepth(const Position& pos);

@@ -14,6 +14,7 @@
 #include "protocol/engine.h"
 #include "protocol/go.h"
 #include "search/control.h"
+#include "search/root.h"
 #include "support/engine.h"
 
 namespace {
@@ -105,6 +106,42 @@ TEST(SearchThreads, NoMoveStaysMarkedBusyAfterASearch) {
     busy.clear(a);
     EXPECT_TRUE(busy.empty());
     engine().pool.resize(1);
+}
+
+// The root order with five root moves, the second and the fourth searched
+// by another thread: each case gives who takes the moves and in which order.
+TEST(SearchThreads, RootOrderHandsOutEachMoveOnceAndPutsOffBusyOnes) {
+    search::RootMove moves[5];
+    for (int i = 0; i < 5; ++i) moves[i].move = Move(0x0100 + i);
+    const u64 root = 0x5eed;
+    const struct {
+        bool shared, helper;
+        std::vector<int> order;
+    } cases[] = {
+        {false, true, {0, 1, 2, 3, 4}},   // one thread: no table
+        {true, false, {0, 1, 2, 3, 4}},   // the main worker keeps the list's order
+        {true, true, {0, 2, 4, 1, 3}},    // a helper puts the busy ones last
+    };
+    for (const auto& c : cases) {
+        search::BusyMoves busy;
+        const u64 other[] = {search::BusyMoves::keyOf(root, moves[1].move), search::BusyMoves::keyOf(root, moves[3].move)};
+        for (u64 k : other) busy.mark(k);
+        std::vector<int> order;
+        {
+            search::RootOrder taker(c.shared ? &busy : nullptr, c.helper, root, moves, 5);
+            for (int i; (i = taker.next()) >= 0;) {
+                order.push_back(i);
+                // The move being searched is marked, after the first.
+                if (c.shared && order.size() > 1) {
+                    EXPECT_TRUE(busy.busy(search::BusyMoves::keyOf(root, moves[i].move)));
+                }
+            }
+        }
+        EXPECT_EQ(order, c.order);
+        // Once the order has ended, it leaves no mark of its own.
+        for (u64 k : other) busy.clear(k);
+        EXPECT_TRUE(busy.empty());
+    }
 }
 
 TEST(SearchThreads, OneThreadRepeatsExactly) {
