@@ -326,10 +326,10 @@ template <Colour Us> void rootSearch(Worker& w) {
         return;
     }
 
-    // Helper workers start every other one a ply deeper, so that the
-    // threads spread over two depths and share what each finds.
-    const int firstDepth = w.isMain() ? 2 : 2 + 2 * (w.index & 1);
-    for (int depth = firstDepth; depth <= MaxSearchDepth; depth += 2) {
+    // Every worker runs the same iterations: the helpers part ways from the
+    // main worker over the root moves and in the deep nodes, by the moves
+    // being searched (RootOrder, Deferral), not by depth.
+    for (int depth = 2; depth <= MaxSearchDepth; depth += 2) {
         for (int i = 0; i < kept; ++i) w.rootMoves[i].previousScore = w.rootMoves[i].score;
         if (manager) manager->iterationStarted();
         if (multi) {
