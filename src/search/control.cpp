@@ -20,7 +20,7 @@ i64 clockMicros(i64 ms) {
 
 i64 nowMicros() { return platform::monotonicMillis() * 1000; }
 
-Limits limitsFor(const GoRequest& go, Colour sideToMove) {
+Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads) {
     Limits l;
     if (go.depth > 0) l.depth = go.depth;
     if (go.moveTime > 0) l.hard = clockMicros(go.moveTime);
@@ -39,6 +39,7 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove) {
     l.normal = l.hard / spread + (inc > 0 ? inc : 0);
     if (l.normal > l.hard) l.normal = l.hard;
     if (l.normal < 5000 && l.hard >= 5000) l.normal = 5000;
+    if (threads > 1) l.normal = std::min(l.hard, l.normal * ThreadedLimitPercent / 100);
     l.easy = l.normal / 4;
     l.soft = l.normal * 3 / 4;
     const i64 overhead = clockMicros(go.moveOverhead > 0 ? go.moveOverhead : 0);

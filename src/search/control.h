@@ -60,8 +60,16 @@ struct Limits {
 // Turns the request into limits for the side to move: the hard limit keeps
 // the clock safe whatever it says, the normal, soft and easy limits share the
 // time over the moves to come. The move overhead is taken off each clock
-// limit (none goes below 0); a fixed move time keeps its meaning.
-Limits limitsFor(const GoRequest& go, Colour sideToMove);
+// limit (none goes below 0); a fixed move time keeps its meaning. With
+// several search threads the limits checked between iterations lie later
+// (ThreadedLimitPercent), never past the hard limit.
+Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);
+
+// With several threads the main worker's iterations end sooner, so it passes
+// the limits it checks between iterations by less and would spend less of
+// its clock than one thread does: those limits are this share (per cent) of
+// one thread's.
+constexpr int ThreadedLimitPercent = 115;
 
 // One line of the principal variation as the search reports it.
 struct PvReport {

@@ -133,7 +133,8 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
                        void* context, int count) {
     wait();
     SearchControl& c = searchControl;
-    c.limits = limitsFor(go, position.whiteToMove ? White : Black);
+    activeThreads = count > 0 && count < size() ? count : size();
+    c.limits = limitsFor(go, position.whiteToMove ? White : Black, activeThreads);
     c.searchMoveCount = go.searchMoveCount;
     c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
@@ -145,7 +146,6 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     c.stopRequested.store(false);
     c.pondering.store(go.ponder);
     game = &position;
-    activeThreads = count > 0 && count < size() ? count : size();
     finished = done;
     finishedContext = context;
     searchManager.begin(reporter, activeThreads);

@@ -4,6 +4,7 @@
 
 #include "search/control.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace search {
@@ -38,6 +39,30 @@ TEST(Limits, MoveOverheadComesOffEveryClockLimit) {
     fixed.moveOverhead = 100;
     EXPECT_EQ(limitsFor(fixed, White).hard, 250000);
     EXPECT_TRUE(limitsFor(fixed, White).untimed);
+}
+
+// With several threads the limits checked between iterations lie later by
+// ThreadedLimitPercent, never past the hard limit, which stays as it is; one
+// thread keeps its limits, and a fixed move time means the same to any count.
+TEST(Limits, SeveralThreadsEndIterationsLaterButKeepTheHardLimit) {
+    const struct {
+        i64 time, increment, movesToGo;
+    } cases[] = {{60000, 1000, 0}, {3000, 30, 0}, {1000, 10, 0}, {60000, 0, 1}, {20, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time << "+" << c.increment << " moves to go " << c.movesToGo);
+        GoRequest go = clockRequest(c.time, c.increment, 0);
+        go.movesToGo = c.movesToGo;
+        const Limits one = limitsFor(go, White), four = limitsFor(go, White, 4);
+        EXPECT_EQ(limitsFor(go, White, 1).normal, one.normal);
+        EXPECT_EQ(four.hard, one.hard);
+        EXPECT_EQ(four.normal, std::min(one.hard, one.normal * ThreadedLimitPercent / 100));
+        EXPECT_EQ(four.soft, four.normal * 3 / 4);
+        EXPECT_EQ(four.easy, four.normal / 4);
+    }
+    GoRequest fixed;
+    fixed.moveTime = 250;
+    EXPECT_EQ(limitsFor(fixed, White, 8).hard, 250000);
+    EXPECT_EQ(limitsFor(fixed, White, 8).normal, limitsFor(fixed, White).normal);
 }
 
 // The deadline ends a timed search at its hard limit by itself (the search
