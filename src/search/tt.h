@@ -242,7 +242,10 @@ template <class Reader> inline Probe TranspositionTable::probe(u64 key, Reader&&
             found.move = e.move;
         }
         const ProbeStep step = read(static_cast<const TableEntry&>(e));
-        if (u8(step) & u8(ProbeStep::RenewNext)) store(b[i].bounds, renewed(bounds));
+        // An entry of this search is not written again: a store would only
+        // take the cache line from the other threads, and could put back
+        // bounds another thread has just replaced.
+        if ((u8(step) & u8(ProbeStep::RenewNext)) && ageOf(bounds) != u8(currentAge)) store(b[i].bounds, renewed(bounds));
         if (u8(step) & u8(ProbeStep::Stop)) {
             found.stopped = true;
             return found;
