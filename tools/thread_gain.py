@@ -10,6 +10,7 @@ Usage:
                              [--other ENGINE] [--tc2 TC] [--pgn FILE] [ENGINE]
   tools/thread_gain.py depth [--depth 15] [--threads 1,4,8] [--hash 64]
                              [--positions tools/nps_positions.fen] [ENGINE]
+  tools/thread_gain.py pool PGN [PGN ...]
 
 ENGINE defaults to build/troskav; --other (default: ENGINE) plays at
 --against threads, on the clock --tc2 when given (time odds: one thread on
@@ -19,9 +20,17 @@ loaded machine gives a many-thread engine fewer cores than it asks for.
 "depth" prints, per thread count, the mean wall time to "bestmove" of
 "go depth N" from a new game over the positions, and its ratio to the first
 count's.
+"pool" reads the PGN files of "match --pgn" runs and prints, for each and
+for all of them together, engine 1's wins, draws and losses, its Elo with
+the 95% interval from the trinomial variance, and each engine's mean
+seconds per move from the move comments: runs of one build spread more
+than a single run's interval says, so a verdict should rest on several,
+and a thread count that spends less of its clock shows up here.
 """
 import argparse
+import math
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -74,6 +83,63 @@ def depth(args):
     return 0
 
 
+MOVE_TOKEN = re.compile(r"(\d+)(\.\.\.|\.)|\{[^}]*?([\d.]+)s\}")
+
+
+def read_games(path):
+    """Per game: engine 1's result (1, 0.5, 0) and the seconds each engine spent on its moves."""
+    games = []
+    for text in open(path).read().split("[Event ")[1:]:
+        first_white = re.search(r'\[White "[^"]*\(1\)"\]', text) is not None
+        result = re.search(r'\[Result "([^"]+)"\]', text).group(1)
+        if result not in ("1-0", "0-1", "1/2-1/2"):
+            continue
+        score = 0.5 if result == "1/2-1/2" else 1.0 if (result == "1-0") == first_white else 0.0
+        spent = {1: [], 2: []}
+        white = True
+        for number, dots, seconds in MOVE_TOKEN.findall(text.split("\n\n", 1)[-1]):
+            if number:
+                white = dots == "."
+                continue
+            spent[1 if white == first_white else 2].append(float(seconds))
+            white = not white
+        games.append((score, spent))
+    return games
+
+
+def summary(games):
+    n = len(games)
+    w = sum(1 for s, _ in games if s == 1.0)
+    d = sum(1 for s, _ in games if s == 0.5)
+    p = (w + d / 2) / n
+    se = math.sqrt((w * (1 - p) ** 2 + d * (0.5 - p) ** 2 + (n - w - d) * p ** 2) / n / n)
+
+    def elo(x):
+        # (+ 0.0 prints an even score as +0, not -0)
+        return -400 * math.log10(1 / x - 1) + 0.0 if 0 < x < 1 else math.copysign(math.inf, x - 0.5)
+
+    times = {e: [t for _, spent in games for t in spent[e]] for e in (1, 2)}
+    mean = {e: statistics.mean(times[e]) if times[e] else 0 for e in (1, 2)}
+    return (f"{n:>6} {w:>5}-{d}-{n - w - d:<5} {100 * p:5.1f}% {elo(p):+6.0f} [{elo(p - 1.96 * se):+.0f}, "
+            f"{elo(p + 1.96 * se):+.0f}]   {mean[1]:.3f} {mean[2]:.3f}")
+
+
+def pool(args):
+    print(f"{'games':>6} {'W-D-L':<11} {'score':>6} {'Elo':>6} [95%]          s/move: engine 1, 2")
+    everything = []
+    for path in args.pgn:
+        games = read_games(path)
+        if games:
+            print(f"{summary(games)}   {path}")
+        everything += games
+    if not everything:
+        print("no finished games")
+        return 1
+    if len(args.pgn) > 1:
+        print(f"{summary(everything)}   all together")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="mode", required=True)
@@ -96,8 +162,10 @@ def main():
     d.add_argument("--hash", type=int, default=64)
     d.add_argument("--positions", default="tools/nps_positions.fen")
     d.add_argument("engine", nargs="?", default="build/troskav")
+    p = sub.add_parser("pool")
+    p.add_argument("pgn", nargs="+")
     args = parser.parse_args()
-    sys.exit(match(args) if args.mode == "match" else depth(args))
+    sys.exit({"match": match, "depth": depth, "pool": pool}[args.mode](args))
 
 
 if __name__ == "__main__":
