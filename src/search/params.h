@@ -21,8 +21,8 @@ constexpr int SingularMinDepth = 16;
 // Deep nodes prune (late moves, hanging quiet moves, futility) and may start
 // at the captures-and-checks sequence only below this depth.
 constexpr int PruningMaxDepth = 20;
-// With several search threads, a zero-window node this deep puts off the
-// moves another thread is searching (busy.h).
+// With several search threads, a zero-window or PV node this deep puts off
+// the moves another thread is searching (busy.h).
 constexpr int DeferMinDepth = 10;
 // The singular tests search the other moves at this depth.
 constexpr int singularTestDepth(int depth) { return depth - std::min(depth / 2, 12); }

@@ -6,6 +6,7 @@
 #include "board/types.h"
 #include "movegen/checks.h"
 #include "movegen/movegen.h"
+#include "search/busy.h"
 #include "search/worker.h"
 
 namespace search {
@@ -61,5 +62,52 @@ struct PickerState {
 // Side Us is to move and not in check; moves may still be illegal.
 template <Colour Us> Move nextMove(Worker& w, PickerState& ps);
 
+// A node's moves with several threads (the deep zero-window nodes and the
+// PV nodes from DeferMinDepth on): the first move is searched at once,
+// every later one that another thread is searching is put off until the
+// picker has no other (up to DeferredLimit of them), and the move being
+// searched is marked for the others until the next one is asked for or the
+// node ends.
+constexpr int DeferredLimit = 32;
+struct Deferral {
+    // The lists are left unset: only their first `count` entries are read.
+    Deferral(BusyMoves* busyMoves, u64 nodeKey) : table(busyMoves), key(nodeKey) {}
+    BusyMoves* const table;
+    const u64 key;
+    u64 marked = 0;
+    int handedOut = 0;
+    int count = 0, next = -1;  // next < 0: the picker still has moves
+    Move moves[DeferredLimit];
+    i32 stages[DeferredLimit];
+    ~Deferral() {
+        if (marked) table->clear(marked);
+    }
+};
+template <Colour Us> inline Move nextDeferring(Worker& w, PickerState& ps, Deferral& d) {
+    if (d.marked) {
+        d.table->clear(d.marked);
+        d.marked = 0;
+    }
+    Move m = 0;
+    if (d.next < 0) {
+        while ((m = nextMove<Us>(w, ps)) && d.handedOut > 0 && d.count < DeferredLimit &&
+               d.table->busy(BusyMoves::keyOf(d.key, m))) {
+            d.moves[d.count] = m;
+            d.stages[d.count++] = ps.stage;
+        }
+        if (!m) d.next = 0;
+    }
+    if (d.next >= 0) {
+        if (d.next == d.count) return 0;
+        // The loop reads the stage a move came from.
+        ps.stage = d.stages[d.next];
+        m = d.moves[d.next++];
+    }
+    if (d.handedOut++ > 0) {
+        d.marked = BusyMoves::keyOf(d.key, m);
+        d.table->mark(d.marked);
+    }
+    return m;
+}
 
 }  // namespace search

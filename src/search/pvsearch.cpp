@@ -249,7 +249,8 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
 
     int best = NoScore;
     Move bestMove = 0;
-    while (const Move m = nextMove<Us>(w, ps)) {
+    Deferral deferral{depth >= DeferMinDepth ? w.busy : nullptr, key};
+    while (const Move m = deferral.table ? nextDeferring<Us>(w, ps, deferral) : nextMove<Us>(w, ps)) {
         if (isReturnMove(w, m, alpha)) {
             best = std::max(best, 0);
             continue;

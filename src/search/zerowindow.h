@@ -65,53 +65,6 @@ template <Colour Us, DeepKind K, ProbeForm F> inline DeepEntry deepPrologue(Work
     return e;
 }
 
-// A deep node's moves with several threads: the first move is searched at
-// once, every later one that another thread is searching is put off until
-// the picker has no other (up to DeferredLimit of them), and the move being
-// searched is marked for the others until the next one is asked for or the
-// node ends.
-constexpr int DeferredLimit = 32;
-struct Deferral {
-    // The lists are left unset: only their first `count` entries are read.
-    Deferral(BusyMoves* busyMoves, u64 nodeKey) : table(busyMoves), key(nodeKey) {}
-    BusyMoves* const table;
-    const u64 key;
-    u64 marked = 0;
-    int handedOut = 0;
-    int count = 0, next = -1;  // next < 0: the picker still has moves
-    Move moves[DeferredLimit];
-    i32 stages[DeferredLimit];
-    ~Deferral() {
-        if (marked) table->clear(marked);
-    }
-};
-template <Colour Us> inline Move nextDeferring(Worker& w, PickerState& ps, Deferral& d) {
-    if (d.marked) {
-        d.table->clear(d.marked);
-        d.marked = 0;
-    }
-    Move m = 0;
-    if (d.next < 0) {
-        while ((m = nextMove<Us>(w, ps)) && d.handedOut > 0 && d.count < DeferredLimit &&
-               d.table->busy(BusyMoves::keyOf(d.key, m))) {
-            d.moves[d.count] = m;
-            d.stages[d.count++] = ps.stage;
-        }
-        if (!m) d.next = 0;
-    }
-    if (d.next >= 0) {
-        if (d.next == d.count) return 0;
-        // The loop reads the stage a move came from.
-        ps.stage = d.stages[d.next];
-        m = d.moves[d.next++];
-    }
-    if (d.handedOut++ > 0) {
-        d.marked = BusyMoves::keyOf(d.key, m);
-        d.table->mark(d.marked);
-    }
-    return m;
-}
-
 // Singular extension of a hash move: how much better than every other move
 // is it? X is the own exclusion search (plain or in check).
 template <Colour Us, int (*X)(Worker&, int, int, Move)> inline int singularExtension(Worker& w, int beta, int depth, Move hashMove) {
