@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build of the Windows x86-64 engine with Debian's MinGW-w64 compiler
 # (g++-mingw-w64-x86-64-posix: the variant with C++ threads):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs "ENGINE bench" and compares the node count of its last line with the
 # count in the file EXPECTED. The count is the same on every run of a build,
 # so any difference is a change of the search or the evaluation.

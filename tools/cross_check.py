@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks of a cross-built engine, run through an emulator (Wine for the
 Windows build, qemu-user for another processor) against the engine of the
 build machine.

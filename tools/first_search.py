@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """First-search latency: how long a fresh engine takes to get ready after
 its options, and how long its first searches take and how far they get.
 

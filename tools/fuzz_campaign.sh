@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A long fuzzing campaign of both harnesses (the command path and the parsers)
 # on all cores: half of the workers run each target, every worker for the same
 # time, all workers of a target sharing one growing corpus. Prints, per

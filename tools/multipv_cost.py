@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What MultiPV costs: nodes per second and the depth reached by one engine
 at MultiPV 1 and at MultiPV N on the same positions with the same time.
 

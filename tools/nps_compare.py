@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Nodes per second of two UCI engines, side by side, on the same positions
 and the same time per position, one thread each.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs "go perft" on every position of an EPD file up to a depth and compares
 # with the counts there; prints nodes, seconds and nodes per second.
 # Usage: tools/perft_check.sh [engine] [epd] [max-depth] [960]

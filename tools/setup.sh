@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing the engine needs on a Debian machine,
 # and only what is missing: nothing is downloaded when all is there.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints, side by side in one run, the figures of the engine against other
 UCI engines named on the command line:
 

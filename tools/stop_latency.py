@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Time from "stop" to "bestmove", and from "isready" to "readyok" during a
 search, with a given number of threads.
 

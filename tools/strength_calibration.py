@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Calibration of UCI_Elo: matches of the engine at UCI_LimitStrength true,
 UCI_Elo N against a reference engine at the same setting, N over a list of
 levels, and one table of the results.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the expected rows of tests/search/syzygy_test.cpp for a list of FENs.
 
 Runs Debian's `fathom` command (package `fathom`) on each FEN given on the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Nodes per second and tablebase hits of the engine on endings of 5 to 8
 pieces, each searched for the same time without and with tablebases.
 

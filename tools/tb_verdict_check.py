@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How often the score an engine reports disagrees with the tablebases.
 
 Usage: tools/tb_verdict_check.py [--positions 300] [--seed 22] [--depth 12]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What extra search threads are worth: a match of the engine at one thread
 count against itself (or another build) at another, and the time to a fixed
 depth at several thread counts.

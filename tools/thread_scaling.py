@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Thread scaling of the engine: nodes per second at several thread counts,
 side by side, on the same positions and the same time per position, and the
 mean time to reach a fixed depth.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One search of a UCI engine as the measuring tools run it: a fresh process,
 the set-up lines, "isready", then the search, every line up to "bestmove"
 handed to the caller, and "quit"."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fits the win-draw-loss model of UCI_ShowWDL to the engine's own games.
 
 Usage:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the page into dist/: the engine's browser builds (Emscripten: one
 // thread in ../build-wasm, threads in ../build-wasm-mt), the page's script
 // bundled with esbuild, and the static files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves the built page (dist/) on PORT (default 8080). Every answer carries
 // the headers that make the page cross-origin isolated, which the browser
 // requires before it lets the engine use threads (shared memory); the tests

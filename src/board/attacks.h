@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack facts of the current position: the squares each side attacks, the
 // pieces checking each king, and the lone pieces between a slider and the
 // enemy king (pins and discovered-check candidates) with the slider behind.

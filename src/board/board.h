@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The position object: the board, the stack of per-ply records, the
 // repetition list and the node counters.
 #pragma once

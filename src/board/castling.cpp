@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The castling data of a position: which squares a castling needs empty and
 // safe, what word the generators emit for it, and which moves clear a right.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position set-up from FEN and back: the placement, the castling field of
 // either rule set, the en-passant square, the clocks, and the position check
 // that derives every other fact of the board from them.

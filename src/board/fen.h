@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing positions as text: the start position's FEN, the word
 // reader that the FEN fields and the position command share, and the piece
 // letters. Position::setFen, setStartPosition, checkPosition, writeFen and

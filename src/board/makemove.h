@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and unmaking moves and null moves on a Position. Make copies
 // the position prefix into the next record and updates keys, material word,
 // piece-square sum, castling rights, en-passant square and half-move clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece-square tables: an (opening, endgame) bonus per piece code and square,
 // computed at compile time from one-dimensional weight rows.
 #pragma once

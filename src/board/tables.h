@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry, attack and key tables, computed at compile time.
 // Slider attacks are looked up through rotated occupancies: every rank, file
 // and diagonal lies in consecutive bits of one of the four occupancy copies,

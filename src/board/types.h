@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic vocabulary of the engine: squares, bitboards, piece codes, move words,
 // packed scores, and the constexpr colour geometry that lets every per-side
 // routine be written once as a template on the side to move.

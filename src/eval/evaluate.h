@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static evaluation of a position's current record. The searches call it
 // right after making a move, with the move and a window, and read the
 // results from the record: the score, its positional part, the attack maps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // King safety of the full evaluation: the attack counters filled by the piece
 // terms turned into a danger penalty, the pawn shelter charged while the
 // attacker keeps its queen, and a few king-related terms. Also completes the

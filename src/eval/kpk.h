@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // King and pawn against king: for a White pawn, whether the position is won
 // with best play, one table with the pawn's side to move and one with the
 // defender to move. A Black pawn is looked up on the board turned half a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Material table: for every combination of piece counts that the material
 // index can express, the balance already blended by game phase and damped for
 // drawish combinations, a scale for the whole evaluation, and flags that name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The evaluation's own numbers outside its weight tables, by name: the plain
 // piece values, the lazy margin, the scale and the draw fades. The weight
 // rows of each term stay beside the code that reads them (pawns.cpp,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passed pawns in the full evaluation: what depends on the pieces, i.e.
 // whether the path of each advanced passer is free, clear and safe, with
 // extra rules for pure rook and pure queen endings. Runs last, after the

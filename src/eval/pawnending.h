@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluation of positions without knights, bishops, rooks and queens: a race
 // between unstoppable passed pawns, a few drawing rules, and the exact
 // king-and-pawn tables for king and one pawn against king.

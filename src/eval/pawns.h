@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn structure and the pawn hash. Everything the evaluation needs that
 // depends only on the pawns, the two king squares and the castling rights is
 // computed by evaluatePawns and kept in a PawnEntry, so it is computed once

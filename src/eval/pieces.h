@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece terms of the full evaluation: every knight, bishop, rook and queen is
 // visited once; its attack set is computed once and used for the attack map,
 // checks, line pressure (pins and discovered-check candidates), the king

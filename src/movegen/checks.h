@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extra move lists for the quiescence searches and the short picker
 // sequences: moves that give check, and quiet moves whose recorded positional
 // gain reaches a threshold.

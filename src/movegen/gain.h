@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gain table: per piece code and move, the largest recent change of the
 // positional score that such a move caused. The evaluation updates it; the
 // searches and the gain-move generator read it to prune quiet moves. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legality test without making the move: is a pseudo-legal move of the
 // side to move legal, judged from the attack facts of the current record
 // (attack sets, checkers, king blockers) and the line geometry? The perft

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generators. Each writes Move words (with an ordering score in bits
 // 16-31) from `out` on and returns a pointer to the 0 word that ends the
 // list, so lists can be appended. All of them are pseudo-legal: a move that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static exchange test: does a move of the side to move risk losing more
 // than 60 centipawns in the sequence of captures on its destination? Used to
 // split good captures from bad ones, to prune quiet moves and interpositions

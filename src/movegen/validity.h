@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The validity test for moves that do not come from a generator of the
 // current position (the hash move, the killers): is the word a pseudo-legal
 // move of the side to move here, exactly as the generators would produce it?

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clocks: a monotonic wall clock for the time limits and the elapsed
 // times, and the processor time the process has used (for its load figure).
 #pragma once

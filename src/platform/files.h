@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The little file handling the tablebase loader needs: reading folders,
 // checking files, and a private folder of links to the files it has checked.
 // Every call that can fail says why in `error` (the system's wording).

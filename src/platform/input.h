@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input as a stream of bytes, whether it is a pipe from a front
 // end, a file, or a console with a person typing. Line handling (the
 // buffer, "\n" and "\r\n", overlong lines) is the protocol's business.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory for the large tables (the transposition table, the pawn hashes).
 #pragma once
 

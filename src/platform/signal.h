@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A condition that threads wait for under a mutex, as with
 // std::condition_variable. It is part of the platform because where threads
 // take turns on one system thread (the browser build without shared memory),

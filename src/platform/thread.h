@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread of the operating system with a stack of a chosen size: the search
 // recurses deeper than a default stack allows on some systems, so the size
 // is always explicit.

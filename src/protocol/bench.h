@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark: a fixed search over built-in positions, for comparing speed
 // and for checking that a change leaves the search's node count alone.
 #pragma once

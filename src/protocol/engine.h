@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine as the protocol sees it: the game position, the search threads
 // with their shared table, the options, and the operations the commands
 // trigger. The command loop serves the process's one engine(); tests and

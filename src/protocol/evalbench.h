@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluation benchmark: full evaluations per second over a fixed set of
 // varied positions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The go command: its parameters, the search started on the search threads
 // (the command loop goes on reading), the report when it ends, and the
 // perft extension.

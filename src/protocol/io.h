@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input and output of the protocol. Input is read from standard
 // input into the engine's own line buffer, which drops overlong lines whole;
 // every output line is one formatted write followed by a flush.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's UCI options: one table with a row per option (name, type,
 // default, range, help text and what setting it does). The "uci" listing, the
 // "setoption" command and the option list of --help are all produced from it.

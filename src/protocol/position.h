@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "position" command: a FEN or the start position set up by the board,
 // the full evaluation that completes the set-up position's record, and the
 // moves after it checked against the legal ones. Also how the protocol

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text the engine writes about a search: progress, principal variation,
 // depth and current move, best move.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the command loop and the dispatcher of protocol lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The moves being searched right now, shared by the search threads: a
 // thread that reaches a deep node (or, as a helper, the root) where another
 // thread is already searching a move puts that move off until its other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rules every node search shares: the prologue (stack bound, clamps, fifty
 // moves, repetition), the table probes, trying a move, the return-move rule,
 // the ordering of evasion lists, history and killers, and the mate scores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one search is asked to do and how it reports: the limits the go
 // command sets (from the clock, or fixed), the reporting interface the
 // protocol implements, and the state the search threads share while they

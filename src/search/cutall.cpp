@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cut and all nodes: deep zero-window searches of a side not in check.
 #include "search/zerowindow.h"
 

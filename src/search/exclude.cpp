@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusion search: is there a move other than `excluded` that reaches
 // beta? It runs like an all node, under a key of its own.
 #include "search/zerowindow.h"

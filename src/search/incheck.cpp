@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cut and all nodes with the side to move in check.
 #include "search/zerowindow.h"
 

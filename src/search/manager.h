@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the main search thread does: it applies the limits (depth,
 // nodes, mate, the clock) at the main worker's time checks, decides when a
 // clear best move lets the search end early or the previous search's move is

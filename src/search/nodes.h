@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node searches below the root. Each node type is one routine per side to
 // move (a template on the side, instantiated for White and Black); a White
 // node only ever calls Black nodes and the reverse. Zero-window types take a

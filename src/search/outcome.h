@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a report says about the result of the game besides the searched
 // score: the tables' verdict on the root, which every reported score of a
 // root in the tables carries, and the win-draw-loss figures that UCI_ShowWDL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's tuned numbers, by name: margins, windows and depth limits that
 // more than one node type reads, or that a reader would otherwise meet as a
 // bare literal. Depths are in half plies, scores in centipawns. The numbers

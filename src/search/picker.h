@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staged move picker: hands a node its moves one at a time, generating
 // each class only when the previous one is used up.
 // There are four sequences (see PickerStage).

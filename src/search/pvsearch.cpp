@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The principal-variation search with its full window (alpha, beta), and
 // the quiescence that ends it. Children are evaluated with the widest
 // window and results stored exact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zero-window quiescence: captures, and near the horizon checks, below the
 // main search; in check, the evasions.
 #include "movegen/checks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root of the search: the legal root moves, the easy move, iterative
 // deepening with aspiration windows, and the principal variation that the
 // reports print.

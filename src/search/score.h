@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scores: centipawns from the side to move's point of view, with the mates
 // at the far ends of the range. These constants and helpers are the only
 // place where the mate range is spelled out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shallow zero-window nodes (depth up to 7): static exits, a null move
 // answered by quiescence, short picker sequences far below beta, and
 // pruning by count, gain and exchange.

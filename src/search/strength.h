@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Play at a chosen strength (UCI_LimitStrength with UCI_Elo). A weaker
 // player looks less far ahead and misjudges the moves it does see: a level
 // caps the search's depth and nodes and, below about 2000, has it search

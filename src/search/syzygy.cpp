@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and probing of the Syzygy tables through the Fathom library.
 //
 // What the library does with bad input, and so what this file guards against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Syzygy endgame tablebases, probed through Debian's Fathom library
 // (libfathom-dev). This file and syzygy.cpp are the only places that know the
 // library: the rest of the engine hands over a TbPosition, a plain copy of the

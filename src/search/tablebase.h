@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's use of the Syzygy tables (syzygy.h): the root's ranking of
 // its moves before a search, and the win-draw-loss probe of the node
 // searches, which ends a node with a score of the tablebase band.

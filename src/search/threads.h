@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search threads. Each runs on a thread of its own with an explicit
 // stack, large enough for the deepest line the ply stack allows, and owns one
 // worker; worker 0 is the main worker, which applies the limits and, after

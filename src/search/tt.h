@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transposition table and the PV table. The transposition table keeps,
 // per position, a lower and an upper bound with separate depths and a best
 // move, in buckets of four 16-byte entries; the PV table keeps the exact

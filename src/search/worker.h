@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search thread's worker: everything one thread changes while it searches.
 // It owns its copy of the position, its evaluation tables, its history and
 // its view of the root; the transposition table and the search control are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two bodies behind the deep zero-window node types. The cut node, the
 // all node and the exclusion search run one skeleton that differs only in
 // the parameters of DeepTraits; their in-check variants run a second one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two colours are one template: the evaluation of the colour-mirrored
 // position must be exactly the negation, and the attack facts the full
 // evaluation writes must agree with the stand-alone routine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes, split into lines, to the command dispatcher in-process.
 // Rejections (the "NYET" answers) and "quit" come back as exceptions instead of
 // ending the process; anything else that goes wrong (a crash, a sanitizer

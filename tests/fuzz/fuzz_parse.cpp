@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes, split into lines, to the engine's parsers only: the
 // position command (FEN fields and move lists), the go line and the
 // setoption line. Nothing searches and no table is allocated, so each input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both fuzzing harnesses share: the engine set up in-process with
 // rejections as exceptions, and an input cut into the lines the engine's
 // line reader would hand over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options table: how setoption lines are read, what setting each option
 // does to the engine, the README's and the manual's lists against the table;
 // and, through pipes, the options front ends and match runners use: MultiPV,

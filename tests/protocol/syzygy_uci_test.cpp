@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tablebase options through the real binary: loading and its reports,
 // bad paths, search scores against the tables, won endings played out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop with several search threads, through pipes: "isready",
 // "stop" and "quit" are served at once during a search, in bursts too, and
 // "stop" right after "go" always ends the search with exactly one bestmove.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UCI_ShowWDL and UCI_LimitStrength with UCI_Elo, through pipes as a front
 // end uses them.
 #include <gtest/gtest.h>

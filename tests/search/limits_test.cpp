@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock rules of limitsFor with a move overhead: taken off every clock
 // limit, never below 0, and no effect on a fixed move time.
 #include <gtest/gtest.h>

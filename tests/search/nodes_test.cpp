@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node searches, driven from a root prepared as the go command does:
 // mate and draw scores, determinism, tactics, and the bound on deep lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reports say about the result: the win-draw-loss model's figures
 // and the scores a root verdict of the tables gives.
 #include "search/outcome.h"

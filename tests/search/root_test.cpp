@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root of the search, on a thread pool of its own: the one list of root
 // moves that the single-line and the MultiPV loops keep, and the manager's
 // memory from one search to the next (the previous search's move played at

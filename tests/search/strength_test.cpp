@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The levels of UCI_Elo and the choice among the searched lines.
 #include "search/strength.h"
 

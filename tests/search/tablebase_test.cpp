@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's use of the tables: the root ranking against the root probe,
 // and the position handed to the probes.
 #include "search/tablebase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search threads in-process: a parallel search ends with a legal move
 // and counts every thread's nodes; a one-thread search repeats exactly; a
 // stop right after the start always ends the search with one report.

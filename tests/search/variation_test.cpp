@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variations the search reports: replayed with the engine's own move
 // generator and make, every move must be legal and no move may follow a
 // position that is drawn by threefold repetition (the game's positions

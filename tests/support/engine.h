@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the tests: in-process engine set-up and runs of the real
 // binary as a child process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // troskav_match: plays games between two UCI engines and keeps the clocks,
 // the rules and the score itself. Every move an engine sends is checked with
 // TROSKAV's own move generator; the games go to a PGN file and a summary with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the engine in a Web Worker: each message from the page is one line of
 // input; each line the engine prints comes back as a message { line }. When
 // the engine exits (it does after rejecting a position) the page gets

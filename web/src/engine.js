@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the engine: one Web Worker speaking UCI, lines in and
 // lines out. Searches run one at a time; a new one stops the running one
 // first. When the engine ends (it rejected a position with a NYET line, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page: play against the engine, analyse a position, review a game.
 // The rules (legal moves, SAN, FEN and PGN) come from chess.js, the board
 // from chessground; the engine runs in a Web Worker (engine.js).

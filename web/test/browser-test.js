@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the built page (dist/) in Debian's Chromium, headless, through
 // playwright-core (no browser is downloaded): the engine starts and benches,
 // a game is played to mate by clicking squares, an analysis shows three

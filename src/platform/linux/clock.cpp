@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clocks of a POSIX system.
 #include "platform/clock.h"
 

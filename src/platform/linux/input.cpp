@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input on a POSIX system: descriptor 0, whatever it is connected to.
 #include "platform/input.h"
 

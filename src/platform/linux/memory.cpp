@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large tables on Linux: anonymous mappings, which are zero and cost nothing
 // until first written; large ones aligned to a huge page and offered
 // transparent huge pages.

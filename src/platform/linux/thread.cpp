@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads on a POSIX system.
 #include "platform/thread.h"
 

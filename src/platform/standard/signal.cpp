@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals where the system has threads of its own (Linux, Windows, the
 // threaded browser build): the C++ library's condition variable.
 #include "platform/signal.h"

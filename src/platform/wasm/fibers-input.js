@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input of the browser build: the worker script hands the page's text to
 // Module.troskavInput.send, and the engine's reads take it from here
 // (src/platform/wasm/fibers.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads, signals, the clock and standard input of the browser build
 // without shared memory: Emscripten with Asyncify, in a Web Worker, which
 // has one system thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large tables in the browser builds: the heap of the module's memory, which
 // grows as far as the browser grants (the build sets the ceiling). Wasm
 // memory is never handed back and is zero only when fresh, so a block is

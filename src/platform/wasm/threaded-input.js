@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input of the threaded browser build: the worker script hands the page's
 // text to Module.troskavInput.send, which copies it into the engine's memory
 // for the command loop (src/platform/wasm/threaded.cpp). Text sent before the

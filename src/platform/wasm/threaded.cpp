@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input of the threaded browser build (Emscripten with pthreads,
 // for a cross-origin isolated page); its threads and clocks are the POSIX
 // ones. main() runs on a thread of its own, so the worker's own thread stays

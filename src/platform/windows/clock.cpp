@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clocks of Windows. The tick counters (GetTickCount and its 64-bit
 // twin) advance in steps of 10 to 16 ms, too coarse for the short time
 // limits of fast games: the wall clock is the performance counter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on Windows, through the system's own calls (the C runtime there has
 // no folder reading). Paths are in the system's code page.
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input on Windows. A front end connects a pipe, a person runs the
 // engine in a console window, or a file is redirected: ReadFile reads all
 // three, and hands the protocol the same bytes ("\r\n" included). A console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large tables on Windows: committed virtual memory, which the system hands
 // out zeroed. Large pages need the "lock pages in memory" right, which an
 // administrator grants to an account; when the process holds it they are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads on Windows, started through the C runtime so that it can set up
 // its own state for each of them.
 #include "platform/thread.h"

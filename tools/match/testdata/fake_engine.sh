@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A fake UCI engine for the match tool's tests. The first argument picks how
 # it misbehaves once asked to move:
 #   illegal  answers every "go" with a move no position allows
