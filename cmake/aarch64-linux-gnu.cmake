@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build of the ARM64 Linux engine with Debian's g++-aarch64-linux-gnu:
 #   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-#         -DTROSKAV_FATHOM_SOURCE=build-arm64/fathom
+#         -DTROSKAV_FATHOM_SOURCE=build-fathom/source
 #   cmake --build build-arm64 -j4
+# build-fathom/source is Debian's source package of the tablebase library,
+# which tools/setup.sh --cross unpacks there (see the README).
 # Programs built for the target are run through qemu-user where it is
 # installed, with the target's libraries from Debian's cross packages.
 set(CMAKE_SYSTEM_NAME Linux)

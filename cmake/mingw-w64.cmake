@@ -2,8 +2,10 @@
 # Cross build of the Windows x86-64 engine with Debian's MinGW-w64 compiler
 # (g++-mingw-w64-x86-64-posix: the variant with C++ threads):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-#         -DTROSKAV_FATHOM_SOURCE=build-windows/fathom
+#         -DTROSKAV_FATHOM_SOURCE=build-fathom/source
 #   cmake --build build-windows -j4
+# build-fathom/source is Debian's source package of the tablebase library,
+# which tools/setup.sh --cross unpacks there (see the README).
 # Programs built for the target are run through Wine where it is installed
 # (the checks of the Windows build).
 set(CMAKE_SYSTEM_NAME Windows)
