@@ -50,8 +50,9 @@ debVersion=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 
 # Configures and builds the engine of one architecture (DEB_HOST_ARCH) in
 # its folder, with the hardening of dpkg-buildflags; the optimisation level
-# stays the build type's and no debug information is made, so the engine
-# searches as fast as the plain build. Source paths are mapped to "."
+# stays the build type's and no debug information is made (the hardened
+# engine's bench speed is the plain build's within the noise). Source paths
+# are mapped to "."
 # (-ffile-prefix-map, from dpkg-buildflags) so no build folder shows.
 build() {  # arch, folder, extra cmake arguments...
   local arch=$1 dir=$2
@@ -91,7 +92,9 @@ stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# dist/ holds one release: the files of an earlier one go.
 mkdir -p "$dist"
+rm -f "$dist"/troskav_*.deb "$dist"/troskav-*.tar.gz "$dist"/troskav-*.zip "$dist/SHA256SUMS"
 
 # The Debian package of one architecture, staged and built with dpkg-deb.
 debian_package() {  # arch, build folder, strip program
@@ -162,7 +165,6 @@ archive_windows() {  # build folder
   notices windows | sed 's/$/\r/' > "$stage/THIRD-PARTY-NOTICES.txt"
   chmod 0644 "$stage"/*.md "$stage"/*.txt
   stamp "$stage"
-  rm -f "$dist/$name.zip"
   (cd "$work" && find "$name" | sort | zip -X -q -9 "$dist/$name.zip" -@)
   echo "release: $dist/$name.zip"
 }
