@@ -7,10 +7,10 @@
 #        tools/setup.sh --fuzz   the same, and clang with its fuzzing runtime
 #        tools/setup.sh --cross  the same, and the cross builds' tools: the
 #                                MinGW-w64 and ARM64 compilers, Wine, qemu-user,
-#                                Debian's packaging tools with lintian, zip, and
-#                                the tablebase library's Debian source package,
-#                                unpacked in build-fathom/source for the cross
-#                                builds
+#                                Debian's packaging tools with lintian, zip and
+#                                unzip, and the tablebase library's Debian source
+#                                package, unpacked in build-fathom/source for the
+#                                cross builds and the release
 #        tools/setup.sh --web    the same, and Emscripten, Chromium and npm for
 #                                the browser build and its page
 set -euo pipefail
@@ -40,7 +40,7 @@ if [ "$fuzz" = 1 ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 fi
 if [ "$cross" = 1 ]; then
-  for p in g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu dpkg-dev lintian zip python3; do
+  for p in g++-mingw-w64-x86-64-posix wine wine64 qemu-user g++-aarch64-linux-gnu dpkg-dev lintian zip unzip python3; do
     installed "$p" || need+=("$p")
   done
 fi
