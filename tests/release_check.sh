@@ -6,7 +6,8 @@
 # Linux engines' glibc needs (no symbol version above 2.34, no library
 # beyond glibc); and every engine run: the amd64 one with an empty
 # environment and library path and on an emulated x86-64 processor of before
-# POPCNT, the arm64 one under qemu-aarch64, the Windows one under Wine, with
+# POPCNT, the arm64 one under qemu-aarch64, the Windows one under Wine (and
+# its code searched for POPCNT instructions), with
 # the bench node count of tests/bench_nodes.txt, and the cross checks of
 # tools/cross_check.py (threads stopped during a search, the tablebases
 # linked in) against the build machine's engine in HOST_BUILD.
@@ -115,6 +116,14 @@ for text in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
 done
 grep -q 'Lockless Inc' "$work/$name/THIRD-PARTY-NOTICES.txt" && grep -q 'Ronald de Man' "$work/$name/THIRD-PARTY-NOTICES.txt" \
   && pass "$name: winpthreads and tablebase library notices" || fail "$name: notices missing"
+# No emulator runs the Windows engine on an older processor: its code is
+# searched for the one instruction beyond the baseline that the compiler
+# would emit for the engine's bit counts.
+if x86_64-w64-mingw32-objdump -d "$work/$name/troskav.exe" | grep -qw popcnt; then
+  fail "$name: troskav.exe uses the POPCNT instruction"
+else
+  pass "$name: troskav.exe has no POPCNT instruction"
+fi
 # The Windows build's own prefix, when there is one: a new one takes a while.
 if [ -z "${WINEPREFIX:-}" ] && [ -d "$root/build-windows/wineprefix/drive_c" ]; then
   export WINEPREFIX=$root/build-windows/wineprefix
