@@ -38,18 +38,11 @@ bench() {  # what, command...
 ceiling() { objdump -T "$1" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1; }
 # A Linux engine asks for glibc only, at version 2.34 at most.
 linux_needs() {  # what, binary
-  local top libs
-  top=$(ceiling "$2")
-  if [ "$(printf '%s\n2.34\n' "$top" | sort -V | tail -n 1)" = 2.34 ]; then
-    pass "$1: glibc symbols up to $top"
+  local out
+  if out=$(cmake -DENGINE="$2" -DOBJDUMP=objdump -DCEILING=2.34 -P "$root/tests/glibc_check.cmake" 2>&1); then
+    pass "$1: ${out#-- }"
   else
-    fail "$1: needs glibc $top"
-  fi
-  libs=$(objdump -p "$2" | sed -n 's/^ *NEEDED *//p' | sort | tr '\n' ' ')
-  if [ -z "$(echo "$libs" | tr ' ' '\n' | grep -v -E '^(libc\.so\.6|libm\.so\.6|ld-linux-(x86-64|aarch64)\.so\.[12])?$')" ]; then
-    pass "$1: libraries $libs"
-  else
-    fail "$1: needs libraries $libs"
+    fail "$1: $out"
   fi
 }
 # The files of an archive, one a line, as its listing shows them.
