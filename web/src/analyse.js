@@ -73,7 +73,8 @@ export class Analysis {
       $('analyse-fen').value = this.current.fen;
       const name = openingName(this.current);
       $('analyse-opening').textContent = name || '';
-      history.replaceState(null, '', `#fen=${encodeURIComponent(this.current.fen)}`);
+      const hash = `#fen=${encodeURIComponent(this.current.fen)}`;
+      if (location.hash !== hash) history.replaceState(null, '', hash);
     }
     this.moveList.highlight(this.current === this.root ? null : this.current);
     this.renderLines();

@@ -15,7 +15,7 @@ const resultTokens = new Set(['1-0', '0-1', '1/2-1/2', '½-½', '*']);
 // The tokens of PGN text: { type: 'tag'|'comment'|'open'|'close'|'nag'|'result'|'move', text, line }.
 export function tokenize(text) {
   const tokens = [];
-  const re = /(\r?\n)|[ \t\f\v\r]+|\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]|\{([^}]*)\}?|;([^\n]*)|(\()|(\))|\$(\d+)|(1-0|0-1|1\/2-1\/2|½-½|\*)(?![\w-])|(--|Z0|0000|[O0]-[O0](?:-[O0])?[+#]?[!?]*|[A-Za-z][A-Za-z0-9=+#\-]*[!?]*)|\d+\s*\.*|([^\s])/gy;
+  const re = /(\r?\n)|[ \t\f\v\r]+|\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]|\{([^}]*)\}?|;([^\n]*)|(\()|(\))|\$(\d+)|(1-0|0-1|1\/2-1\/2|½-½|\*)(?![\w-])|e\.p\.|(--|Z0|0000|[O0]-[O0](?:-[O0])?[+#]?[!?]*|[A-Za-z][A-Za-z0-9=+#\-]*[!?]*)|\d+\s*\.*|([^\s])/gy;
   let line = 1, lineStart = true, m;
   while (re.lastIndex < text.length && (m = re.exec(text))) {
     const here = line;

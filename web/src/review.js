@@ -39,6 +39,7 @@ export class Review {
     $('review-stop').addEventListener('click', () => this.stop());
     $('review-pgn').addEventListener('input', () => this.offerGames());
     $('review-export').addEventListener('click', () => this.exportGame());
+    $('review-link').addEventListener('click', () => this.link());
     $('review-graph').addEventListener('click', (e) => {
       const ply = e.target?.dataset?.ply;
       if (ply !== undefined) this.goTo(Number(ply) === 0 ? this.tree.root : this.moves[Number(ply) - 1]);
@@ -194,7 +195,7 @@ export class Review {
     if (rules.chess.isGameOver()) {
       const mated = rules.chess.isCheckmate();
       const wdl = mated ? (turn === 'w' ? [0, 0, 1000] : [1000, 0, 0]) : [0, 1000, 0];
-      return { score: mated ? { mate: turn === 'w' ? -0 : 0, result: turn === 'w' ? '0-1' : '1-0' } : { cp: 0 }, wdl };
+      return { score: mated ? { mate: 0, result: turn === 'w' ? '0-1' : '1-0' } : { cp: 0 }, wdl };
     }
     this.engine.owner = this;
     let last = null;
@@ -277,6 +278,14 @@ export class Review {
     this.generation += 1;
     this.running = false;
     $('review-status').textContent = 'Review stopped.';
+  }
+
+  // A link to the page that opens the game in the box in this view.
+  link() {
+    const text = `${location.origin}${location.pathname}#pgn=${encodeURIComponent($('review-pgn').value.trim())}`;
+    $('review-export-text').value = text;
+    $('review-export-text').hidden = false;
+    navigator.clipboard?.writeText(text).catch(() => {});
   }
 
   // The game with the review's evaluations and marks, as PGN.

@@ -16,25 +16,12 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { createServer } = require('../server.js');
+const { check, expect, results } = require('./harness.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
 const long = 180000;
 
-let failures = 0;
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    failures += 1;
-    console.log(`FAIL  ${name}: ${e.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 // The mate in two of the play test: White to move, every defence mated.
 const mateFen = '6k1/8/5K2/8/8/8/8/R7 w - - 0 1';
@@ -448,7 +435,7 @@ async function main() {
       }
     });
 
-    await check('a link with a position opens it in Analyse', async () => {
+    await check('a link with a position opens it in Analyse, and one with a game in Review', async () => {
       const other = await browser.newPage();
       try {
         watch(other);
@@ -456,6 +443,14 @@ async function main() {
         await other.goto(`${url}#fen=${encodeURIComponent(fen)}`);
         await other.waitForFunction((f) => window.troskav.view?.name === 'analyse' && window.troskav.analysis.root.fen === f, fen);
         await other.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
+        // A link to a game made in the review opens it there.
+        await other.click('#tab-review');
+        await other.fill('#review-pgn', shortGame);
+        await other.click('#review-link');
+        const link = await other.inputValue('#review-export-text');
+        await other.goto('about:blank');
+        await other.goto(link);
+        await other.waitForFunction((g) => window.troskav.view?.name === 'review' && document.getElementById('review-pgn').value === g, shortGame);
       } finally {
         await other.close();
       }
@@ -517,7 +512,7 @@ async function main() {
 
     const unexpected = errors.filter((e) => !/NYET/.test(e));
     if (unexpected.length) {
-      failures += 1;
+      results.failures += 1;
       console.log(`FAIL  console errors during the tests: ${unexpected.join(' | ')}`);
     }
     console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
@@ -526,8 +521,8 @@ async function main() {
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  if (failures) {
-    console.log(`${failures} browser test(s) failed`);
+  if (results.failures) {
+    console.log(`${results.failures} browser test(s) failed`);
     process.exit(1);
   }
   console.log('all browser tests passed');

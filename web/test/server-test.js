@@ -12,21 +12,8 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { fork } = require('child_process');
+const { check, expect, results } = require('./harness.js');
 
-let failures = 0;
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    failures += 1;
-    console.log(`FAIL  ${name}: ${e.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 // One request with the raw path as written: { status, headers, body }.
 function request(port, pathText, { method = 'GET', headers = {} } = {}) {
@@ -129,8 +116,8 @@ async function main() {
     child.kill();
     fs.rmSync(root, { recursive: true, force: true });
   }
-  if (failures) {
-    console.log(`${failures} server test(s) failed`);
+  if (results.failures) {
+    console.log(`${results.failures} server test(s) failed`);
     process.exit(1);
   }
   console.log('all server tests passed');

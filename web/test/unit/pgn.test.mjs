@@ -26,6 +26,9 @@ test('PGN import reads the forms real files take', async (t) => {
         assert.deepEqual(c4.nags, [5]);
         assert.deepEqual(c4.children[0].nags, [4]);
       } },
+    { name: 'a chess.com export: clocks, an en passant suffix, a % line',
+      pgn: '[Event "Live Chess"]\n[Site "Chess.com"]\n[Link "https://www.chess.com/game/live/1"]\n\n% a remark for programs\n1. e4 {[%clk 0:09:58.9]} 1... d5 {[%clk 0:09:57.5]} 2. e5 {[%clk 0:09:50]} 2... f5 3. exf6 e.p. 1-0',
+      main: 'e4 d5 e5 f5 exf6' },
     { name: 'null moves in the forms in use', pgn: '1. e4 -- 2. d4 Z0 3. Nf3 0000 *', main: 'e4 -- d4 -- Nf3 --' },
     { name: 'castling written with zeros and line comments', pgn: '1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 ; a remark\n4. 0-0 0-0-0?? *'.replace(' 0-0-0??', ' Nf6'), main: 'e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6' },
     { name: 'a FEN with Black to move numbers from its move',
