@@ -336,6 +336,10 @@ async function main() {
       expect((await notice('review')) === '', `Chess960: ${await notice('review')}`);
       const sent = await state(() => window.troskav.engine.sent.join('\n'));
       expect(/setoption name UCI_Chess960 value true/.test(sent) && /position fen 2kr2r1\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/R4RK1 w - - 2 2/.test(sent), 'the Chess960 game did not reach the engine');
+      // A game after it is standard chess again: the engine castles as in standard chess.
+      await newGame('r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1', { side: 'b' });
+      await page.waitForFunction(() => window.troskav.play.last !== window.troskav.play.root || /cannot/.test(document.getElementById('play-status').textContent));
+      expect((await state(() => window.troskav.engine.sent.filter((l) => l.startsWith('setoption name UCI_Chess960')).pop())) === 'setoption name UCI_Chess960 value false', 'play kept Chess960 on');
     });
 
     await check('a promotion asks with the mover\'s pieces, can be cancelled, and closes on a new game', async () => {
