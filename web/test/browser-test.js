@@ -16,7 +16,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { createServer } = require('../server.js');
-const { check, expect, results } = require('./harness.js');
+const { check, expect, results, run } = require('./harness.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -525,14 +525,6 @@ async function main() {
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  if (results.failures) {
-    console.log(`${results.failures} browser test(s) failed`);
-    process.exit(1);
-  }
-  console.log('all browser tests passed');
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run('browser', main);

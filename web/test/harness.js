@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the server and browser tests share: named checks that report "ok" or
-// "FAIL" with their time and go on, and a count of the failures.
+// "FAIL" with their time and go on, a count of the failures, and the end.
 'use strict';
 
 const results = { failures: 0 };
@@ -20,4 +20,18 @@ function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-module.exports = { check, expect, results };
+// Runs `main` (async) and ends the process: 0 when every check passed.
+function run(kind, main) {
+  main().then(() => {
+    if (results.failures) {
+      console.log(`${results.failures} ${kind} test(s) failed`);
+      process.exit(1);
+    }
+    console.log(`all ${kind} tests passed`);
+  }, (e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
+
+module.exports = { check, expect, results, run };

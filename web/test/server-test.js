@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { fork } = require('child_process');
-const { check, expect, results } = require('./harness.js');
+const { check, expect, run } = require('./harness.js');
 
 
 // One request with the raw path as written: { status, headers, body }.
@@ -116,14 +116,6 @@ async function main() {
     child.kill();
     fs.rmSync(root, { recursive: true, force: true });
   }
-  if (results.failures) {
-    console.log(`${results.failures} server test(s) failed`);
-    process.exit(1);
-  }
-  console.log('all server tests passed');
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+run('server', main);
