@@ -96,7 +96,6 @@ function showView(name) {
     $(`tab-${v.name}`).classList.toggle('active', v === view);
   }
   document.body.dataset.view = name;
-  $('eval-box').style.visibility = name === 'play' ? 'hidden' : 'visible';
   view.enter();
 }
 for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showView(tab.dataset.view));

@@ -11,6 +11,7 @@ import { MoveList, stepFrom } from './movelist.js';
 import { judge, summary } from './verdicts.js';
 import { whiteView, whiteWdl, scoreText, expected } from './score.js';
 import { sanLine, sanOf } from './san.js';
+import { openingName } from './openings.js';
 import { $, notify, fullStrength, lastMoveOf } from './view.js';
 
 const svgNs = 'http://www.w3.org/2000/svg';
@@ -147,6 +148,7 @@ export class Review {
     this.running = true;
     this.paused = false;
     this.moveList.render(tree.root);
+    $('review-opening').textContent = openingName(this.moves[Math.min(this.moves.length, 12) - 1]);
     this.drawGraphFrame();
     this.redraw();
     const positions = [tree.root, ...this.moves];

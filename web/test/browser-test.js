@@ -249,6 +249,8 @@ async function main() {
       await reviewDone();
       const points = await page.$$eval('#review-graph circle', (c) => c.length);
       expect(points === 34, `${points} points for 34 positions`);
+      const opening = await page.textContent('#review-opening');
+      expect(opening === 'Philidor Defence', `the opening is named "${opening}"`);
       await shot(page, 'desktop-review.png');
     });
 
