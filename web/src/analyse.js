@@ -95,8 +95,9 @@ export class Analysis {
     return true;
   }
 
-  goTo(node) {
-    const searching = this.running;
+  // Shows `node`; a running search moves there (`search`: start one anyway).
+  goTo(node, search = false) {
+    const searching = this.running || search;
     this.current = node;
     this.lines = [];
     this.redraw();
@@ -116,8 +117,7 @@ export class Analysis {
     let node = this.current;
     for (const m of moves) node = addChild(node, m);
     if (moves.length) this.moveList.render(this.root);
-    this.goTo(node);
-    this.start();
+    this.goTo(node, true);
   }
 
   // Plays the line `info` up to its move `count` (1: its first).
@@ -182,6 +182,9 @@ export class Analysis {
       this.running = false;
       return;
     }
+    // Only the newest search speaks: an older one ends after this starts.
+    const search = this.search = (this.search || 0) + 1;
+    const mine = () => search === this.search && node === this.current && this.running;
     this.running = true;
     this.engine.owner = this;
     $('analyse-status').textContent = 'Analysing…';
@@ -189,7 +192,7 @@ export class Analysis {
     let result;
     try {
       result = await this.engine.analyse(node.fen, [], 'infinite', (info) => {
-        if (node !== this.current || !this.running || !info.score) return;
+        if (!mine() || !info.score) return;
         this.lines[info.multipv] = info;
         this.redraw();
         const i = this.lines[1];
@@ -199,7 +202,7 @@ export class Analysis {
     } catch {
       return;
     }
-    if (result && node === this.current && this.running) {
+    if (result && mine()) {
       this.running = false;
       $('analyse-status').textContent = 'Stopped.';
     }

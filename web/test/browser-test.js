@@ -216,6 +216,10 @@ async function main() {
       await page.waitForFunction(() => window.troskav.analysis.current.parent?.parent === window.troskav.analysis.root);
       const listed = await page.$$eval('#analyse-moves .move', (m) => m.map((x) => x.textContent));
       expect(listed.length === 2 && listed[1].includes(pv[1]), `the list shows ${listed} for ${pv}`);
+      // The search goes on from the new position (an older search that ends does not stop it).
+      await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length === 3 && /^Analysing: depth ([6-9]|\d\d)/.test(document.getElementById('analyse-status').textContent));
+      await page.selectOption('#analyse-multipv', '2');
+      await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length === 2 && /^Analysing: depth ([6-9]|\d\d)/.test(document.getElementById('analyse-status').textContent));
       await page.keyboard.press('ArrowLeft');
       expect(await state(() => window.troskav.analysis.current.parent === window.troskav.analysis.root), '← did not go back');
       await page.keyboard.press('Home');
