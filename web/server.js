@@ -109,9 +109,11 @@ function createServer({ isolated = true, root = path.join(__dirname, 'dist') } =
 if (require.main === module) {
   const port = Number(process.env.PORT || 8080);
   const host = process.env.HOST || '127.0.0.1';
-  createServer().listen(port, host, () => {
-    const shown = host.includes(':') ? `[${host}]` : host;
-    console.log(`TROSKAV page at http://${shown === '0.0.0.0' ? 'localhost' : shown}:${port}/ (listening on ${host})`);
+  const server = createServer();
+  server.listen(port, host, () => {
+    const { address, port: bound } = server.address();
+    const shown = address.includes(':') ? `[${address}]` : address;
+    console.log(`TROSKAV page at http://${address === '0.0.0.0' || address === '::' ? 'localhost' : shown}:${bound}/ (listening on ${address})`);
   });
 }
 module.exports = { createServer };

@@ -53,6 +53,18 @@ async function main() {
       expect((await request(port, '/troskav.wasm.br')).status === 404, 'the compressed copies are served only as encodings');
     });
 
+    await check('the server listens on 127.0.0.1 unless HOST says otherwise', async () => {
+      const started = fork(path.join(__dirname, '..', 'server.js'), [], { env: { ...process.env, PORT: '0', HOST: '' }, stdio: ['ignore', 'pipe', 'inherit', 'ipc'] });
+      try {
+        const line = await new Promise((resolve) => started.stdout.once('data', (d) => resolve(String(d))));
+        expect(/^TROSKAV page at http:\/\/127\.0\.0\.1:\d+\/ \(listening on 127\.0\.0\.1\)/.test(line), `it says: ${line}`);
+        const bound = Number(/:(\d+)\//.exec(line)[1]);
+        expect([200, 404].includes((await request(bound, '/')).status), 'it does not answer on 127.0.0.1');
+      } finally {
+        started.kill();
+      }
+    });
+
     await check('other methods get 405 with Allow; every answer says nosniff', async () => {
       for (const method of ['POST', 'PUT', 'DELETE', 'OPTIONS', 'PATCH']) {
         const r = await request(port, '/index.html', { method });
