@@ -6,6 +6,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const esbuild = require('esbuild');
 
 const web = __dirname;
@@ -51,6 +52,21 @@ async function page() {
   for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
     fs.copyFileSync(path.join(assets, f), path.join(dist, f));
   for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
+  compress();
+}
+
+// Brotli and gzip copies of the files worth compressing, which the server
+// sends to browsers that accept them.
+function compress() {
+  for (const f of fs.readdirSync(dist)) {
+    if (!/\.(wasm|js|css|html)$/.test(f)) continue;
+    const data = fs.readFileSync(path.join(dist, f));
+    if (data.length < 1024) continue;
+    fs.writeFileSync(path.join(dist, `${f}.gz`), zlib.gzipSync(data, { level: 9 }));
+    fs.writeFileSync(path.join(dist, `${f}.br`), zlib.brotliCompressSync(data, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+    }));
+  }
 }
 
 (async () => {

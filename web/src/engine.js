@@ -4,6 +4,8 @@
 // first. When the engine ends (it rejected a position with a NYET line, or
 // it failed), a new worker is started and the page is told why.
 
+import { explainRejection } from './fen-check.js';
+
 const threadedBuild = 'troskav-mt.js';
 const singleBuild = 'troskav.js';
 
@@ -54,6 +56,8 @@ export class Engine {
     this.generation = 0;
     this.tickets = 0;
     this.settings = new Map();
+    this.owner = null;
+    this.sent = [];
   }
 
   start() {
@@ -138,7 +142,8 @@ export class Engine {
   // what waited for it and starts a new one.
   ended(reason) {
     const nyet = this.lastLines.find((l) => l.startsWith('NYET'));
-    const why = nyet ? `the engine rejected the input (${nyet}) and was restarted` : `the engine stopped (${reason}) and was restarted`;
+    const why = nyet ? `the engine refused the position (${explainRejection(nyet)}) and was restarted`
+      : `the engine stopped (${reason}) and was restarted`;
     this.abandon(new Error(why));
     this.start();
     this.events.restarted?.(why);
@@ -149,6 +154,9 @@ export class Engine {
 
   send(line) {
     this.events.line?.(line, false);
+    // The last lines sent, for the page's tests.
+    this.sent.push(line);
+    if (this.sent.length > 2000) this.sent.splice(0, 1000);
     this.worker.postMessage(line);
   }
 

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The analysis view: a position and the moves played from it (a tree with
+// variations), the engine's lines for the current position, live, with the
+// best move as an arrow. Leaving the view stops its search; coming back
+// shows it as it was and searches on if it was searching.
+import { DEFAULT_POSITION } from 'chess.js';
+import { Rules } from './rules.js';
+import { checkFen } from './fen-check.js';
+import { MoveList, stepFrom } from './movelist.js';
+import { sanMoves, numbered } from './san.js';
+import { whiteView, whiteWdl, scoreText } from './score.js';
+import { openingName } from './openings.js';
+import { $, notify, fullStrength, addChild, lastMoveOf } from './view.js';
+
+export class Analysis {
+  constructor({ engine, board }) {
+    this.name = 'analyse';
+    this.engine = engine;
+    this.board = board;
+    this.orientation = 'white';
+    this.lines = [];
+    this.running = false;
+    this.resume = false;
+    this.moveList = new MoveList($('analyse-moves'), (node) => this.goTo(node));
+    this.setTree(DEFAULT_POSITION);
+    $('analyse-set').addEventListener('click', () => this.setPosition($('analyse-fen').value));
+    $('analyse-go').addEventListener('click', () => this.start());
+    $('analyse-stop').addEventListener('click', () => this.stop());
+    $('analyse-multipv').addEventListener('change', () => { if (this.running) this.start(); });
+  }
+
+  setTree(fen) {
+    this.root = { fen, children: [], comment: '', nags: [], parent: null };
+    this.current = this.root;
+    this.lines = [];
+    this.moveList.render(this.root);
+  }
+
+  enter() {
+    this.board.activate(this);
+    this.redraw();
+    if (this.resume) this.start();
+  }
+
+  leave() {
+    this.resume = this.running;
+    this.stop();
+  }
+
+  flip() {
+    this.orientation = this.orientation === 'white' ? 'black' : 'white';
+    this.redraw();
+  }
+
+  key(key) {
+    const next = stepFrom(this.current, this.root, key);
+    if (next && next !== this.current) this.goTo(next);
+  }
+
+  rules() { return new Rules(this.current.fen); }
+
+  redraw() {
+    const rules = this.rules();
+    const best = this.lines[1]?.pv?.[0];
+    this.board.show(this, rules, {
+      movable: rules.chess.isGameOver() ? null : 'both',
+      lastMove: lastMoveOf(this.current),
+      orientation: this.orientation,
+      onMove: (from, to) => this.boardMove(from, to),
+      arrows: best ? [[best.slice(0, 2), best.slice(2, 4)]] : [],
+    });
+    if (this.board.owner === this) {
+      $('analyse-fen').value = this.current.fen;
+      const name = openingName(this.current);
+      $('analyse-opening').textContent = name || '';
+      const hash = `#fen=${encodeURIComponent(this.current.fen)}`;
+      if (location.hash !== hash) history.replaceState(null, '', hash);
+    }
+    this.moveList.highlight(this.current === this.root ? null : this.current);
+    this.renderLines();
+  }
+
+  // A FEN typed or given in the page's address; refused in plain words.
+  setPosition(text) {
+    const check = checkFen(text);
+    if (!check.ok) {
+      notify(this.name, `This position cannot be analysed: ${check.error}.`);
+      return false;
+    }
+    notify(this.name, '');
+    this.stop();
+    this.setTree(check.fen);
+    this.redraw();
+    this.start();
+    return true;
+  }
+
+  // Shows `node`; a running search moves there (`search`: start one anyway).
+  goTo(node, search = false) {
+    const searching = this.running || search;
+    this.current = node;
+    this.lines = [];
+    this.redraw();
+    if (searching) this.start();
+  }
+
+  async boardMove(from, to) {
+    const at = this.current;
+    const move = await this.board.personMove(this, new Rules(at.fen), from, to);
+    if (!move || at !== this.current) return this.redraw();
+    this.play([move]);
+  }
+
+  // Plays `moves` (Rules moves, each from the position after the one
+  // before) from the current position, as a new variation where they are new.
+  play(moves) {
+    let node = this.current;
+    for (const m of moves) node = addChild(node, m);
+    if (moves.length) this.moveList.render(this.root);
+    this.goTo(node, true);
+  }
+
+  // Plays the line `info` up to its move `count` (1: its first).
+  playLine(info, count) {
+    const rules = this.rules();
+    const moves = [];
+    for (const uci of info.pv.slice(0, count)) {
+      const m = rules.playUci(uci);
+      if (!m) break;
+      moves.push(m);
+    }
+    this.play(moves);
+  }
+
+  renderLines() {
+    if (this.board.owner !== this) return;
+    const list = $('analyse-lines');
+    list.replaceChildren();
+    const fen = this.current.fen;
+    const turn = fen.split(' ')[1];
+    for (const info of this.lines) {
+      if (!info) continue;
+      const s = whiteView(info.score, turn);
+      const li = document.createElement('li');
+      li.className = 'line';
+      const score = Object.assign(document.createElement('b'), { textContent: scoreText(s) });
+      const depth = Object.assign(document.createElement('span'), { className: 'depth', textContent: `depth ${info.depth}` });
+      li.append(score, ' ', depth, ' ');
+      const wdl = whiteWdl(info.wdl, turn);
+      if (wdl) {
+        const [w, d, l] = wdl;
+        li.append(Object.assign(document.createElement('span'), {
+          className: 'wdl', title: 'White wins / draw / Black wins',
+          textContent: `W ${Math.round(w / 10)}% D ${Math.round(d / 10)}% L ${Math.round(l / 10)}%`,
+        }), ' ');
+      }
+      const moves = document.createElement('span');
+      moves.className = 'moves';
+      const line = sanMoves(fen, info.pv);
+      line.forEach((m, i) => {
+        const span = Object.assign(document.createElement('span'), {
+          className: 'pv-move', textContent: i === 0 || m.white ? numbered([m]) : m.san, title: 'play the line to here',
+        });
+        span.addEventListener('click', () => this.playLine(info, i + 1));
+        moves.append(span, ' ');
+      });
+      li.append(moves);
+      list.append(li);
+    }
+    const best = this.lines[1];
+    this.board.showEval(this, best ? { score: whiteView(best.score, turn), wdl: whiteWdl(best.wdl, turn) } : null);
+  }
+
+  async start() {
+    const node = this.current;
+    const rules = this.rules();
+    this.lines = [];
+    this.renderLines();
+    this.redraw();
+    if (rules.chess.isGameOver()) {
+      $('analyse-status').textContent = rules.chess.isCheckmate() ? 'Checkmate.' : 'The game is drawn here.';
+      this.running = false;
+      return;
+    }
+    // Only the newest search speaks: an older one ends after this starts.
+    const search = this.search = (this.search || 0) + 1;
+    const mine = () => search === this.search && node === this.current && this.running;
+    this.running = true;
+    this.engine.owner = this;
+    $('analyse-status').textContent = 'Analysing…';
+    const options = { MultiPV: Number($('analyse-multipv').value), ...fullStrength(this.engine) };
+    let result;
+    try {
+      result = await this.engine.analyse(node.fen, [], 'infinite', (info) => {
+        if (!mine() || !info.score) return;
+        this.lines[info.multipv] = info;
+        this.redraw();
+        const i = this.lines[1];
+        if (i && this.board.owner === this)
+          $('analyse-status').textContent = `Analysing: depth ${i.depth}, ${(i.nodes || 0).toLocaleString('en')} nodes, ${Math.round((i.nps || 0) / 1000)} kN/s`;
+      }, options);
+    } catch {
+      return;
+    }
+    if (result && mine()) {
+      this.running = false;
+      $('analyse-status').textContent = 'Stopped.';
+    }
+  }
+
+  stop() {
+    if (!this.running) return;
+    this.running = false;
+    this.engine.stop();
+    $('analyse-status').textContent = 'Stopped.';
+  }
+
+  restarted() {
+    this.running = false;
+    this.resume = false;
+    $('analyse-status').textContent = 'Stopped.';
+  }
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the views share: the page's elements by id, a notice that belongs to
+// one view, and the options that make the engine search at full strength.
+
+export const $ = (id) => document.getElementById(id);
+
+// Shows `text` in the notice of the view `name` (empty: hides it).
+export function notify(name, text, kind = 'error') {
+  const n = $(`${name}-notice`);
+  if (!n) return;
+  n.textContent = text;
+  n.className = `notice ${kind}`;
+  n.hidden = !text;
+}
+
+// The options of a search at the engine's full strength, with the
+// win/draw/loss figures, whatever a game against it set before.
+export function fullStrength(engine, { chess960 = false } = {}) {
+  const options = {};
+  if (engine.has('UCI_LimitStrength')) options.UCI_LimitStrength = 'false';
+  if (engine.has('UCI_ShowWDL')) options.UCI_ShowWDL = 'true';
+  if (engine.has('UCI_Chess960')) options.UCI_Chess960 = chess960 ? 'true' : 'false';
+  return options;
+}
+
+// Makes a child of `node` for `move` (a Rules move), or finds the one there is.
+export function addChild(node, move) {
+  const known = node.children.find((c) => c.uci === move.uci);
+  if (known) return known;
+  const [, turn, , , , number] = node.fen.split(' ');
+  const child = { ...move, number: Number(number) || 1, white: turn !== 'b', nags: [], comment: '', parent: node, children: [] };
+  node.children.push(child);
+  return child;
+}
+
+// The last move of a node as chessground's lastMove.
+export const lastMoveOf = (node) => (node && node.from ? [node.from, node.to] : undefined);
+
+export const isTyping = (e) => /^(INPUT|TEXTAREA|SELECT)$/.test(e.target?.tagName || '');

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Positions: the page's checks in plain words, the engine's rejections
+// translated, move numbers of lines from either side, and Chess960 castling.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { checkFen, explainRejection } from '../../src/fen-check.js';
+import { sanLine, sanMoves } from '../../src/san.js';
+import { Rules } from '../../src/rules.js';
+import { openingName } from '../../src/openings.js';
+
+test('a position the engine would refuse is refused first, in plain words', () => {
+  const cases = [
+    ['4k3/8/8/8/8/8/8/4K2R w Qk - 0 1', /castling rights without the rook or king at home/],
+    ['4k3/8/8/8/8/8/4q3/4K3 b - - 0 1', /the side not to move \(White\) is in check/],
+    ['8/8/8/8/8/3kK3/8/8 w - - 0 1', /the kings stand next to each other/],
+    ['4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1', /Black has more than 8 pawns/],
+    ['4k3/8/8/8/8/8/PPPPPPPP/QQQ1KQQQ w - - 0 1', /more queens than promotions/],
+    ['4k3/8/8/8/8/8/8/8 w - - 0 1', /White has no king/],
+    ['4k3/8/8/8/8/8/8/4K3 x - - 0 1', /side to move must be "w" or "b"/],
+    ['4k3/8/8/8/8/8/8/4K3', /six fields/],
+    ['P3k3/8/8/8/8/8/8/4K3 w - - 0 1', /pawn stands on the first or last rank/],
+  ];
+  for (const [fen, error] of cases) {
+    const r = checkFen(fen);
+    assert.equal(r.ok, false, fen);
+    assert.match(r.error, error, fen);
+    assert.doesNotMatch(r.error, /NYET|Invalid FEN/);
+  }
+  assert.deepEqual(checkFen('4k3/8/8/8/8/8/8/4K2R w K -'), { ok: true, fen: '4k3/8/8/8/8/8/8/4K2R w K - 0 1' });
+  assert.equal(checkFen('').ok, true);
+});
+
+test('every rejection the engine prints is put in plain words', () => {
+  const cases = [
+    ['NYET: SHAH', 'the side not to move is in check'],
+    ['NYET: BELpesh', 'White has more than 8 pawns'],
+    ['NYET: CHEkor', 'Black does not have exactly one king'],
+    ['NYET: BELferz', 'White has more than 9 queens'],
+    ['NYET: CHE', 'Black has more than 16 pieces'],
+    ['NYET: PESH', 'a pawn stands on the first or last rank'],
+    ['NYET: rok', 'castling rights without the rook or king at home'],
+    ['NYET rok KX', 'the castling field "KX" is not understood'],
+    ['NYET bel/che x', 'the side to move "x" is neither w nor b'],
+    ['NYET ep z9', 'the en passant field "z9" is not a square'],
+    ['NYET FEN: 9/8 ver:8 gor:7 sht:9', 'the board "9/8" does not describe eight ranks of eight squares'],
+    ['NYET: e2e5', 'the move e2e5 is not legal in that position'],
+    ['NYET: token longer than 255 characters', 'a word of the command is longer than 255 characters'],
+  ];
+  for (const [line, words] of cases) assert.equal(explainRejection(line), words);
+});
+
+test('lines are numbered from the side to move of their position', () => {
+  const black = 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 23';
+  assert.equal(sanLine(black, ['f8c5', 'c2c3', 'g8f6']), '23… Bc5 24. c3 Nf6');
+  assert.equal(sanLine('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', ['e2e4', 'e7e5', 'g1f3']), '1. e4 e5 2. Nf3');
+  // A line stops at its first move that is not legal.
+  assert.equal(sanMoves(black, ['f8c5', 'e1e5']).length, 1);
+});
+
+test('Chess960 castling: the king takes its own rook, in UCI and on the board', () => {
+  const r = new Rules('1r2k1r1/1p4p1/8/8/8/8/1P4P1/1R2K1R1 w GBgb - 0 1', { chess960: true });
+  assert.deepEqual(r.castlings().map((c) => c.uci).sort(), ['e1b1', 'e1g1']);
+  const m = r.playUci('e1b1');
+  assert.equal(m.san, 'O-O-O');
+  assert.equal(r.fen(), '1r2k1r1/1p4p1/8/8/8/8/1P4P1/2KR2R1 b gb - 1 1');
+  // A castling through an attacked square is not offered.
+  const attacked = new Rules('1r2k1r1/1p4p1/8/8/8/8/1P3rP1/1R2K1R1 w GBgb - 0 1', { chess960: true });
+  assert.deepEqual(attacked.castlings().map((c) => c.uci), ['e1b1']);
+  assert.equal(attacked.playUci('e1g1'), null);
+});
+
+test('the opening is named from the page\'s table', () => {
+  let node = { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', parent: null };
+  for (const san of ['e4', 'c5', 'Nf3', 'd6', 'd4', 'cxd4', 'Nxd4', 'Nf6', 'Nc3', 'a6', 'Be3']) node = { san, parent: node };
+  assert.equal(openingName(node), 'Sicilian Defence: Najdorf Variation');
+  assert.equal(openingName({ san: 'a3', parent: { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', parent: null } }), '');
+});
