@@ -34,6 +34,25 @@ struct FileFacts {
 };
 FileFacts examineFile(const std::string& path);
 
+// A file's bytes, mapped read-only for as long as the object lives; null
+// bytes() (with error()) when the file cannot be mapped. Only the pages
+// that are read are loaded.
+class FileView {
+public:
+    explicit FileView(const std::string& path);
+    ~FileView();
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    const unsigned char* bytes() const { return data; }
+    std::uint64_t size() const { return length; }
+    const std::string& error() const { return why; }
+
+private:
+    const unsigned char* data = nullptr;
+    std::uint64_t length = 0;
+    std::string why;
+};
+
 // A new empty folder of the program's own under the temporary folder, or ""
 // (with `error`).
 std::string makePrivateFolder(std::string& error);

@@ -12,11 +12,14 @@
 // - A table whose length breaks the format's rule (16 more than a multiple of
 //   64) is skipped with "info string Incomplete tablebase file ..." printed on
 //   standard output, which would break the protocol's one-write-per-line rule.
-// - A truncation that keeps that rule makes probes crash (a short header) or
-//   return wrong results (a short body).
-// So every file is checked here first and only the good ones are shown to
-// the library, as links in a private folder; standard error is quietened
-// while the library initialises.
+// - It trusts every other byte of a file: a damaged header, a truncation that
+//   keeps the length rule, a table of fewer pieces than its name says, or a
+//   damaged index or symbol tree make it fail an assertion, read outside the
+//   file's mapping or recurse without end.
+// So every file is checked here first, its whole structure included
+// (tablefile.h), and only the good ones are shown to the library, as links
+// in a private folder; standard error is quietened while the library
+// initialises.
 #include "search/syzygy.h"
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "search/tablefile.h"
 
 #if TROSKAV_SYZYGY
 #include <tbprobe.h>
@@ -51,27 +55,6 @@ bool libraryStarted = false;
 // after the last init: probeWdl then needs no lock.
 std::atomic<bool> allWarm{false};
 std::string linkFolder;  // the private folder the library reads, "" = none
-
-// Lengths of the standard 3- and 4-piece tables (win-draw-loss, distance to
-// zeroing). A file of one of these names must have exactly this length.
-struct KnownLength {
-    const char* material;
-    long wdl, dtz;
-};
-constexpr KnownLength knownLengths[] = {
-    {"KBBvK", 58000, 136272},  {"KBNvK", 7632, 461840},   {"KBPvK", 81424, 75792},
-    {"KBvK", 80, 80},          {"KBvKB", 1232, 80},       {"KBvKN", 2256, 80},
-    {"KBvKP", 107472, 5968},   {"KNNvK", 1360, 80},       {"KNPvK", 93200, 111056},
-    {"KNvK", 80, 80},          {"KNvKN", 1168, 80},       {"KNvKP", 148048, 10640},
-    {"KPPvK", 25104, 8656},    {"KPvK", 7824, 4176},      {"KPvKP", 245328, 54480},
-    {"KQBvK", 4944, 139088},   {"KQNvK", 3600, 156432},   {"KQPvK", 12496, 32208},
-    {"KQQvK", 7056, 25936},    {"KQRvK", 4560, 44112},    {"KQvK", 272, 5328},
-    {"KQvKB", 6672, 195216},   {"KQvKN", 10064, 162640},  {"KQvKP", 58064, 205776},
-    {"KQvKQ", 16528, 6736},    {"KQvKR", 20496, 309008},  {"KRBvK", 2832, 261776},
-    {"KRNvK", 2320, 295632},   {"KRPvK", 5136, 12944},    {"KRRvK", 1936, 53520},
-    {"KRvK", 208, 8272},       {"KRvKB", 32912, 9936},    {"KRvKN", 100048, 93200},
-    {"KRvKP", 179408, 193424}, {"KRvKR", 12944, 3408},
-};
 
 constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
 constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
@@ -115,18 +98,17 @@ int tablePieces(const std::string& name, bool& wdl) {
 std::string fileProblem(const std::string& file, const std::string& name, bool wdl) {
     const platform::FileFacts f = platform::examineFile(file);
     if (!f.opened) return "unreadable: " + f.error;
-    long expected = 0;
-    const std::string material = name.substr(0, name.size() - 5);
-    for (const KnownLength& k : knownLengths)
-        if (material == k.material) expected = wdl ? k.wdl : k.dtz;
     if (!f.regular) return "not a file";
-    if (expected != 0 && f.length != expected)
-        return (f.length < expected ? "truncated (" : "wrong length (") + std::to_string(f.length) + " bytes of " +
-               std::to_string(expected) + ")";
     if (f.length < 80 || f.length % 64 != 16) return "truncated (" + std::to_string(f.length) + " bytes)";
     if (!f.headRead) return "unreadable: " + f.error;
     if (std::memcmp(f.head, wdl ? WdlMagic : DtzMagic, 4) != 0) return "not a tablebase file";
-    return "";
+    // Everything the library's probes could read, proved to lie within the
+    // file (see tablefile.h).
+    const platform::FileView view(file);
+    if (!view.bytes()) return "unreadable: " + view.error();
+    const std::string problem = tableFileProblem(name.substr(0, name.size() - 5), wdl, view.bytes(), view.size());
+    if (problem.empty() || problem.rfind("truncated", 0) == 0) return problem;
+    return "damaged (" + problem + ")";
 }
 
 // Takes the private folder away when the engine exits.

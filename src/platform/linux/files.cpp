@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,29 @@ FileFacts examineFile(const std::string& path) {
     }
     ::close(fd);
     return facts;
+}
+
+FileView::FileView(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (st.st_size <= 0) {
+        why = "empty";
+    } else {
+        void* mapped = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            why = std::strerror(errno);
+        } else {
+            data = static_cast<const unsigned char*>(mapped);
+            length = std::uint64_t(st.st_size);
+        }
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+FileView::~FileView() {
+    if (data) ::munmap(const_cast<unsigned char*>(data), std::size_t(length));
 }
 
 std::string makePrivateFolder(std::string& error) {

@@ -94,6 +94,32 @@ FileFacts examineFile(const std::string& path) {
     return facts;
 }
 
+FileView::FileView(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = lastError();
+        return;
+    }
+    LARGE_INTEGER size{};
+    HANDLE mapping = nullptr;
+    if (!GetFileSizeEx(file, &size)) why = lastError();
+    else if (size.QuadPart <= 0) why = "empty";
+    else if (!(mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr))) why = lastError();
+    else if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        data = static_cast<const unsigned char*>(view);
+        length = std::uint64_t(size.QuadPart);
+    } else {
+        why = lastError();
+    }
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+}
+
+FileView::~FileView() {
+    if (data) UnmapViewOfFile(data);
+}
+
 std::string makePrivateFolder(std::string& error) {
     char temp[MAX_PATH];
     const DWORD length = GetTempPathA(MAX_PATH, temp);
