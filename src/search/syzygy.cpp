@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/termination.h"
 #include "search/tablefile.h"
 
 #if TROSKAV_SYZYGY
@@ -111,10 +112,26 @@ std::string fileProblem(const std::string& file, const std::string& name, bool w
     return "damaged (" + problem + ")";
 }
 
-// Takes the private folder away when the engine exits.
+// Takes the private folder away when the engine exits (after "quit" or at
+// the end of input, with no search running): the library lets go of its
+// tables first, since some systems keep a mapped file's links.
 struct LinkFolderCleanup {
-    ~LinkFolderCleanup() { platform::removeFolder(linkFolder); }
+    ~LinkFolderCleanup() {
+        std::lock_guard<std::mutex> lock(libraryLock);
+        if (libraryStarted) platform::withoutStandardError([](void*) { tb_init(""); }, nullptr);
+        platform::removeFolder(linkFolder);
+        linkFolder.clear();
+    }
 } linkFolderCleanup;
+
+// The same on a termination request, which may come in the middle of a
+// search: the links go, the library keeps its mappings until the process
+// ends. (Where a system keeps the links of mapped files, the next start
+// removes the folder: platform::makePrivateFolder.)
+void removeLinkFolder() {
+    std::lock_guard<std::mutex> lock(libraryLock);
+    platform::removeFolder(linkFolder);
+}
 
 // Runs tb_init with standard error sent nowhere: the library's noise there
 // is of no use to a front end.
@@ -301,6 +318,7 @@ InitResult init(std::string_view path) {
     linkFolder.clear();
     std::string folderError;
     linkFolder = platform::makePrivateFolder(folderError);
+    if (!linkFolder.empty()) platform::cleanUpOnTermination(&removeLinkFolder);
     int count = 0, most = 0;
     if (!linkFolder.empty()) {
         for (const Table& t : tables) {

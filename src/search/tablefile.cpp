@@ -119,7 +119,9 @@ struct Pairs {
 // The number of entries of a sub-table (the library's index range) from its
 // piece list, after checking that the list is the name's material in an
 // order the library's index computation can take.
-u64 checkPieces(const Material& m, const Bytes& f, u64 at, int shift, int file) {
+// `lead` is the piece code the library fills in first for every sub-table
+// of the file (it takes it from the first one), set by the first call.
+u64 checkPieces(const Material& m, const Bytes& f, u64 at, int shift, int file, int& lead) {
     const bool morePawns = m.hasPawns && m.pawns[1] > 0;
     int piece[MostPieces], norm[MostPieces] = {};
     int seen[16] = {};
@@ -133,8 +135,9 @@ u64 checkPieces(const Material& m, const Bytes& f, u64 at, int shift, int file) 
     }
     for (int code = 0; code < 16; ++code)
         if (seen[code] != m.count[code]) fail("its pieces are not those of its name");
+    if (lead == 0) lead = piece[0];
     if (m.hasPawns) {
-        if ((piece[0] & 7) != Pawn || m.count[piece[0]] != m.pawns[0] ||
+        if (piece[0] != lead || (piece[0] & 7) != Pawn || m.count[piece[0]] != m.pawns[0] ||
             (morePawns && (piece[m.pawns[0]] & 7) != Pawn))
             fail("its pawns are not where the format puts them");
     } else if (m.kingsLead) {
@@ -350,10 +353,11 @@ void check(const Material& m, bool wdl, const Bytes& f) {
     const u64 pieceBytes = u64(m.pieces) + 1 + (m.hasPawns && m.pawns[1] > 0);
     u64 at = 5;
     u64 positions[4][2] = {};
+    int lead = 0;
     for (int t = 0; t < subTables; ++t) {
         if (!f.has(at, pieceBytes)) fail("truncated (" + std::to_string(f.size) + " bytes)");
-        positions[t][0] = checkPieces(m, f, at, 0, t);
-        if (split) positions[t][1] = checkPieces(m, f, at, 4, t);
+        positions[t][0] = checkPieces(m, f, at, 0, t, lead);
+        if (split) positions[t][1] = checkPieces(m, f, at, 4, t, lead);
         at += pieceBytes;
     }
     at += at & 1;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -261,9 +263,10 @@ TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
             }
             const std::string report = search(c.name);
             EXPECT_EQ(report.rfind("info string found ", 0), 0u) << c.name << ": " << report;
-            if (c.named)
+            if (c.named) {
                 EXPECT_NE(report.find("; left out " + (folder / "K").string()), std::string::npos)
                     << c.name << ": " << report;
+            }
             if (round == 0) std::printf("[ damaged  ] %s: %s\n", c.name, report.c_str());
         }
     }
@@ -283,6 +286,68 @@ TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
     engine.send("quit");
     EXPECT_EQ(engine.wait(30000), 0);
     fs::remove_all(folder);
+}
+
+// The private folder of links (TMPDIR/troskav-syzygy-PID-XXXXXX) goes
+// however the engine ends: "quit", the end of its input, or SIGTERM, SIGINT
+// or SIGHUP in the middle of a search. One that a killed engine left (its
+// process gone) is removed when the next engine makes its own; one of a
+// process that still runs, and other names, are left alone.
+TEST_F(SyzygyEngine, NoPrivateFolderOutlivesTheEngine) {
+    const fs::path temp = fs::temp_directory_path() / ("troskav-tmp-" + std::to_string(::getpid()));
+    fs::create_directories(temp);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto foldersOf = [&](int pid) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(temp))
+            n += e.path().filename().string().rfind("troskav-syzygy-" + std::to_string(pid) + "-", 0) == 0;
+        return n;
+    };
+    // A process that has ended, for a stale folder's name.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path stale = temp / ("troskav-syzygy-" + std::to_string(gone) + "-AbC123");
+    const fs::path live = temp / ("troskav-syzygy-" + std::to_string(::getpid()) + "-AbC123");
+    const fs::path other = temp / ("troskav-syzygy-" + std::to_string(gone) + "-x");
+    for (const fs::path& f : {stale, live, other}) fs::create_directories(f);
+    fs::create_symlink(fs::path(Tables) / "KQvK.rtbw", stale / "KQvK.rtbw");
+    const struct {
+        const char* how;
+        int signal;  // 0: "quit" (or the end of input, with close)
+        bool close;
+    } endings[] = {{"quit", 0, false}, {"end of input", 0, true}, {"SIGTERM", SIGTERM, false},
+                   {"SIGINT", SIGINT, false}, {"SIGHUP", SIGHUP, false}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.how);
+        test::EngineProcess engine;
+        engine.send("setoption name SyzygyPath value " + Tables);
+        ASSERT_TRUE(engine.ready());
+        const int pid = engine.pid();
+        EXPECT_EQ(foldersOf(pid), 1);
+        EXPECT_FALSE(fs::exists(stale));
+        engine.send("position fen 8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1");
+        engine.send("go infinite");
+        EXPECT_EQ(engine.waitFor("info depth 2", 30000).rfind("info depth 2", 0), 0u);
+        if (e.signal) {
+            ::kill(pid, e.signal);
+            EXPECT_EQ(engine.wait(30000), -1);
+        } else if (e.close) {
+            engine.closeInput();
+            EXPECT_EQ(engine.wait(30000), 0);
+        } else {
+            engine.send("quit");
+            EXPECT_EQ(engine.wait(30000), 0);
+        }
+        EXPECT_EQ(foldersOf(pid), 0);
+    }
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove_all(temp);
+    if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
