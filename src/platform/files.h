@@ -13,6 +13,8 @@ namespace platform {
 
 // The character between the folders of a list of folders (':' or ';').
 char folderListSeparator();
+// Whether file names that differ only in case name the same file.
+bool namesIgnoreCase();
 // Longest path the system accepts.
 std::size_t longestPath();
 

@@ -23,6 +23,7 @@
 #include "search/syzygy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,26 @@ int tablePieces(const std::string& name, bool& wdl) {
     }
     if (i != dot || pieces < 3 || pieces > MostPieces) return 0;
     return pieces;
+}
+
+// The name under which the library would open the folder entry `entry`:
+// the entry itself where names are told apart by case, else its canonical
+// form (KRPvKB.rtbw); "" when it names no table (distance-to-mate tables,
+// .rtbm, included: the library looks for those too).
+std::string tableName(const std::string& entry) {
+    std::string name = entry;
+    if (platform::namesIgnoreCase()) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name) c = c == 'V' ? 'v' : c;
+        for (std::size_t i = name.size() >= 5 ? name.size() - 4 : name.size(); i < name.size(); ++i)
+            name[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    bool wdl = false;
+    if (tablePieces(name, wdl) > 0) return name;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rtbm") == 0 &&
+        tablePieces(name.substr(0, name.size() - 5) + ".rtbw", wdl) > 0)
+        return name;
+    return "";
 }
 
 // Why a table file cannot be used, or "" when it can.
@@ -261,11 +282,15 @@ InitResult init(std::string_view path) {
     std::lock_guard<std::mutex> lock(libraryLock);
     std::vector<std::string> problems;
     struct Table {
-        std::string name, file;
+        std::string name, file, folder;
         int pieces;
         bool wdl;
+        bool used = false;
     };
     std::vector<Table> tables;
+    // Each folder read, with the names in it as the library would look them
+    // up (see tableName).
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> listed;
 
     std::vector<std::string> folders;
     if (path != "<empty>") {
@@ -298,16 +323,20 @@ InitResult init(std::string_view path) {
             continue;
         }
         std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
+        listed.push_back({base, {}});
+        for (const std::string& entry : names) {
+            const std::string name = tableName(entry);
+            if (name.empty()) continue;
+            listed.back().second.push_back({name, entry});
             bool wdl = false;
             const int pieces = tablePieces(name, wdl);
             if (pieces == 0) continue;
             bool seen = false;
             for (const Table& t : tables) seen = seen || t.name == name;
             if (seen) continue;  // the first folder that has a table wins
-            const std::string file = platform::inFolder(base, name);
+            const std::string file = platform::inFolder(base, entry);
             const std::string problem = fileProblem(file, name, wdl);
-            if (problem.empty()) tables.push_back({name, file, pieces, wdl});
+            if (problem.empty()) tables.push_back({name, file, base, pieces, wdl});
             else problems.push_back("left out " + shown(file) + ": " + problem);
         }
     }
@@ -319,25 +348,94 @@ InitResult init(std::string_view path) {
     std::string folderError;
     linkFolder = platform::makePrivateFolder(folderError);
     if (!linkFolder.empty()) platform::cleanUpOnTermination(&removeLinkFolder);
-    int count = 0, most = 0;
-    if (!linkFolder.empty()) {
-        for (const Table& t : tables) {
-            std::string linkError;
-            if (!platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkError)) {
-                problems.push_back("left out " + shown(t.file) + ": cannot link it: " + linkError);
-                continue;
-            }
-            if (t.wdl) ++count, most = std::max(most, t.pieces);
-        }
-    } else if (!tables.empty()) {
-        problems.push_back("no private folder for the tables: " + folderError);
+    std::vector<std::string> linked;  // names in the private folder
+    std::vector<std::string> linkErrors(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        Table& t = tables[i];
+        if (linkFolder.empty()) linkErrors[i] = "no private folder for the tables: " + folderError;
+        else if (platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkErrors[i])) t.used = true;
+        else linkErrors[i] = "cannot link it: " + linkErrors[i];
+        if (t.used) linked.push_back(t.name);
     }
+
+    // A table that cannot be linked (where links do not reach another drive)
+    // is read where it is: its folder joins the library's list, after the
+    // private folder, if every file the library would read there (a name
+    // it looks up that no folder before it in the list has) is a good table,
+    // or a distance-to-mate table of the right length (which it only
+    // measures: the engine never probes those).
+    std::vector<std::string> direct;
+    std::vector<std::string> visible = linked;  // names found in the list so far
+    std::vector<std::string> directNames;       // tables read from the folders given directly
+    for (const auto& [folder, entries] : listed) {
+        bool wanted = false;
+        for (const Table& t : tables) wanted = wanted || (!t.used && t.folder == folder);
+        if (!wanted) continue;
+        std::string shows;
+        std::vector<std::string> reads;
+        for (const auto& [name, entry] : entries) {
+            if (std::find(visible.begin(), visible.end(), name) != visible.end()) continue;
+            const std::string file = platform::inFolder(folder, entry);
+            bool good = false;
+            for (const Table& t : tables) good = good || t.file == file;
+            bool wdl = false;
+            if (name.compare(name.size() - 5, 5, ".rtbm") == 0) {
+                const platform::FileFacts f = platform::examineFile(file);
+                good = f.regular && f.length % 64 == 16;
+            } else if (!good) {
+                tablePieces(name, wdl);
+                good = fileProblem(file, name, wdl).empty();
+            }
+            if (!good) {
+                shows = entry;
+                break;
+            }
+            reads.push_back(name);
+        }
+        if (!shows.empty()) {
+            for (std::size_t i = 0; i < tables.size(); ++i)
+                if (!tables[i].used && tables[i].folder == folder)
+                    linkErrors[i] += ", and its folder holds " + shown(shows) + ", which the library would read";
+            continue;
+        }
+        direct.push_back(folder);
+        for (const std::string& name : reads) {
+            visible.push_back(name);
+            directNames.push_back(name);
+        }
+    }
+    // What the library reads: the linked tables and those of the folders
+    // given directly; a table of neither is left out.
+    int count = 0, most = 0;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        Table& t = tables[i];
+        if (!t.used && std::find(directNames.begin(), directNames.end(), t.name) == directNames.end()) {
+            problems.push_back("left out " + shown(t.file) + ": " + linkErrors[i]);
+            continue;
+        }
+        t.used = true;
+        if (t.wdl) ++count, most = std::max(most, t.pieces);
+    }
+    // A table read from a folder given directly may be another copy than the
+    // one chosen (the library reads the first it finds); it too is good.
+    for (const std::string& name : directNames) {
+        bool counted = false;
+        for (const Table& t : tables) counted = counted || t.name == name;
+        bool wdl = false;
+        const int pieces = tablePieces(name, wdl);
+        if (!counted && wdl) {
+            ++count, most = std::max(most, pieces);
+            tables.push_back({name, "", "", pieces, wdl, true});
+        }
+    }
+    std::string libraryPath = linkFolder;
+    for (const std::string& d : direct) libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
 
     // The library is started only once there is something to load, and after
     // that re-initialised with the new folder (possibly empty), never with an
     // empty path.
     allWarm.store(false);
-    if (!linkFolder.empty() && (count > 0 || libraryStarted)) quietInit(linkFolder);
+    if (!libraryPath.empty() && (count > 0 || libraryStarted)) quietInit(libraryPath);
     platform::removeFolder(oldFolder);
     if (count > 0 && int(TB_LARGEST) != most) {
         problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
@@ -347,7 +445,7 @@ InitResult init(std::string_view path) {
     if (count > 0) {
         std::vector<std::string> materials;
         for (const Table& t : tables)
-            if (t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
+            if (t.used && t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
         allWarm.store(warmTables(materials));
     }
     loadedLargest.store(count > 0 ? most : 0, std::memory_order_relaxed);

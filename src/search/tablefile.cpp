@@ -102,6 +102,9 @@ struct Damaged {
 
 [[noreturn]] void fail(std::string why) { throw Damaged{std::move(why)}; }
 
+// A file that ends before its header or its tables do.
+[[noreturn]] void cutShort(const Bytes& f) { fail("truncated (" + std::to_string(f.size) + " bytes)"); }
+
 // One sub-table's compressed data, as the library sets it up.
 struct Pairs {
     bool constant = false;
@@ -179,17 +182,17 @@ u64 checkPieces(const Material& m, const Bytes& f, u64 at, int shift, int file, 
 Pairs readPairs(const Bytes& f, u64& at, u64 positions, bool wdl) {
     Pairs p;
     p.positions = positions;
-    if (!f.has(at, 1)) fail("its header is cut short");
+    if (!f.has(at, 1)) cutShort(f);
     p.flags = f.b[at];
     if (p.flags & 0x80) {  // one value for every position
-        if (!f.has(at, 2)) fail("its header is cut short");
+        if (!f.has(at, 2)) cutShort(f);
         p.constant = true;
         p.largestValue = wdl ? f.b[at + 1] : 0;
         if (wdl && p.largestValue > 4) fail("a result out of range");
         at += 2;
         return p;
     }
-    if (!f.has(at, 10)) fail("its header is cut short");
+    if (!f.has(at, 10)) cutShort(f);
     p.blockSize = f.b[at + 1];
     p.indexBits = f.b[at + 2];
     p.blocks = f.le32(at + 4);
@@ -200,12 +203,12 @@ Pairs readPairs(const Bytes& f, u64& at, u64 positions, bool wdl) {
     if (p.indexBits < 1 || p.indexBits > 30 || p.blockSize > 30 || p.blocks == 0 || p.paddedBlocks < p.blocks)
         fail("block sizes out of range");
     const int lengths = p.maxLen - p.minLen + 1;
-    if (!f.has(at, 12 + 2 * u64(lengths))) fail("its header is cut short");
+    if (!f.has(at, 12 + 2 * u64(lengths))) cutShort(f);
     p.offsets = at + 10;
     p.symbols = f.le16(at + 10 + 2 * u64(lengths));
     p.patterns = at + 12 + 2 * u64(lengths);
     if (p.symbols == 0 || p.symbols >= MostSymbols) fail("too many symbols");
-    if (!f.has(p.patterns, 3 * u64(p.symbols))) fail("its header is cut short");
+    if (!f.has(p.patterns, 3 * u64(p.symbols))) cutShort(f);
     at = p.patterns + 3 * u64(p.symbols) + (p.symbols & 1);
 
     // Each symbol is a value or a pair of two other symbols; the library
@@ -355,7 +358,7 @@ void check(const Material& m, bool wdl, const Bytes& f) {
     u64 positions[4][2] = {};
     int lead = 0;
     for (int t = 0; t < subTables; ++t) {
-        if (!f.has(at, pieceBytes)) fail("truncated (" + std::to_string(f.size) + " bytes)");
+        if (!f.has(at, pieceBytes)) cutShort(f);
         positions[t][0] = checkPieces(m, f, at, 0, t, lead);
         if (split) positions[t][1] = checkPieces(m, f, at, 4, t, lead);
         at += pieceBytes;
@@ -376,7 +379,7 @@ void check(const Material& m, bool wdl, const Bytes& f) {
             const bool wide = p.flags & 16;
             if (wide) at += at & 1;
             for (int i = 0; i < 4; ++i) {
-                if (!f.has(at, wide ? 2 : 1)) fail("its value maps are cut short");
+                if (!f.has(at, wide ? 2 : 1)) cutShort(f);
                 const u64 offset = std::uint16_t(at + 1 - maps);
                 const u64 readEnd = wide ? maps + 2 * (offset + u64(p.largestValue)) + 2
                                          : maps + offset + u64(p.largestValue) + 1;
@@ -389,8 +392,7 @@ void check(const Material& m, bool wdl, const Bytes& f) {
 
     // A layout that does not fit is a file cut short (or one of fewer pieces
     // than its name says).
-    const std::string cut = "truncated (" + std::to_string(f.size) + " bytes)";
-    if (at > f.size) fail(cut);
+    if (at > f.size) cutShort(f);
     for (Pairs& p : pairs) {
         if (p.constant) continue;
         const u64 entries = (p.positions + (u64(1) << p.indexBits) - 1) >> p.indexBits;
@@ -406,11 +408,11 @@ void check(const Material& m, bool wdl, const Bytes& f) {
         if (p.constant) continue;
         at = (at + 63) & ~u64(63);
         p.data = at;
-        if (u64(p.blocks) > (f.size >> p.blockSize)) fail(cut);
+        if (u64(p.blocks) > (f.size >> p.blockSize)) cutShort(f);
         at += u64(p.blocks) << p.blockSize;
-        if (at > f.size) fail(cut);
+        if (at > f.size) cutShort(f);
     }
-    if (at > f.size) fail(cut);
+    if (at > f.size) cutShort(f);
     for (const Pairs& p : pairs)
         if (!p.constant) checkBlocks(f, p);
 }

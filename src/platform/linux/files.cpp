@@ -19,6 +19,8 @@ namespace platform {
 
 char folderListSeparator() { return ':'; }
 
+bool namesIgnoreCase() { return false; }
+
 std::size_t longestPath() { return PATH_MAX; }
 
 FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,

@@ -40,6 +40,8 @@ bool eachEntry(const std::string& folder, Each each) {
 
 char folderListSeparator() { return ';'; }
 
+bool namesIgnoreCase() { return true; }
+
 std::size_t longestPath() { return MAX_PATH; }
 
 FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
