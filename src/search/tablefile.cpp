@@ -278,16 +278,19 @@ Pairs readPairs(const Bytes& f, u64& at, u64 positions, bool wdl) {
     return p;
 }
 
-// Reads beyond the start of a block that decoding its last value can make:
+// Whether decoding a block up to its last value reads nothing past `end`:
 // the library reads 8 bytes, then 4 more for each 32 bits of code used.
-// Decodes exactly as the library's 64-bit decoder does, stopping with false
-// where it would read past `end`.
+// Decodes as the library's 64-bit decoder does, until even the longest codes
+// for the values left would fit (true) or the next read would pass `end`
+// (false).
 bool blockStaysWithin(const Bytes& f, const Pairs& p, u64 start, unsigned values, u64 end) {
     if (start > end || end - start < 8) return false;
     u64 code = f.be64(start), at = start + 8;
     unsigned bits = 0;
     int left = int(values) - 1;
     for (;;) {
+        // Done as soon as even maxLen bits for each value left would fit.
+        if ((end - at) / 4 > (u64(bits) + u64(left) * u64(p.maxLen)) / 32) return true;
         int i = 0;
         while (code < p.base[i]) ++i;
         const int l = p.minLen + i;
@@ -311,27 +314,35 @@ bool blockStaysWithin(const Bytes& f, const Pairs& p, u64 start, unsigned values
 void checkBlocks(const Bytes& f, const Pairs& p) {
     const u64 span = u64(1) << p.indexBits, half = span / 2;
     const u64 entries = (p.positions + span - 1) >> p.indexBits;
-    const auto values = [&](std::uint32_t b) { return i64(f.le16(p.sizes + 2 * u64(b))) + 1; };
-    i64 total = 0;  // values in the real blocks
-    for (std::uint32_t b = 0; b < p.blocks; ++b) total += values(b);
+    const auto values = [&](i64 b) { return i64(f.le16(p.sizes + 2 * u64(b))) + 1; };
     // An entry names the block of the middle position of its span and that
-    // position's place in the block; the library walks from there, block by
-    // block, to the block of the position it wants. Every position must so
-    // land in a real block (the entry of the last span may name a padding
-    // block and walk back).
-    std::uint32_t block = 0;
-    i64 start = 0;  // values before `block`
+    // position's place in the block (0 to 65535); the library walks from
+    // there, block by block, to the block of the position it wants: at most
+    // `half` blocks back or half + 65535 on, since every block holds at least
+    // one value. So an entry far enough from both ends of the block table
+    // cannot leave the real blocks whatever their sizes say, and one near an
+    // end is followed exactly, its values counted from that end. Only the
+    // index and the two ends of the block table are read (a small table is
+    // read whole).
+    const i64 blocks = p.blocks, padded = p.paddedBlocks;
+    const i64 head = std::min<i64>(padded, i64(half));
+    std::vector<i64> before(std::size_t(head) + 1, 0);  // values in the blocks before b
+    for (i64 b = 0; b < head; ++b) before[std::size_t(b) + 1] = before[std::size_t(b)] + values(b);
+    const i64 tail = std::max<i64>(0, blocks - i64(half) - 65536);
+    std::vector<i64> from(std::size_t(padded - tail) + 1, 0);  // values from b to the last real block
+    for (i64 b = blocks - 1; b >= tail; --b) from[std::size_t(b - tail)] = from[std::size_t(b - tail) + 1] + values(b);
+    for (i64 b = blocks + 1; b <= padded; ++b) from[std::size_t(b - tail)] = from[std::size_t(b - tail) - 1] - values(b - 1);
     for (u64 e = 0; e < entries; ++e) {
         const u64 at = p.index + 6 * e;
-        const std::uint32_t first = f.le32(at);
-        const i64 offset = f.le16(at + 4);
-        if (first > p.paddedBlocks) fail("an index entry past the last block");
-        if (first < block) fail("index entries out of order");
-        for (; block < first; ++block) start += values(block);
+        const i64 first = f.le32(at);
         const u64 lastPosition = std::min(p.positions, (e + 1) << p.indexBits) - 1;
-        if (start + offset - i64(half) < 0) fail("an index entry before the first block");
-        if (start + offset + i64(lastPosition & (span - 1)) - i64(half) >= total)
-            fail("an index entry past the last block");
+        const i64 lowest = i64(f.le16(at + 4)) - i64(half);  // the place of the entry's first position
+        const i64 highest = lowest + i64(lastPosition & (span - 1));
+        if (first > padded) fail("an index entry past the last block");
+        if (lowest < 0 && -lowest > first && before[std::size_t(first)] + lowest < 0)
+            fail("an index entry before the first block");
+        const i64 reach = highest >= 0 ? first + highest : first - 1;
+        if (reach >= blocks && highest >= from[std::size_t(first - tail)]) fail("an index entry past the last block");
     }
 
     // The most a block's decoding can use is maxLen bits for each value but
