@@ -429,7 +429,8 @@ InitResult init(std::string_view path) {
         }
     }
     std::string libraryPath = linkFolder;
-    for (const std::string& d : direct) libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
+    for (const std::string& d : direct)
+        libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
 
     // The library is started only once there is something to load, and after
     // that re-initialised with the new folder (possibly empty), never with an

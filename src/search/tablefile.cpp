@@ -160,7 +160,8 @@ u64 checkPieces(const Material& m, const Bytes& f, u64 at, int shift, int file, 
         for (int j = i; j < m.pieces && piece[j] == piece[i]; ++j) ++norm[i];
     const int order = (f.b[at] >> shift) & 0x0f;
     const int order2 = morePawns ? (f.b[at + 1] >> shift) & 0x0f : 0x0f;
-    if (order >= groups || (morePawns && (order2 >= groups || order2 == order))) fail("a wrong piece order in the header");
+    if (order >= groups || (morePawns && (order2 >= groups || order2 == order)))
+        fail("a wrong piece order in the header");
     u64 positions = 1;
     int free = 64 - k;
     for (int i = 0; k < m.pieces || i == order || i == order2; ++i) {
@@ -331,7 +332,8 @@ void checkBlocks(const Bytes& f, const Pairs& p) {
     const i64 tail = std::max<i64>(0, blocks - i64(half) - 65536);
     std::vector<i64> from(std::size_t(padded - tail) + 1, 0);  // values from b to the last real block
     for (i64 b = blocks - 1; b >= tail; --b) from[std::size_t(b - tail)] = from[std::size_t(b - tail) + 1] + values(b);
-    for (i64 b = blocks + 1; b <= padded; ++b) from[std::size_t(b - tail)] = from[std::size_t(b - tail) - 1] - values(b - 1);
+    for (i64 b = blocks + 1; b <= padded; ++b)
+        from[std::size_t(b - tail)] = from[std::size_t(b - tail) - 1] - values(b - 1);
     for (u64 e = 0; e < entries; ++e) {
         const u64 at = p.index + 6 * e;
         const i64 first = f.le32(at);

@@ -214,7 +214,10 @@ TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
     } cases[] = {
         {"header bytes 4-63 set to 0xff",
          [](Bytes& b) { std::fill(b.begin() + 4, b.begin() + std::min<std::size_t>(64, b.size()), char(0xff)); }},
-        {"random bytes behind the magic", [&](Bytes& b) { for (std::size_t i = 4; i < b.size(); ++i) b[i] = char(random()); }},
+        {"random bytes behind the magic",
+         [&](Bytes& b) {
+             for (std::size_t i = 4; i < b.size(); ++i) b[i] = char(random());
+         }},
         {"2000 flipped bytes", [&](Bytes& b) { flip(b, 4, 2000); }},
         {"200 flipped bytes in the second half", [&](Bytes& b) { flip(b, b.size() / 2, 200); }},
         {"5 flipped bytes in the second half", [&](Bytes& b) { flip(b, b.size() / 2, 5); }, 30, false},

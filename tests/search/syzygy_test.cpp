@@ -476,7 +476,8 @@ TEST(SyzygyBadInput, HeaderBytesChangedOneAtATimeNeverCrashAProbe) {
     ASSERT_FALSE(folder.path.empty());
     // The three-piece tables that captures lead to, and the one changed.
     for (const auto& entry : fs::directory_iterator(Tables))
-        if (entry.path().filename().string().size() == 9) fs::copy_file(entry.path(), folder.path / entry.path().filename());
+        if (entry.path().filename().string().size() == 9)
+            fs::copy_file(entry.path(), folder.path / entry.path().filename());
     std::vector<std::vector<TbPosition>> walks;
     for (const auto& t : tables) {
         walks.push_back(quietWalk(t.fen, 40, random));
