@@ -56,7 +56,8 @@ private:
 };
 
 // A new empty folder of the program's own under the temporary folder, or ""
-// (with `error`).
+// (with `error`). Its name holds the process's id; folders of that kind
+// whose process no longer runs (left by a killed process) are removed first.
 std::string makePrivateFolder(std::string& error);
 // Makes `link` name the file `target` (a link where the system allows one).
 bool linkFile(const std::string& target, const std::string& link, std::string& error);

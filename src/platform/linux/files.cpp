@@ -123,16 +123,11 @@ void removeStaleFolders(const std::string& parent) {
 
 std::string makePrivateFolder(std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
-    static bool swept = false;
     for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
-        if (!swept) removeStaleFolders(parent);
+        removeStaleFolders(parent);
         std::string pattern = inFolder(parent, FolderStem + std::to_string(::getpid()) + "-XXXXXX");
-        if (::mkdtemp(pattern.data())) {
-            swept = true;
-            return pattern;
-        }
+        if (::mkdtemp(pattern.data())) return pattern;
     }
-    swept = true;
     error = std::strerror(errno);
     return "";
 }

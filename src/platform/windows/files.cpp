@@ -170,9 +170,7 @@ std::string makePrivateFolder(std::string& error) {
     }
     std::string parent(temp, length);
     while (parent.size() > 3 && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
-    static bool swept = false;
-    if (!swept) removeStaleFolders(parent);
-    swept = true;
+    removeStaleFolders(parent);
     const std::string stem = inFolder(parent, "troskav-syzygy-" + std::to_string(GetCurrentProcessId()) + "-");
     static unsigned serial = 0;
     for (int tries = 0; tries < 100; ++tries) {
