@@ -80,7 +80,9 @@ struct InitResult {
 // length rule of the format, and its whole structure against its name and
 // length: tablefile.h), because the library crashes, prints to standard
 // output or reads outside the file on damaged or truncated files; the files
-// that pass are handed over through a private folder of links.
+// that pass are handed over through a private folder of links, or where no
+// link can be made (another drive on Windows) in their own folder, when the
+// library would find nothing else there.
 //
 // Probes that run meanwhile wait for it, but a search should not span it:
 // what is loaded, and so largest(), changes under it.
