@@ -9,7 +9,7 @@ Usage: tools/cross_check.py --exe EXE --host-build build [--windows] [--runner C
        tools/cross_check.py --exe build-arm64/troskav --host-build build \
            --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" bench readme threads syzygy
 
-CHECK is one or more of: prefix bench readme threads hash syzygy match (all
+CHECK is one or more of: prefix bench readme threads hash syzygy drives match (all
 of them, in that order, when none is given). "prefix" creates the Wine prefix
 (the folder `wineprefix` beside the executable unless WINEPREFIX is set),
 which the other checks of a Windows build expect. Each check prints what it
@@ -269,6 +269,72 @@ class Checks:
         if code != 0:
             self.fail(f"exit status {code}")
 
+    def drives(self):
+        # Windows only: tables split over two drives, the second one mapped
+        # to a folder on another file system (/dev/shm), where the private
+        # folder's hard links cannot reach, in folders with spaces in their
+        # names; a damaged table and a misnamed one beside good ones on that
+        # drive. Every good table loads; nothing of the engine's is left in
+        # the temporary folder after quit, and a folder a killed engine left
+        # there goes at the next start.
+        if not self.windows:
+            print("  Windows only")
+            return
+        import glob
+        import shutil
+        prefix = self.env["WINEPREFIX"]
+        devices = os.path.join(prefix, "dosdevices")
+        letter = next(l for l in "defghijklmnopqrstuvwxy" if not os.path.lexists(os.path.join(devices, l + ":")))
+        other = f"/dev/shm/troskav-drive-{os.getpid()}"
+        local = os.path.join(prefix, "drive_c", "troskav tables")
+        temps = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "Temp")) or [os.path.join(prefix, "drive_c", "windows", "temp")]
+        try:
+            for folder in (os.path.join(other, "dtz tables"), os.path.join(other, "with damage"), local):
+                os.makedirs(folder, exist_ok=True)
+            os.symlink(other, os.path.join(devices, letter + ":"))
+            for name in os.listdir(TABLES):
+                shutil.copy(os.path.join(TABLES, name),
+                            os.path.join(local if name.endswith(".rtbw") else os.path.join(other, "dtz tables"), name))
+            damaged = os.path.join(other, "with damage")
+            for name in ("KQvK.rtbw", "KQvK.rtbz"):
+                shutil.copy(os.path.join(TABLES, name), os.path.join(damaged, name))
+            with open(os.path.join(TABLES, "KRvKP.rtbw"), "rb") as good, open(os.path.join(damaged, "krvkp.RTBW"), "wb") as bad:
+                bad.write(good.read(80))
+            stale = os.path.join(temps[0], "troskav-syzygy-99999-0")
+            os.makedirs(stale, exist_ok=True)
+            drive = letter.upper() + ":\\"
+            cases = (
+                ("C:\\troskav tables;" + drive + "dtz tables", "info string found 10 tablebases, up to 4 pieces"),
+                (drive + "with damage;" + drive + "dtz tables;C:\\troskav tables",
+                 "info string found 10 tablebases, up to 4 pieces; left out " + drive + "with damage\\krvkp.RTBW: truncated (80 bytes)"),
+            )
+            for path, want in cases:
+                engine = Engine(self.engine, self.env, self.newline)
+                seen = []
+                engine.send("setoption name SyzygyPath value " + path)
+                engine.send("isready")
+                engine.wait_for("readyok", 60, seen)
+                engine.send("position fen 8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1")
+                engine.send("go depth 10")
+                best = engine.wait_for("bestmove", 60, seen)
+                code = engine.finish()
+                said = next((l for l in seen if l.startswith("info string")), "no info string")
+                print(f"  {path}: {said}; {best} (exit {code})")
+                if said != want:
+                    self.fail(f"expected {want!r}")
+                if not any(" tbhits " in l and " tbhits 0 " not in l for l in seen) or not best.startswith("bestmove b1b3"):
+                    self.fail("the search did not use the tables")
+                if code != 0:
+                    self.fail(f"exit status {code}")
+                left = [n for t in temps for n in os.listdir(t) if n.startswith("troskav-syzygy-")]
+                if left:
+                    self.fail("left in the temporary folder: " + " ".join(left))
+        finally:
+            if os.path.islink(os.path.join(devices, letter + ":")):
+                os.remove(os.path.join(devices, letter + ":"))
+            shutil.rmtree(other, ignore_errors=True)
+            shutil.rmtree(local, ignore_errors=True)
+
     def match(self):
         command = [self.match_tool, "--engine", shlex.join(self.engine), "--engine", self.linux,
                    "--option", "Hash=32", "--games", "10", "--concurrency", "2", "--tc", "4+0.1",
@@ -289,7 +355,7 @@ def main():
     parser.add_argument("--host-build", required=True, help="the Linux build folder (troskav, troskav_match)")
     parser.add_argument("--windows", action="store_true", help="the engine is a Windows build (Wine paths and prefix)")
     parser.add_argument("--runner", help='the emulator command (default "wine" for --windows, none otherwise)')
-    all_checks = ["prefix", "bench", "readme", "threads", "hash", "syzygy", "match"]
+    all_checks = ["prefix", "bench", "readme", "threads", "hash", "syzygy", "drives", "match"]
     parser.add_argument("checks", nargs="*", metavar="CHECK")
     args = parser.parse_args()
     for name in args.checks:

@@ -13,6 +13,8 @@ namespace platform {
 
 // The character between the folders of a list of folders (':' or ';').
 char folderListSeparator();
+// Whether file names that differ only in case name the same file.
+bool namesIgnoreCase();
 // Longest path the system accepts.
 std::size_t longestPath();
 
@@ -34,8 +36,28 @@ struct FileFacts {
 };
 FileFacts examineFile(const std::string& path);
 
+// A file's bytes, mapped read-only for as long as the object lives; null
+// bytes() (with error()) when the file cannot be mapped. Only the pages
+// that are read are loaded.
+class FileView {
+public:
+    explicit FileView(const std::string& path);
+    ~FileView();
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    const unsigned char* bytes() const { return data; }
+    std::uint64_t size() const { return length; }
+    const std::string& error() const { return why; }
+
+private:
+    const unsigned char* data = nullptr;
+    std::uint64_t length = 0;
+    std::string why;
+};
+
 // A new empty folder of the program's own under the temporary folder, or ""
-// (with `error`).
+// (with `error`). Its name holds the process's id; folders of that kind
+// whose process no longer runs (left by a killed process) are removed first.
 std::string makePrivateFolder(std::string& error);
 // Makes `link` name the file `target` (a link where the system allows one).
 bool linkFile(const std::string& target, const std::string& link, std::string& error);

@@ -12,14 +12,18 @@
 // - A table whose length breaks the format's rule (16 more than a multiple of
 //   64) is skipped with "info string Incomplete tablebase file ..." printed on
 //   standard output, which would break the protocol's one-write-per-line rule.
-// - A truncation that keeps that rule makes probes crash (a short header) or
-//   return wrong results (a short body).
-// So every file is checked here first and only the good ones are shown to
-// the library, as links in a private folder; standard error is quietened
-// while the library initialises.
+// - It trusts every other byte of a file: a damaged header, a truncation that
+//   keeps the length rule, a table of fewer pieces than its name says, or a
+//   damaged index or symbol tree make it fail an assertion, read outside the
+//   file's mapping or recurse without end.
+// So every file is checked here first, its whole structure included
+// (tablefile.h), and only the good ones are shown to the library, as links
+// in a private folder; standard error is quietened while the library
+// initialises.
 #include "search/syzygy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/termination.h"
+#include "search/tablefile.h"
 
 #if TROSKAV_SYZYGY
 #include <tbprobe.h>
@@ -51,27 +57,6 @@ bool libraryStarted = false;
 // after the last init: probeWdl then needs no lock.
 std::atomic<bool> allWarm{false};
 std::string linkFolder;  // the private folder the library reads, "" = none
-
-// Lengths of the standard 3- and 4-piece tables (win-draw-loss, distance to
-// zeroing). A file of one of these names must have exactly this length.
-struct KnownLength {
-    const char* material;
-    long wdl, dtz;
-};
-constexpr KnownLength knownLengths[] = {
-    {"KBBvK", 58000, 136272},  {"KBNvK", 7632, 461840},   {"KBPvK", 81424, 75792},
-    {"KBvK", 80, 80},          {"KBvKB", 1232, 80},       {"KBvKN", 2256, 80},
-    {"KBvKP", 107472, 5968},   {"KNNvK", 1360, 80},       {"KNPvK", 93200, 111056},
-    {"KNvK", 80, 80},          {"KNvKN", 1168, 80},       {"KNvKP", 148048, 10640},
-    {"KPPvK", 25104, 8656},    {"KPvK", 7824, 4176},      {"KPvKP", 245328, 54480},
-    {"KQBvK", 4944, 139088},   {"KQNvK", 3600, 156432},   {"KQPvK", 12496, 32208},
-    {"KQQvK", 7056, 25936},    {"KQRvK", 4560, 44112},    {"KQvK", 272, 5328},
-    {"KQvKB", 6672, 195216},   {"KQvKN", 10064, 162640},  {"KQvKP", 58064, 205776},
-    {"KQvKQ", 16528, 6736},    {"KQvKR", 20496, 309008},  {"KRBvK", 2832, 261776},
-    {"KRNvK", 2320, 295632},   {"KRPvK", 5136, 12944},    {"KRRvK", 1936, 53520},
-    {"KRvK", 208, 8272},       {"KRvKB", 32912, 9936},    {"KRvKN", 100048, 93200},
-    {"KRvKP", 179408, 193424}, {"KRvKR", 12944, 3408},
-};
 
 constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
 constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
@@ -111,28 +96,63 @@ int tablePieces(const std::string& name, bool& wdl) {
     return pieces;
 }
 
+// The name under which the library would open the folder entry `entry`:
+// the entry itself where names are told apart by case, else its canonical
+// form (KRPvKB.rtbw); "" when it names no table (distance-to-mate tables,
+// .rtbm, included: the library looks for those too).
+std::string tableName(const std::string& entry) {
+    std::string name = entry;
+    if (platform::namesIgnoreCase()) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name) c = c == 'V' ? 'v' : c;
+        for (std::size_t i = name.size() >= 5 ? name.size() - 4 : name.size(); i < name.size(); ++i)
+            name[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    bool wdl = false;
+    if (tablePieces(name, wdl) > 0) return name;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rtbm") == 0 &&
+        tablePieces(name.substr(0, name.size() - 5) + ".rtbw", wdl) > 0)
+        return name;
+    return "";
+}
+
 // Why a table file cannot be used, or "" when it can.
 std::string fileProblem(const std::string& file, const std::string& name, bool wdl) {
     const platform::FileFacts f = platform::examineFile(file);
     if (!f.opened) return "unreadable: " + f.error;
-    long expected = 0;
-    const std::string material = name.substr(0, name.size() - 5);
-    for (const KnownLength& k : knownLengths)
-        if (material == k.material) expected = wdl ? k.wdl : k.dtz;
     if (!f.regular) return "not a file";
-    if (expected != 0 && f.length != expected)
-        return (f.length < expected ? "truncated (" : "wrong length (") + std::to_string(f.length) + " bytes of " +
-               std::to_string(expected) + ")";
     if (f.length < 80 || f.length % 64 != 16) return "truncated (" + std::to_string(f.length) + " bytes)";
     if (!f.headRead) return "unreadable: " + f.error;
     if (std::memcmp(f.head, wdl ? WdlMagic : DtzMagic, 4) != 0) return "not a tablebase file";
-    return "";
+    // Everything the library's probes could read, proved to lie within the
+    // file (see tablefile.h).
+    const platform::FileView view(file);
+    if (!view.bytes()) return "unreadable: " + view.error();
+    const std::string problem = tableFileProblem(name.substr(0, name.size() - 5), wdl, view.bytes(), view.size());
+    if (problem.empty() || problem.rfind("truncated", 0) == 0) return problem;
+    return "damaged (" + problem + ")";
 }
 
-// Takes the private folder away when the engine exits.
+// Takes the private folder away when the engine exits (after "quit" or at
+// the end of input, with no search running): the library lets go of its
+// tables first, since some systems keep a mapped file's links.
 struct LinkFolderCleanup {
-    ~LinkFolderCleanup() { platform::removeFolder(linkFolder); }
+    ~LinkFolderCleanup() {
+        std::lock_guard<std::mutex> lock(libraryLock);
+        if (libraryStarted) platform::withoutStandardError([](void*) { tb_init(""); }, nullptr);
+        platform::removeFolder(linkFolder);
+        linkFolder.clear();
+    }
 } linkFolderCleanup;
+
+// The same on a termination request, which may come in the middle of a
+// search: the links go, the library keeps its mappings until the process
+// ends. (Where a system keeps the links of mapped files, the next start
+// removes the folder: platform::makePrivateFolder.)
+void removeLinkFolder() {
+    std::lock_guard<std::mutex> lock(libraryLock);
+    platform::removeFolder(linkFolder);
+}
 
 // Runs tb_init with standard error sent nowhere: the library's noise there
 // is of no use to a front end.
@@ -262,11 +282,15 @@ InitResult init(std::string_view path) {
     std::lock_guard<std::mutex> lock(libraryLock);
     std::vector<std::string> problems;
     struct Table {
-        std::string name, file;
+        std::string name, file, folder;
         int pieces;
         bool wdl;
+        bool used = false;
     };
     std::vector<Table> tables;
+    // Each folder read, with the names in it as the library would look them
+    // up (see tableName).
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> listed;
 
     std::vector<std::string> folders;
     if (path != "<empty>") {
@@ -299,16 +323,20 @@ InitResult init(std::string_view path) {
             continue;
         }
         std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
+        listed.push_back({base, {}});
+        for (const std::string& entry : names) {
+            const std::string name = tableName(entry);
+            if (name.empty()) continue;
+            listed.back().second.push_back({name, entry});
             bool wdl = false;
             const int pieces = tablePieces(name, wdl);
             if (pieces == 0) continue;
             bool seen = false;
             for (const Table& t : tables) seen = seen || t.name == name;
             if (seen) continue;  // the first folder that has a table wins
-            const std::string file = platform::inFolder(base, name);
+            const std::string file = platform::inFolder(base, entry);
             const std::string problem = fileProblem(file, name, wdl);
-            if (problem.empty()) tables.push_back({name, file, pieces, wdl});
+            if (problem.empty()) tables.push_back({name, file, base, pieces, wdl});
             else problems.push_back("left out " + shown(file) + ": " + problem);
         }
     }
@@ -319,25 +347,96 @@ InitResult init(std::string_view path) {
     linkFolder.clear();
     std::string folderError;
     linkFolder = platform::makePrivateFolder(folderError);
-    int count = 0, most = 0;
-    if (!linkFolder.empty()) {
-        for (const Table& t : tables) {
-            std::string linkError;
-            if (!platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkError)) {
-                problems.push_back("left out " + shown(t.file) + ": cannot link it: " + linkError);
-                continue;
-            }
-            if (t.wdl) ++count, most = std::max(most, t.pieces);
-        }
-    } else if (!tables.empty()) {
-        problems.push_back("no private folder for the tables: " + folderError);
+    if (!linkFolder.empty()) platform::cleanUpOnTermination(&removeLinkFolder);
+    std::vector<std::string> linked;  // names in the private folder
+    std::vector<std::string> linkErrors(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        Table& t = tables[i];
+        if (linkFolder.empty()) linkErrors[i] = "no private folder for the tables: " + folderError;
+        else if (platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkErrors[i])) t.used = true;
+        else linkErrors[i] = "cannot link it: " + linkErrors[i];
+        if (t.used) linked.push_back(t.name);
     }
+
+    // A table that cannot be linked (where links do not reach another drive)
+    // is read where it is: its folder joins the library's list, after the
+    // private folder, if every file the library would read there (a name
+    // it looks up that no folder before it in the list has) is a good table,
+    // or a distance-to-mate table of the right length (which it only
+    // measures: the engine never probes those).
+    std::vector<std::string> direct;
+    std::vector<std::string> visible = linked;  // names found in the list so far
+    std::vector<std::string> directNames;       // tables read from the folders given directly
+    for (const auto& [folder, entries] : listed) {
+        bool wanted = false;
+        for (const Table& t : tables) wanted = wanted || (!t.used && t.folder == folder);
+        if (!wanted) continue;
+        std::string shows;
+        std::vector<std::string> reads;
+        for (const auto& [name, entry] : entries) {
+            if (std::find(visible.begin(), visible.end(), name) != visible.end()) continue;
+            const std::string file = platform::inFolder(folder, entry);
+            bool good = false;
+            for (const Table& t : tables) good = good || t.file == file;
+            bool wdl = false;
+            if (name.compare(name.size() - 5, 5, ".rtbm") == 0) {
+                const platform::FileFacts f = platform::examineFile(file);
+                good = f.regular && f.length % 64 == 16;
+            } else if (!good) {
+                tablePieces(name, wdl);
+                good = fileProblem(file, name, wdl).empty();
+            }
+            if (!good) {
+                shows = entry;
+                break;
+            }
+            reads.push_back(name);
+        }
+        if (!shows.empty()) {
+            for (std::size_t i = 0; i < tables.size(); ++i)
+                if (!tables[i].used && tables[i].folder == folder)
+                    linkErrors[i] += ", and its folder holds " + shown(shows) + ", which the library would read";
+            continue;
+        }
+        direct.push_back(folder);
+        for (const std::string& name : reads) {
+            visible.push_back(name);
+            directNames.push_back(name);
+        }
+    }
+    // What the library reads: the linked tables and those of the folders
+    // given directly; a table of neither is left out.
+    int count = 0, most = 0;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        Table& t = tables[i];
+        if (!t.used && std::find(directNames.begin(), directNames.end(), t.name) == directNames.end()) {
+            problems.push_back("left out " + shown(t.file) + ": " + linkErrors[i]);
+            continue;
+        }
+        t.used = true;
+        if (t.wdl) ++count, most = std::max(most, t.pieces);
+    }
+    // A table read from a folder given directly may be another copy than the
+    // one chosen (the library reads the first it finds); it too is good.
+    for (const std::string& name : directNames) {
+        bool counted = false;
+        for (const Table& t : tables) counted = counted || t.name == name;
+        bool wdl = false;
+        const int pieces = tablePieces(name, wdl);
+        if (!counted && wdl) {
+            ++count, most = std::max(most, pieces);
+            tables.push_back({name, "", "", pieces, wdl, true});
+        }
+    }
+    std::string libraryPath = linkFolder;
+    for (const std::string& d : direct)
+        libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
 
     // The library is started only once there is something to load, and after
     // that re-initialised with the new folder (possibly empty), never with an
     // empty path.
     allWarm.store(false);
-    if (!linkFolder.empty() && (count > 0 || libraryStarted)) quietInit(linkFolder);
+    if (!libraryPath.empty() && (count > 0 || libraryStarted)) quietInit(libraryPath);
     platform::removeFolder(oldFolder);
     if (count > 0 && int(TB_LARGEST) != most) {
         problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
@@ -347,7 +446,7 @@ InitResult init(std::string_view path) {
     if (count > 0) {
         std::vector<std::string> materials;
         for (const Table& t : tables)
-            if (t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
+            if (t.used && t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
         allWarm.store(warmTables(materials));
     }
     loadedLargest.store(count > 0 ? most : 0, std::memory_order_relaxed);

@@ -77,12 +77,12 @@ struct InitResult {
 // folders, names longer than the system takes and unreadable or damaged table
 // files are left out and named in the message. Every table file is checked
 // before the library sees it (readable, the file type's magic number, the
-// length rule of the format, and for the 3- and 4-piece tables their exact
-// standard length), because the library crashes, prints to standard output or
-// silently answers wrongly on truncated files; the files that pass are handed
-// over through a private folder of links. Tables of five or more pieces whose
-// standard length the engine does not know are checked for the magic number
-// and the length rule only.
+// length rule of the format, and its whole structure against its name and
+// length: tablefile.h), because the library crashes, prints to standard
+// output or reads outside the file on damaged or truncated files; the files
+// that pass are handed over through a private folder of links, or where no
+// link can be made (another drive on Windows) in their own folder, when the
+// library would find nothing else there.
 //
 // Probes that run meanwhile wait for it, but a search should not span it:
 // what is loaded, and so largest(), changes under it.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,15 @@ TEST(PlatformFiles, FoldersFilesAndPrivateLinks) {
     EXPECT_TRUE(folder.opened);
     EXPECT_FALSE(folder.regular);
     EXPECT_FALSE(platform::examineFile(tables + "/none-such").opened);
+    {
+        const platform::FileView view(file);
+        ASSERT_TRUE(view.bytes()) << view.error();
+        EXPECT_EQ(view.size(), 272u);
+        EXPECT_EQ(std::memcmp(view.bytes(), facts.head, 4), 0);
+        const platform::FileView missing(tables + "/none-such");
+        EXPECT_FALSE(missing.bytes());
+        EXPECT_FALSE(missing.error().empty());
+    }
 
     // A private folder with a link that reads as the file, gone once removed.
     const std::string linkFolder = platform::makePrivateFolder(error);
@@ -139,8 +149,18 @@ TEST(PlatformFiles, FoldersFilesAndPrivateLinks) {
     const platform::FileFacts linked = platform::examineFile(link);
     EXPECT_EQ(linked.length, 272);
     EXPECT_EQ(std::memcmp(linked.head, facts.head, 4), 0);
+    // A folder of the same kind named after a process that cannot run goes
+    // when the next one is made; the first stays.
+    const std::size_t cut = linkFolder.find_last_of("/\\") + 1;
+    const std::string name = linkFolder.substr(cut), stem = "troskav-syzygy-";
+    ASSERT_EQ(name.rfind(stem, 0), 0u) << name;
+    const std::string stale =
+        linkFolder.substr(0, cut) + stem + "999999999" + name.substr(name.find('-', stem.size()));
+    ASSERT_TRUE(std::filesystem::create_directory(stale)) << stale;
     const std::string second = platform::makePrivateFolder(error);
     EXPECT_FALSE(second.empty() || second == linkFolder) << "a second folder of its own: " << second;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(platform::readFolder(linkFolder, absolute, names, error), platform::FolderResult::Read);
     platform::removeFolder(second);
     platform::removeFolder(linkFolder);
     EXPECT_EQ(platform::readFolder(linkFolder, absolute, names, error), platform::FolderResult::Missing);

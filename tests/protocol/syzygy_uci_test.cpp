@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -174,6 +181,176 @@ TEST_F(SyzygyEngine, BadPathsGiveOneLineAndTheEnginePlaysOn) {
     engine.send("quit");
     EXPECT_EQ(engine.wait(10000), 0);
     fs::remove_all(truncated);
+}
+
+// Copies of the test tables damaged in the ways a hostile or broken file
+// is: the header overwritten, random bytes behind the magic number, flipped
+// bytes (all over, and only in the second half where the compressed data
+// lies), a truncation that keeps the library's length rule, and tables of
+// four pieces under five-piece names. KQvK stays good each time. Every
+// damaged file the engine leaves out is named; then searches of endings
+// from every table's material (probing thousands of positions, through
+// whatever damaged tables were kept) each end with a legal move, and the
+// engine quits cleanly.
+TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
+    std::vector<fs::path> originals;
+    for (const auto& entry : fs::directory_iterator(Tables)) originals.push_back(entry.path());
+    std::sort(originals.begin(), originals.end());
+    using Bytes = std::vector<char>;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    std::mt19937 random(20261225);
+    const auto flip = [&random](Bytes& b, std::size_t from, int count) {
+        for (int i = 0; i < count; ++i)
+            b[from + random() % (b.size() - from)] ^= char(1 + random() % 255);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        int rounds = 1;       // each with other random bytes
+        bool named = true;    // some damaged file is certainly left out
+    } cases[] = {
+        {"header bytes 4-63 set to 0xff",
+         [](Bytes& b) { std::fill(b.begin() + 4, b.begin() + std::min<std::size_t>(64, b.size()), char(0xff)); }},
+        {"random bytes behind the magic",
+         [&](Bytes& b) {
+             for (std::size_t i = 4; i < b.size(); ++i) b[i] = char(random());
+         }},
+        {"2000 flipped bytes", [&](Bytes& b) { flip(b, 4, 2000); }},
+        {"200 flipped bytes in the second half", [&](Bytes& b) { flip(b, b.size() / 2, 200); }},
+        {"5 flipped bytes in the second half", [&](Bytes& b) { flip(b, b.size() / 2, 5); }, 30, false},
+        {"truncated to 16 more than a multiple of 64",
+         [](Bytes& b) { b.resize(std::max<std::size_t>(80, b.size() / 2 / 64 * 64 + 16)); }},
+    };
+    const char* const fens[] = {
+        "8/8/2k5/8/8/7r/8/3QK3 w - - 0 1",      // KQvKR
+        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",       // KQvK
+        "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",       // KRvK
+        "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",    // KRvKP
+        "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",      // KPvK
+        "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",     // KPvKP
+        "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",    // KBNvK
+        "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",    // KBvKN
+        "8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1",   // KRPvKR, to reach the four-piece tables
+    };
+    test::EngineProcess engine;
+    engine.send("uci");
+    linesUntil(engine, "uciok", 10000);
+    const fs::path folder = fs::temp_directory_path() / ("troskav-damaged-" + std::to_string(::getpid()));
+    const auto search = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        engine.send("setoption name SyzygyPath value " + folder.string());
+        engine.send("isready");
+        const std::vector<std::string> lines = linesUntil(engine, "readyok", 60000);
+        EXPECT_EQ(lines.size(), 2u);
+        for (const char* fen : fens) {
+            engine.send(std::string("position fen ") + fen);
+            engine.send("go depth 7");
+            const std::string best = bestMoveOf(linesUntil(engine, "bestmove", 60000));
+            setup.set(std::string("fen ") + fen);
+            EXPECT_TRUE(legalMoves().count(best)) << fen << ": " << best;
+        }
+        return lines.empty() ? std::string() : lines[0];
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < c.rounds; ++round) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            for (const fs::path& original : originals) {
+                Bytes bytes = read(original);
+                if (original.filename().string().rfind("KQvK.", 0) != 0) c.damage(bytes);
+                std::ofstream(folder / original.filename(), std::ios::binary)
+                    .write(bytes.data(), std::streamsize(bytes.size()));
+            }
+            const std::string report = search(c.name);
+            EXPECT_EQ(report.rfind("info string found ", 0), 0u) << c.name << ": " << report;
+            if (c.named) {
+                EXPECT_NE(report.find("; left out " + (folder / "K").string()), std::string::npos)
+                    << c.name << ": " << report;
+            }
+            if (round == 0) std::printf("[ damaged  ] %s: %s\n", c.name, report.c_str());
+        }
+    }
+    // Four-piece tables under five-piece names: the first 80 bytes of one,
+    // and a whole one.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const Bytes krkr = read(fs::path(Tables) / "KQvKR.rtbw");
+    std::ofstream(folder / "KRPvKR.rtbw", std::ios::binary).write(krkr.data(), 80);
+    std::ofstream(folder / "KQPvKR.rtbw", std::ios::binary).write(krkr.data(), std::streamsize(krkr.size()));
+    fs::copy_file(fs::path(Tables) / "KQvKR.rtbz", folder / "KQPvKR.rtbz");
+    const std::string report = search("misnamed");
+    EXPECT_EQ(report.rfind("info string no tablebases found in ", 0), 0u) << report;
+    for (const char* name : {"KRPvKR.rtbw: ", "KQPvKR.rtbw: ", "KQPvKR.rtbz: "})
+        EXPECT_NE(report.find((folder / name).string()), std::string::npos) << name << report;
+    std::printf("[ damaged  ] misnamed: %s\n", report.c_str());
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(30000), 0);
+    fs::remove_all(folder);
+}
+
+// The private folder of links (TMPDIR/troskav-syzygy-PID-XXXXXX) goes
+// however the engine ends: "quit", the end of its input, or SIGTERM, SIGINT
+// or SIGHUP in the middle of a search. One that a killed engine left (its
+// process gone) is removed when the next engine makes its own; one of a
+// process that still runs, and other names, are left alone.
+TEST_F(SyzygyEngine, NoPrivateFolderOutlivesTheEngine) {
+    const fs::path temp = fs::temp_directory_path() / ("troskav-tmp-" + std::to_string(::getpid()));
+    fs::create_directories(temp);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto foldersOf = [&](int pid) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(temp))
+            n += e.path().filename().string().rfind("troskav-syzygy-" + std::to_string(pid) + "-", 0) == 0;
+        return n;
+    };
+    // A process that has ended, for a stale folder's name.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path stale = temp / ("troskav-syzygy-" + std::to_string(gone) + "-AbC123");
+    const fs::path live = temp / ("troskav-syzygy-" + std::to_string(::getpid()) + "-AbC123");
+    const fs::path other = temp / ("troskav-syzygy-" + std::to_string(gone) + "-x");
+    for (const fs::path& f : {stale, live, other}) fs::create_directories(f);
+    fs::create_symlink(fs::path(Tables) / "KQvK.rtbw", stale / "KQvK.rtbw");
+    const struct {
+        const char* how;
+        int signal;  // 0: "quit" (or the end of input, with close)
+        bool close;
+    } endings[] = {{"quit", 0, false}, {"end of input", 0, true}, {"SIGTERM", SIGTERM, false},
+                   {"SIGINT", SIGINT, false}, {"SIGHUP", SIGHUP, false}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.how);
+        test::EngineProcess engine;
+        engine.send("setoption name SyzygyPath value " + Tables);
+        ASSERT_TRUE(engine.ready());
+        const int pid = engine.pid();
+        EXPECT_EQ(foldersOf(pid), 1);
+        EXPECT_FALSE(fs::exists(stale));
+        engine.send("position fen 8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1");
+        engine.send("go infinite");
+        EXPECT_EQ(engine.waitFor("info depth 2", 30000).rfind("info depth 2", 0), 0u);
+        if (e.signal) {
+            ::kill(pid, e.signal);
+            EXPECT_EQ(engine.wait(30000), -1);
+        } else if (e.close) {
+            engine.closeInput();
+            EXPECT_EQ(engine.wait(30000), 0);
+        } else {
+            engine.send("quit");
+            EXPECT_EQ(engine.wait(30000), 0);
+        }
+        EXPECT_EQ(foldersOf(pid), 0);
+    }
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove_all(temp);
+    if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -426,6 +428,86 @@ TEST(SyzygyBadInput, TruncatedAndDamagedCopiesAreLeftOut) {
         }
         expectRecovery(r);
     }
+    init("");
+}
+
+// Positions of one material reached by random quiet moves (no capture, no
+// promotion) from `fen`, walked with the root probe's list of legal moves on
+// the good tables.
+std::vector<TbPosition> quietWalk(const std::string& fen, int count, std::mt19937& random) {
+    std::vector<TbPosition> out;
+    TbPosition p = fromFen(fen);
+    RootProbe probe;
+    while (int(out.size()) < count && probeRoot(p, probe) && probe.count > 0) {
+        std::vector<const RootMove*> quiet;
+        for (int i = 0; i < probe.count; ++i) {
+            const RootMove& m = probe.moves[i];
+            if (m.promotion == Promotion::None && !m.enPassant && !((p.white | p.black) & (u64{1} << m.to)))
+                quiet.push_back(&probe.moves[i]);
+        }
+        if (quiet.empty()) break;
+        const RootMove& m = *quiet[random() % quiet.size()];
+        const u64 from = u64{1} << m.from, to = u64{1} << m.to;
+        for (u64* set : {&p.white, &p.black, &p.kings, &p.queens, &p.rooks, &p.bishops, &p.knights, &p.pawns})
+            if (*set & from) *set ^= from | to;
+        p.whiteToMove = !p.whiteToMove;
+        p.ep = 0;
+        out.push_back(p);
+    }
+    return out;
+}
+
+// Single bytes of the headers of piece and pawn tables (both kinds),
+// changed one at a time at random: a file that passes the check is probed
+// at positions spread over the table, and no probe crashes.
+TEST(SyzygyBadInput, HeaderBytesChangedOneAtATimeNeverCrashAProbe) {
+    ASSERT_EQ(init(Tables).tables, 10);
+    std::mt19937 random(7);
+    const struct {
+        const char* file;
+        const char* fen;
+    } tables[] = {
+        {"KQvKR.rtbw", "8/8/2k5/8/8/7r/8/3QK3 w - - 0 1"},
+        {"KBNvK.rtbz", "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1"},
+        {"KPvKP.rtbw", "8/8/2k5/3p4/8/8/4P3/4K3 w - - 0 1"},
+        {"KRvKP.rtbz", "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1"},
+    };
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The three-piece tables that captures lead to, and the one changed.
+    for (const auto& entry : fs::directory_iterator(Tables))
+        if (entry.path().filename().string().size() == 9)
+            fs::copy_file(entry.path(), folder.path / entry.path().filename());
+    std::vector<std::vector<TbPosition>> walks;
+    for (const auto& t : tables) {
+        walks.push_back(quietWalk(t.fen, 40, random));
+        ASSERT_GE(walks.back().size(), 20u) << t.fen;
+    }
+    int loaded = 0;
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.file);
+        const std::vector<TbPosition>& positions = walks[&t - tables];
+        const std::string other = std::string(t.file, 6) + (std::string(t.file).back() == 'w' ? "rtbz" : "rtbw");
+        fs::copy_file(fs::path(Tables) / other, folder.path / other);
+        std::ifstream in(fs::path(Tables) / t.file, std::ios::binary);
+        const std::vector<char> good((std::istreambuf_iterator<char>(in)), {});
+        for (int change = 0; change < 64; ++change) {
+            std::vector<char> bytes = good;
+            bytes[4 + random() % (std::min<std::size_t>(good.size(), 192) - 4)] ^= char(1 + random() % 255);
+            std::ofstream(folder.path / t.file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            const InitResult r = init(folder.path.string());
+            loaded += r.message.find(t.file) == std::string::npos;
+            RootProbe probe;
+            for (const TbPosition& p : positions) {
+                probeWdl(p);
+                probeRoot(p, probe);
+            }
+        }
+        fs::remove(folder.path / t.file);
+        fs::remove(folder.path / other);
+    }
+    std::printf("[ changed  ] %d of the changed files passed the check and were probed\n", loaded);
+    EXPECT_GT(loaded, 0);
     init("");
 }
 

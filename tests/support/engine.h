@@ -97,6 +97,8 @@ public:
     // mark, which leaves out the test program it was forked from).
     long peakKilobytes() const;
     void closeInput();
+    // The process's id, while it runs (-1 after wait()).
+    int pid() const { return pid_; }
     // Exit status after the process ended (waits up to timeoutMs; -1 when
     // killed by a signal or still running, then it is killed).
     int wait(int timeoutMs);

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 namespace platform {
 
 char folderListSeparator() { return ':'; }
+
+bool namesIgnoreCase() { return false; }
 
 std::size_t longestPath() { return PATH_MAX; }
 
@@ -63,10 +67,65 @@ FileFacts examineFile(const std::string& path) {
     return facts;
 }
 
+FileView::FileView(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (st.st_size <= 0) {
+        why = "empty";
+    } else {
+        void* mapped = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            why = std::strerror(errno);
+        } else {
+            data = static_cast<const unsigned char*>(mapped);
+            length = std::uint64_t(st.st_size);
+        }
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+FileView::~FileView() {
+    if (data) ::munmap(const_cast<unsigned char*>(data), std::size_t(length));
+}
+
+namespace {
+
+constexpr char FolderStem[] = "troskav-syzygy-";
+
+// Removes the private folders in `parent` that a process of this user left
+// when it was killed: named after a process (troskav-syzygy-PID-XXXXXX) that
+// no longer runs, and a folder (not a link) of this user's.
+void removeStaleFolders(const std::string& parent) {
+    DIR* dir = ::opendir(parent.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    const std::size_t stem = sizeof FolderStem - 1;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, stem, FolderStem) != 0) continue;
+        std::size_t end = stem;
+        long pid = 0;
+        while (end < name.size() && end < stem + 9 && name[end] >= '0' && name[end] <= '9')
+            pid = pid * 10 + (name[end++] - '0');
+        if (end == stem || end >= name.size() || name[end] != '-' || name.size() != end + 7) continue;
+        if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno == EPERM) continue;
+        struct stat st {};
+        const std::string path = inFolder(parent, name);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) stale.push_back(path);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) removeFolder(path);
+}
+
+}  // namespace
+
 std::string makePrivateFolder(std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
     for (const std::string& parent : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
-        std::string pattern = parent + "/troskav-syzygy-XXXXXX";
+        removeStaleFolders(parent);
+        std::string pattern = inFolder(parent, FolderStem + std::to_string(::getpid()) + "-XXXXXX");
         if (::mkdtemp(pattern.data())) return pattern;
     }
     error = std::strerror(errno);

@@ -40,6 +40,8 @@ bool eachEntry(const std::string& folder, Each each) {
 
 char folderListSeparator() { return ';'; }
 
+bool namesIgnoreCase() { return true; }
+
 std::size_t longestPath() { return MAX_PATH; }
 
 FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
@@ -94,6 +96,71 @@ FileFacts examineFile(const std::string& path) {
     return facts;
 }
 
+FileView::FileView(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = lastError();
+        return;
+    }
+    LARGE_INTEGER size{};
+    HANDLE mapping = nullptr;
+    if (!GetFileSizeEx(file, &size)) why = lastError();
+    else if (size.QuadPart <= 0) why = "empty";
+    else if (!(mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr))) why = lastError();
+    else if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        data = static_cast<const unsigned char*>(view);
+        length = std::uint64_t(size.QuadPart);
+    } else {
+        why = lastError();
+    }
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+}
+
+FileView::~FileView() {
+    if (data) UnmapViewOfFile(data);
+}
+
+namespace {
+
+// Whether process `pid` still runs (or cannot be told not to).
+bool processRuns(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool runs = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+// Removes the private folders in `parent` that a killed process left:
+// named after a process (troskav-syzygy-PID-N) that no longer runs.
+void removeStaleFolders(const std::string& parent) {
+    static constexpr char Stem[] = "troskav-syzygy-";
+    const std::size_t stem = sizeof Stem - 1;
+    std::vector<std::string> stale;
+    eachEntry(parent, [&](const std::string& name) {
+        if (name.compare(0, stem, Stem) != 0) return;
+        std::size_t end = stem;
+        DWORD pid = 0;
+        while (end < name.size() && end < stem + 9 && name[end] >= '0' && name[end] <= '9')
+            pid = pid * 10 + DWORD(name[end++] - '0');
+        if (end == stem || end + 1 >= name.size() || name[end] != '-') return;
+        for (std::size_t i = end + 1; i < name.size(); ++i)
+            if (name[i] < '0' || name[i] > '9') return;
+        if (pid == 0 || pid == GetCurrentProcessId() || processRuns(pid)) return;
+        const std::string path = inFolder(parent, name);
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            stale.push_back(path);
+    });
+    for (const std::string& path : stale) removeFolder(path);
+}
+
+}  // namespace
+
 std::string makePrivateFolder(std::string& error) {
     char temp[MAX_PATH];
     const DWORD length = GetTempPathA(MAX_PATH, temp);
@@ -103,6 +170,7 @@ std::string makePrivateFolder(std::string& error) {
     }
     std::string parent(temp, length);
     while (parent.size() > 3 && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    removeStaleFolders(parent);
     const std::string stem = inFolder(parent, "troskav-syzygy-" + std::to_string(GetCurrentProcessId()) + "-");
     static unsigned serial = 0;
     for (int tries = 0; tries < 100; ++tries) {
