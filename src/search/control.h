@@ -72,6 +72,10 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);
 // one thread's.
 constexpr int ThreadedLimitPercent = 115;
 
+// What a reported score is: the score itself, or only a bound on it (the
+// search failed high or low at a window's end).
+enum class Bound : u8 { Exact, Lower, Upper };
+
 // One line of the principal variation as the search reports it.
 struct PvReport {
     i64 elapsed;  // microseconds since the search started
@@ -86,6 +90,7 @@ struct PvReport {
     // Win, draw and loss in per mille (UCI_ShowWDL), when hasWdl.
     bool hasWdl = false;
     int win = 0, draw = 0, loss = 0;
+    Bound bound = Bound::Exact;
 };
 
 // How a search tells the world what it does; the protocol prints it. Every

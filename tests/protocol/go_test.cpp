@@ -62,7 +62,7 @@ const std::regex infoLine(
     "info depth \\d+|"
     "info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+|"
     "info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ cpuload \\d+|"
-    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
+    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+( lowerbound| upperbound)? depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
     "info string .*");
 
 // Runs one go line and checks what comes back.
