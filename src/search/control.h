@@ -61,7 +61,9 @@ struct Limits {
 // Turns the request into limits for the side to move: the hard limit keeps
 // the clock safe whatever it says, the normal, soft and easy limits share the
 // time over the moves to come. The move overhead is taken off each clock
-// limit (none goes below 0); a fixed move time keeps its meaning. With
+// limit (none goes below 0); a fixed move time keeps its meaning, and
+// beside a clock the search ends by it or the clock's hard limit, whichever
+// comes first. With
 // several search threads the limits checked between iterations lie later
 // (ThreadedLimitPercent), never past the hard limit.
 Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);

@@ -8,7 +8,9 @@
 
 #include "board/board.h"
 #include "movegen/perft.h"
+#include "protocol/go.h"
 #include "protocol/report.h"
+#include "search/control.h"
 #include "support/engine.h"
 
 namespace {
@@ -131,6 +133,54 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
 
 // With UCI_Chess960 the searches start from Chess960 positions and answer
 // with legal moves, castling written as the king taking its own rook.
+// movetime holds whatever else the go line says: the search ends by it or by
+// the clock's own hard limit, whichever comes first, and the clock's shares
+// for the moves to come do not end it sooner. White to move; hard limits in
+// milliseconds (-1: none).
+TEST(Go, MovetimeHoldsBesideAClock) {
+    setup.set("startpos");
+    const struct {
+        const char* go;
+        i64 overhead;
+        i64 hard;
+        bool clockShares;  // the normal, soft and easy limits apply
+    } cases[] = {
+        {"go movetime 400", 0, 400, false},
+        {"go wtime 1000000 movetime 400", 0, 400, false},
+        {"go wtime 100000 movetime 400", 0, 400, false},
+        {"go movetime 400 wtime 100000 btime 100000 winc 1000 binc 1000", 0, 400, false},
+        {"go wtime 100000 winc 1000 movestogo 5 movetime 400", 100, 400, false},
+        {"go wtime 600 movetime 5000", 0, 290, false},  // the clock's hard limit comes first
+        {"go wtime 600 movetime 5000", 100, 190, false},
+        {"go btime 600 movetime 400", 0, 400, false},  // Black's clock is not White's
+        {"go wtime 100000 movetime", 0, 49990, true},  // movetime without its value is absent
+        {"go wtime 100000", 0, 49990, true},
+        {"go depth 5", 0, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.go << " overhead " << c.overhead);
+        search::GoRequest go;
+        ASSERT_EQ(protocol::parseGo(pos, c.go, go), 0);
+        go.moveOverhead = c.overhead;
+        for (int threads : {1, 4}) {
+            const search::Limits l = search::limitsFor(go, White, threads);
+            EXPECT_EQ(l.hard, c.hard < 0 ? search::NoLimit : c.hard * 1000);
+            EXPECT_EQ(l.normal != search::NoLimit, c.clockShares);
+        }
+    }
+    // The lines that hung or ran for seconds end on time.
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    for (const char* go : {"go wtime 1000000 movetime 400", "go wtime 100000 movetime 400"}) {
+        SCOPED_TRACE(go);
+        const auto start = Clock::now();
+        runGo(engine, "startpos", go);
+        const long long took = millisSince(start);
+        EXPECT_GE(took, 390);
+        EXPECT_LT(took, 2500);  // 400 ms and a busy machine's delays
+    }
+}
+
 TEST(Go, Chess960BestMovesAreLegal) {
     test::EngineProcess engine;
     engine.send("setoption name UCI_Chess960 value true");
