@@ -54,7 +54,7 @@ void searchFinished(search::SearchManager& manager, void* reporter) {
 
 i64 processorMillis() { return platform::processorMillis(); }
 
-int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
+int parseGo(Position& pos, const char* line, search::GoRequest& go) {
     go = search::GoRequest{};
     int perftDepth = 0;
     char token[1024];
@@ -101,7 +101,10 @@ int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
         } else if (!std::strcmp(token, "ponder")) {
             go.ponder = true;
         } else if (!std::strcmp(token, "searchmoves")) {
-            // Moves follow until a word that is no move text.
+            // Moves follow until a word that is no move text. Only the legal
+            // ones are kept: when none is left, the root is not restricted.
+            Move legal[movegen::MaxMoves];
+            const int legalCount = movegen::legalMoves(pos, legal);
             for (const char* save = p; next(); save = p) {
                 if (!isMoveText(token)) {
                     p = save;
@@ -111,9 +114,16 @@ int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
                 if (std::strlen(token) == 5) {
                     const char* kinds = "nbrq";
                     const char* k = std::strchr(kinds, token[4]);
-                    if (k) m |= Move(PromoKnight + (k - kinds)) << 12;
+                    // A fifth letter names a promotion, or the word is no move.
+                    m = k && *k ? m | Move(PromoKnight + (k - kinds)) << 12 : 0;
                 }
-                if (m && go.searchMoveCount < movegen::MaxMoves) go.searchMoves[go.searchMoveCount++] = m;
+                bool kept = false;
+                for (int i = 0; i < go.searchMoveCount; ++i) kept = kept || go.searchMoves[i] == storedMove(m);
+                for (int i = 0; i < legalCount && m && !kept; ++i)
+                    if (storedMove(legal[i]) == storedMove(m) && go.searchMoveCount < movegen::MaxMoves) {
+                        go.searchMoves[go.searchMoveCount++] = storedMove(m);
+                        kept = true;
+                    }
             }
         } else if (!std::strcmp(token, "perft")) {
             if (value(n)) perftDepth = n < 1 ? 1 : n > 64 ? 64 : int(n);

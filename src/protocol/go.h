@@ -11,9 +11,10 @@
 namespace protocol {
 
 // Reads a go line for a search of `pos` (the position its searchmoves are
-// read in). Returns the perft depth it asks for, or 0 for a search (then
-// `request` holds what the search is asked to do).
-int parseGo(const Position& pos, const char* line, search::GoRequest& request);
+// read in: only its legal moves are kept, and the attack facts of its
+// current record are computed for that). Returns the perft depth it asks
+// for, or 0 for a search (then `request` holds what the search is asked to do).
+int parseGo(Position& pos, const char* line, search::GoRequest& request);
 // Runs what the go line asks for on the game position: a perft at once, or
 // a search that is started and reports by itself when it ends.
 void goCommand(const char* line);

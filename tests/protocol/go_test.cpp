@@ -106,6 +106,10 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
         {"startpos moves d2d4", "go wtime 3000 btime 3000 winc 0 binc 0 movestogo 20"},
         {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go nodes 20000"},
         {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves b2b1q b2b1r"},
+        // Illegal searchmoves are left out; with none left the root is not restricted.
+        {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves b2b1 e2e4 b2b1r f3f2"},
+        {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves a1a2 b2b1 f3e3e"},
+        {"startpos", "go depth 6 searchmoves e2e5 e1g1 e7e5"},
         {"startpos", "go wtime 0 btime 0"},
         {"startpos", "go wtime -50 btime 100"},
         {"startpos", "go wtime 5 btime 99999999999999999"},
@@ -123,8 +127,17 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
         }
         const std::string move = runGo(engine, c.position, c.go);
         EXPECT_TRUE(isLegal(c.position, move)) << move;
-        if (std::string(c.go).find("searchmoves") != std::string::npos) {
+        const std::string go = c.go;
+        if (go.find("searchmoves b2b1q") != std::string::npos) {
             EXPECT_TRUE(move == "b2b1q" || move == "b2b1r");
+        }
+        // The only legal one of the list.
+        if (go.find("searchmoves b2b1 e2e4") != std::string::npos) {
+            EXPECT_EQ(move, "b2b1r");
+        }
+        // None legal: the mate in one of the whole position.
+        if (go.find("searchmoves a1a2") != std::string::npos) {
+            EXPECT_EQ(move, "b2b1q");
         }
     }
     engine.send("quit");
