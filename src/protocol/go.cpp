@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "board/board.h"
 #include "movegen/movegen.h"
@@ -29,17 +31,46 @@ search::GoRequest request;
 // Set when the running search is to end without a report.
 std::atomic<bool> silent{false};
 
+// The task thread, made when the first task starts; none when it cannot be had.
+std::unique_ptr<search::SearchThread> taskThread;
+bool noTaskThread = false;
+// A task needs little stack: a perft's recursion is at most 64 nodes deep.
+constexpr std::size_t TaskStackBytes = std::size_t(1) << 20;
+std::atomic<bool> taskActive{false};
+std::atomic<bool> taskStopFlag{false};
+struct TaskCall {
+    void (*task)(int);
+    int argument;
+} taskCall;
+
+void taskJob(void* call) {
+    const TaskCall& c = *static_cast<const TaskCall*>(call);
+    c.task(c.argument);
+    taskActive.store(false);
+}
+
+// Ends the running task and waits for it.
+void endTask() {
+    taskStopFlag.store(true);
+    // A bench's search ends now; the bench looks at the flag after every start.
+    engine().pool.stop();
+    taskThread->wait();
+}
+
 void runPerft(int depth) {
     Move moves[movegen::MaxMoves];
     u64 counts[movegen::MaxMoves];
     Position pos = engine().game;
-    int n = movegen::perftDivide(pos, depth, moves, counts);
+    int n = movegen::perftDivide(pos, depth, moves, counts, &taskStopFlag);
+    // A stopped count is no count: nothing of it is printed.
+    if (taskStopFlag.load()) return;
     u64 total = 0;
     char text[6];
     for (int i = 0; i < n; ++i) {
         io::say("%s: %llu\n", moveText(moves[i], text), static_cast<unsigned long long>(counts[i]));
         total += counts[i];
     }
+    taskEnding();
     io::say("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 
@@ -139,7 +170,7 @@ void goCommand(const char* line) {
     const int perftDepth = parseGo(e.game, line, request);
     if (!e.positionValid) return;
     if (perftDepth > 0) {
-        runPerft(perftDepth);
+        startTask(&runPerft, perftDepth);
         return;
     }
     e.newGamePending = false;
@@ -153,9 +184,38 @@ void goCommand(const char* line) {
     e.pool.start(e.game, request, reporter, &searchFinished, &reporter);
 }
 
-bool searching() { return engine().pool.searching(); }
+bool searching() { return taskActive.load() || engine().pool.searching(); }
+
+void startTask(void (*task)(int), int argument) {
+    taskStopFlag.store(false);
+    if (!taskThread && !noTaskThread) {
+        try {
+            taskThread = std::make_unique<search::SearchThread>(TaskStackBytes);
+        } catch (const std::bad_alloc&) {
+            noTaskThread = true;
+        }
+    }
+    if (!taskThread) {
+        task(argument);
+        return;
+    }
+    taskThread->wait();
+    taskCall = {task, argument};
+    taskActive.store(true);
+    taskThread->run(&taskJob, &taskCall);
+}
+
+bool taskRunning() { return taskActive.load(); }
+
+void taskEnding() { taskActive.store(false); }
+
+const std::atomic<bool>& taskStop() { return taskStopFlag; }
 
 void stopCommand() {
+    if (taskActive.load()) {
+        endTask();
+        return;
+    }
     if (!searching()) return;
     // The search reports within a few milliseconds; the commands after
     // "stop" are read once it has, as a front end expects.
@@ -164,12 +224,19 @@ void stopCommand() {
 }
 
 void ponderHit() {
-    if (searching()) engine().pool.control().ponderHit(search::nowMicros());
+    if (!taskActive.load() && searching()) engine().pool.control().ponderHit(search::nowMicros());
 }
 
-void waitForSearch() { engine().pool.wait(); }
+void waitForSearch() {
+    if (taskThread) taskThread->wait();
+    engine().pool.wait();
+}
 
 void abandonSearch() {
+    if (taskActive.load()) {
+        endTask();
+        return;
+    }
     if (!searching()) return;
     silent.store(true);
     engine().pool.stop();

@@ -95,8 +95,9 @@ void dispatch(const char* line) {
     if (!std::strcmp(line, "stop")) stopCommand();
     if (!std::strcmp(line, "isready")) {
         // The tables are made resident before a search may use them; the
-        // front end starts its clock only after this answer.
-        engine().pool.waitForTables();
+        // front end starts its clock only after this answer. A running task
+        // (a bench) has the tables to itself: it is answered at once.
+        if (!taskRunning()) engine().pool.waitForTables();
         io::say("readyok\n");
     }
     if (!std::strcmp(line, "ucinewgame")) {
@@ -121,7 +122,7 @@ void dispatch(const char* line) {
         const int score = pos.curPly->eval;
         io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
     }
-    if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) runBench(line[5] ? std::atoi(line + 6) : 0);
+    if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
     if (!std::strcmp(line, "evalbench")) runEvalBench();
 }
 
@@ -136,7 +137,9 @@ int mainLoop() {
                 // Nobody is left to send "stop": a search without limits ends
                 // now, one with limits runs to them and reports.
                 Engine& e = engine();
-                if (searching()) {
+                if (taskRunning()) {
+                    waitForSearch();
+                } else if (searching()) {
                     search::SearchControl& c = e.pool.control();
                     if (c.pondering.load() || c.limits.unlimited()) stopCommand();
                     waitForSearch();

@@ -159,7 +159,9 @@ TEST(Dispatch, OverlongLinesAreDropped) {
     test::RunResult r = test::runEngine(input);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.output, "info string ignored a line longer than 65535 characters\n"));
-    EXPECT_TRUE(contains(r.output, "Nodes searched: 20\nreadyok\n")) << r.output;
+    // The perft runs as a search does, and "isready" is answered meanwhile.
+    EXPECT_TRUE(contains(r.output, "\nNodes searched: 20\n")) << r.output;
+    EXPECT_TRUE(contains(r.output, "\nreadyok\n")) << r.output;
 }
 
 // What a reply that echoes input shows of it: printable ASCII and valid

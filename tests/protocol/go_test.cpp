@@ -335,6 +335,52 @@ TEST(Go, PonderWaitsForPonderhitOrStop) {
     EXPECT_LT(millisSince(hit), 400);
 }
 
+// "go perft" and "bench" in a session run where "stop", "isready" and
+// "quit" are served: "isready" is answered while they run, "stop" ends them
+// without their total, and whole lines come out as they run.
+TEST(Go, PerftAndBenchInASessionAreServedAndStopped) {
+    static const std::regex wholeLine(
+        "readyok|[a-h][1-8][a-h][1-8][nbrq]?: \\d+||Nodes searched: \\d+|\\d+ nodes \\d+ nps|"
+        "position +\\d+: bestmove ([a-h][1-8][a-h][1-8][nbrq]?|NULL) +nodes +\\d+  [-/0-9a-zA-Z ]+");
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    std::vector<std::string> seen;
+    for (const char* task : {"go perft 12", "bench 40"}) {
+        SCOPED_TRACE(task);
+        engine.send(task);
+        EXPECT_TRUE(engine.ready(10000));
+        engine.send("stop");
+        EXPECT_TRUE(engine.ready(10000));
+    }
+    // Finished tasks still give their total, and a search follows them.
+    engine.send("go perft 3");
+    EXPECT_EQ(engine.waitFor("Nodes searched", 20000, &seen), "Nodes searched: 8902");
+    engine.send("bench 2");
+    engine.waitFor("position 36", 60000, &seen);
+    const std::string total = engine.readLine(20000);
+    seen.push_back(total);
+    EXPECT_TRUE(std::regex_match(total, std::regex("\\d+ nodes \\d+ nps"))) << total;
+    // A setoption during a bench ends it first.
+    engine.send("bench 40");
+    engine.send("setoption name Hash value 8");
+    EXPECT_TRUE(engine.ready(10000));
+    runGo(engine, "startpos", "go depth 5");
+    for (const std::string& line : seen) {
+        if (line.rfind("TROSKAV", 0) != 0) {
+            EXPECT_TRUE(std::regex_match(line, wholeLine)) << line;
+        }
+    }
+    // Stopped tasks left no total behind.
+    int totals = 0;
+    for (const std::string& line : seen) totals += line.rfind("Nodes searched", 0) == 0 || line.find(" nps") != std::string::npos;
+    EXPECT_EQ(totals, 2);
+    // "quit" ends a long perft at once.
+    engine.send("go perft 12");
+    EXPECT_TRUE(engine.ready(10000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
 TEST(Go, QuitDuringASearchEndsWithStatusZero) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
