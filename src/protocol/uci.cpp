@@ -109,6 +109,14 @@ void dispatch(const char* line) {
         setOption(engine(), line);
     }
     if (!std::strcmp(line, "ponderhit")) ponderHit();
+    // A command that follows a task (a script's perft or bench) waits for
+    // it, as it did when the task ran on this thread; during a search it is
+    // ignored.
+    const bool bench = !std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6);
+    if (taskRunning() && (bench || !std::strncmp(line, "go", 2) || !std::strncmp(line, "position", 8) ||
+                          !std::strcmp(line, "uci") || !std::strcmp(line, "d") || !std::strcmp(line, "eval") ||
+                          !std::strcmp(line, "evalbench")))
+        waitForSearch();
     if (searching()) return;
     // A search that has just ended may still be writing its report.
     waitForSearch();
@@ -122,7 +130,7 @@ void dispatch(const char* line) {
         const int score = pos.curPly->eval;
         io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
     }
-    if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
+    if (bench) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
     if (!std::strcmp(line, "evalbench")) runEvalBench();
 }
 

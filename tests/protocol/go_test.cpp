@@ -352,9 +352,11 @@ TEST(Go, PerftAndBenchInASessionAreServedAndStopped) {
         engine.send("stop");
         EXPECT_TRUE(engine.ready(10000));
     }
-    // Finished tasks still give their total, and a search follows them.
-    engine.send("go perft 3");
+    // Finished tasks still give their total, and the commands of a script
+    // that follow a task wait for it.
+    engine.send("go perft 3\nposition startpos moves e2e4\ngo perft 2\nposition startpos");
     EXPECT_EQ(engine.waitFor("Nodes searched", 20000, &seen), "Nodes searched: 8902");
+    EXPECT_EQ(engine.waitFor("Nodes searched", 20000, &seen), "Nodes searched: 600");
     engine.send("bench 2");
     engine.waitFor("position 36", 60000, &seen);
     const std::string total = engine.readLine(20000);
@@ -373,7 +375,7 @@ TEST(Go, PerftAndBenchInASessionAreServedAndStopped) {
     // Stopped tasks left no total behind.
     int totals = 0;
     for (const std::string& line : seen) totals += line.rfind("Nodes searched", 0) == 0 || line.find(" nps") != std::string::npos;
-    EXPECT_EQ(totals, 2);
+    EXPECT_EQ(totals, 3);
     // "quit" ends a long perft at once.
     engine.send("go perft 12");
     EXPECT_TRUE(engine.ready(10000));
