@@ -34,8 +34,10 @@ std::atomic<bool> silent{false};
 // The task thread, made when the first task starts; none when it cannot be had.
 std::unique_ptr<search::SearchThread> taskThread;
 bool noTaskThread = false;
-// A task needs little stack: a perft's recursion is at most 64 nodes deep.
-constexpr std::size_t TaskStackBytes = std::size_t(1) << 20;
+// A task needs little stack: a copy of the game (about 115 KB) and a perft's
+// recursion of at most 64 nodes of about 2 KB; four times as much again
+// leaves room for the sanitizers' larger frames.
+constexpr std::size_t TaskStackBytes = std::size_t(4) << 20;
 std::atomic<bool> taskActive{false};
 std::atomic<bool> taskStopFlag{false};
 struct TaskCall {
