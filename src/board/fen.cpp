@@ -290,11 +290,14 @@ Rejection Position::setFen(const char* text, const char** rest) {
     }
 
     // The two clock fields may be missing; they then count as 0, also when
-    // "moves" follows directly.
+    // "moves" follows directly. The half-move clock is kept up to 255, where
+    // the moves stop counting it: a larger one counts as 255 (a draw by the
+    // fifty-move rule all the same), a negative one as 0.
     const char* after = nextToken(text, token);
     if (!after) return tokenTooLong();
     if (token[0] && std::strcmp(token, "moves") != 0) {
-        p.rule50 = u8(std::strtoull(token, nullptr, 10));
+        const long long clock = std::strtoll(token, nullptr, 10);
+        p.rule50 = u8(clock > 255 ? 255 : clock < 0 ? 0 : clock);
         text = after;
         if (!(after = nextToken(text, token))) return tokenTooLong();
         if (token[0] && std::strcmp(token, "moves") != 0) text = after;

@@ -11,7 +11,10 @@ namespace movegen {
 namespace {
 
 // At the last ply the leaves are counted, not made: every legal move is one.
-template <Colour Us> u64 perftNode(Position& pos, int depth) {
+// A set `stop` ends the count (looked at in the nodes three plies from the
+// leaves and above, where it costs nothing measurable).
+template <Colour Us> u64 perftNode(Position& pos, int depth, const std::atomic<bool>* stop) {
+    if (stop && depth >= 3 && stop->load(std::memory_order_relaxed)) return 0;
     if (depth <= 1) pos.computeDefenceFacts<Us>();
     else pos.computeAttackFacts();
     Move list[MaxMoves];
@@ -22,7 +25,7 @@ template <Colour Us> u64 perftNode(Position& pos, int depth) {
     u64 nodes = 0;
     for (Move* m = list; m != end; ++m) {
         pos.make<Us>(*m);
-        if (!pos.kingAttacked<Us>()) nodes += perftNode<opposite(Us)>(pos, depth - 1);
+        if (!pos.kingAttacked<Us>()) nodes += perftNode<opposite(Us)>(pos, depth - 1, stop);
         pos.unmake<Us>(*m);
     }
     return nodes;
@@ -40,18 +43,20 @@ template <Colour Us> int legalMovesOf(Position& pos, Move* out) {
 
 }  // namespace
 
-u64 perft(Position& pos, int depth) { return pos.whiteToMove ? perftNode<White>(pos, depth) : perftNode<Black>(pos, depth); }
+u64 perft(Position& pos, int depth, const std::atomic<bool>* stop) {
+    return pos.whiteToMove ? perftNode<White>(pos, depth, stop) : perftNode<Black>(pos, depth, stop);
+}
 
 int legalMoves(Position& pos, Move* out) {
     pos.computeAttackFacts();
     return pos.whiteToMove ? legalMovesOf<White>(pos, out) : legalMovesOf<Black>(pos, out);
 }
 
-int perftDivide(Position& pos, int depth, Move* moves, u64* counts) {
+int perftDivide(Position& pos, int depth, Move* moves, u64* counts, const std::atomic<bool>* stop) {
     int n = legalMoves(pos, moves);
     for (int i = 0; i < n; ++i) {
         pos.makeMove(moves[i]);
-        counts[i] = depth <= 1 ? 1 : perft(pos, depth - 1);
+        counts[i] = depth <= 1 ? 1 : perft(pos, depth - 1, stop);
         pos.unmakeMove(moves[i]);
     }
     return n;

@@ -76,6 +76,7 @@ void runBench(int depth) {
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
+        if (taskStop().load()) break;
         e.newGame();
         e.setPosition(("fen " + std::string(fen)).c_str());
         search::GoRequest request;
@@ -83,7 +84,10 @@ void runBench(int depth) {
         e.newGamePending = false;
         // One thread, so that the count is the same on every run.
         e.pool.start(e.game, request, silent, [](search::SearchManager&, void*) {}, nullptr, 1);
+        // A "stop" that came while the search started ends it here.
+        if (taskStop().load()) e.pool.stop();
         e.pool.wait();
+        if (taskStop().load()) break;
         const u64 nodes = e.pool.mainWorker().pos.nodeCount();
         total += nodes;
         char text[6];
@@ -95,6 +99,9 @@ void runBench(int depth) {
     e.applyHashSize();
     e.game.chess960 = savedChess960;
     e.newGame();
+    // A stopped bench has no total.
+    if (taskStop().load()) return;
+    taskEnding();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "board/board.h"
 #include "movegen/movegen.h"
@@ -29,17 +31,48 @@ search::GoRequest request;
 // Set when the running search is to end without a report.
 std::atomic<bool> silent{false};
 
+// The task thread, made when the first task starts; none when it cannot be had.
+std::unique_ptr<search::SearchThread> taskThread;
+bool noTaskThread = false;
+// A task needs little stack: a copy of the game (about 115 KB) and a perft's
+// recursion of at most 64 nodes of about 2 KB; four times as much again
+// leaves room for the sanitizers' larger frames.
+constexpr std::size_t TaskStackBytes = std::size_t(4) << 20;
+std::atomic<bool> taskActive{false};
+std::atomic<bool> taskStopFlag{false};
+struct TaskCall {
+    void (*task)(int);
+    int argument;
+} taskCall;
+
+void taskJob(void* call) {
+    const TaskCall& c = *static_cast<const TaskCall*>(call);
+    c.task(c.argument);
+    taskActive.store(false);
+}
+
+// Ends the running task and waits for it.
+void endTask() {
+    taskStopFlag.store(true);
+    // A bench's search ends now; the bench looks at the flag after every start.
+    engine().pool.stop();
+    taskThread->wait();
+}
+
 void runPerft(int depth) {
     Move moves[movegen::MaxMoves];
     u64 counts[movegen::MaxMoves];
     Position pos = engine().game;
-    int n = movegen::perftDivide(pos, depth, moves, counts);
+    int n = movegen::perftDivide(pos, depth, moves, counts, &taskStopFlag);
+    // A stopped count is no count: nothing of it is printed.
+    if (taskStopFlag.load()) return;
     u64 total = 0;
     char text[6];
     for (int i = 0; i < n; ++i) {
         io::say("%s: %llu\n", moveText(moves[i], text), static_cast<unsigned long long>(counts[i]));
         total += counts[i];
     }
+    taskEnding();
     io::say("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 
@@ -54,7 +87,7 @@ void searchFinished(search::SearchManager& manager, void* reporter) {
 
 i64 processorMillis() { return platform::processorMillis(); }
 
-int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
+int parseGo(Position& pos, const char* line, search::GoRequest& go) {
     go = search::GoRequest{};
     int perftDepth = 0;
     char token[1024];
@@ -101,7 +134,10 @@ int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
         } else if (!std::strcmp(token, "ponder")) {
             go.ponder = true;
         } else if (!std::strcmp(token, "searchmoves")) {
-            // Moves follow until a word that is no move text.
+            // Moves follow until a word that is no move text. Only the legal
+            // ones are kept: when none is left, the root is not restricted.
+            Move legal[movegen::MaxMoves];
+            const int legalCount = movegen::legalMoves(pos, legal);
             for (const char* save = p; next(); save = p) {
                 if (!isMoveText(token)) {
                     p = save;
@@ -111,9 +147,16 @@ int parseGo(const Position& pos, const char* line, search::GoRequest& go) {
                 if (std::strlen(token) == 5) {
                     const char* kinds = "nbrq";
                     const char* k = std::strchr(kinds, token[4]);
-                    if (k) m |= Move(PromoKnight + (k - kinds)) << 12;
+                    // A fifth letter names a promotion, or the word is no move.
+                    m = k && *k ? m | Move(PromoKnight + (k - kinds)) << 12 : 0;
                 }
-                if (m && go.searchMoveCount < movegen::MaxMoves) go.searchMoves[go.searchMoveCount++] = m;
+                bool kept = false;
+                for (int i = 0; i < go.searchMoveCount; ++i) kept = kept || go.searchMoves[i] == storedMove(m);
+                for (int i = 0; i < legalCount && m && !kept; ++i)
+                    if (storedMove(legal[i]) == storedMove(m) && go.searchMoveCount < movegen::MaxMoves) {
+                        go.searchMoves[go.searchMoveCount++] = storedMove(m);
+                        kept = true;
+                    }
             }
         } else if (!std::strcmp(token, "perft")) {
             if (value(n)) perftDepth = n < 1 ? 1 : n > 64 ? 64 : int(n);
@@ -129,7 +172,7 @@ void goCommand(const char* line) {
     const int perftDepth = parseGo(e.game, line, request);
     if (!e.positionValid) return;
     if (perftDepth > 0) {
-        runPerft(perftDepth);
+        startTask(&runPerft, perftDepth);
         return;
     }
     e.newGamePending = false;
@@ -143,9 +186,38 @@ void goCommand(const char* line) {
     e.pool.start(e.game, request, reporter, &searchFinished, &reporter);
 }
 
-bool searching() { return engine().pool.searching(); }
+bool searching() { return taskActive.load() || engine().pool.searching(); }
+
+void startTask(void (*task)(int), int argument) {
+    taskStopFlag.store(false);
+    if (!taskThread && !noTaskThread) {
+        try {
+            taskThread = std::make_unique<search::SearchThread>(TaskStackBytes);
+        } catch (const std::bad_alloc&) {
+            noTaskThread = true;
+        }
+    }
+    if (!taskThread) {
+        task(argument);
+        return;
+    }
+    taskThread->wait();
+    taskCall = {task, argument};
+    taskActive.store(true);
+    taskThread->run(&taskJob, &taskCall);
+}
+
+bool taskRunning() { return taskActive.load(); }
+
+void taskEnding() { taskActive.store(false); }
+
+const std::atomic<bool>& taskStop() { return taskStopFlag; }
 
 void stopCommand() {
+    if (taskActive.load()) {
+        endTask();
+        return;
+    }
     if (!searching()) return;
     // The search reports within a few milliseconds; the commands after
     // "stop" are read once it has, as a front end expects.
@@ -154,12 +226,19 @@ void stopCommand() {
 }
 
 void ponderHit() {
-    if (searching()) engine().pool.control().ponderHit(search::nowMicros());
+    if (!taskActive.load() && searching()) engine().pool.control().ponderHit(search::nowMicros());
 }
 
-void waitForSearch() { engine().pool.wait(); }
+void waitForSearch() {
+    if (taskThread) taskThread->wait();
+    engine().pool.wait();
+}
 
 void abandonSearch() {
+    if (taskActive.load()) {
+        endTask();
+        return;
+    }
     if (!searching()) return;
     silent.store(true);
     engine().pool.stop();

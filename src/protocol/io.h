@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace io {
 
@@ -17,6 +19,12 @@ enum class ReadResult { Line, TooLong, EndOfInput };
 // is in `line` (room for MaxLineLength + 1 bytes), input ends, or an overlong
 // line has been skipped.
 ReadResult readLine(char* line);
+
+// Text from the input as a reply may show it: printable ASCII and valid
+// UTF-8 sequences of printable characters stay as they are, every other byte
+// (a control character, a C1 control, a byte of no valid sequence) becomes
+// \xNN.
+std::string printable(std::string_view text);
 
 // printf-style output of protocol text, flushed at once.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));

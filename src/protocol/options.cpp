@@ -53,7 +53,7 @@ void setElo(Engine& e, const OptionSetting& s) { e.elo = int(s.number); }
 
 void setSyzygyPath(Engine&, const OptionSetting& s) {
     const search::syzygy::InitResult r = search::syzygy::init(s.text);
-    io::say("info string %s\n", r.message.c_str());
+    io::say("info string %s\n", io::printable(r.message).c_str());
 }
 
 void setProbeDepth(Engine& e, const OptionSetting& s) { e.pool.control().tbProbeDepth = int(s.number); }
@@ -179,7 +179,7 @@ OptionSetting readSetOption(const char* line) {
 void setOption(Engine& engine, const char* line) {
     const OptionSetting s = readSetOption(line);
     if (!s.name.data()) return;
-    if (!s.row) io::say("info string unknown option %.*s\n", int(s.name.size()), s.name.data());
+    if (!s.row) io::say("info string unknown option %s\n", io::printable(s.name).c_str());
     else if (s.usable) s.row->apply(engine, s);
 }
 

@@ -85,9 +85,10 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     char hits[32];
     char wdl[40] = "";
     if (r.hasWdl) std::snprintf(wdl, sizeof wdl, " wdl %d %d %d", r.win, r.draw, r.loss);
-    io::say("info%s time %lld nodes %lld nps %lld%s %s %s%s depth %d seldepth %d pv %s\n", lineText, s.millis, s.nodes,
-            s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), wdl, r.depth, r.selectiveDepth,
-            variation);
+    const char* bound = r.bound == search::Bound::Lower ? " lowerbound" : r.bound == search::Bound::Upper ? " upperbound" : "";
+    io::say("info%s time %lld nodes %lld nps %lld%s %s %s%s%s depth %d seldepth %d pv %s\n", lineText, s.millis,
+            s.nodes, s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), bound, wdl, r.depth,
+            r.selectiveDepth, variation);
 }
 
 void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
@@ -125,8 +126,11 @@ void UciReporter::finalReport(search::SearchManager& manager) {
         bestLength = ranked[0]->pvLength;
     } else {
         bestLength = search::principalVariation(main, line, search::MaxVariation);
-        report(search::PvReport{elapsed, nodes, main.rootScore, main.completedDepth / 2, seldepth, line, bestLength,
-                                main.control.multiPV > 1 ? 1 : 0, tbHits});
+        const search::SearchManager::ResultScore result = manager.resultScore();
+        search::PvReport r{elapsed, nodes, result.score, result.depth / 2, seldepth, line, bestLength,
+                           main.control.multiPV > 1 ? 1 : 0, tbHits};
+        r.bound = result.bound;
+        report(r);
     }
     char text[6], reply[6];
     const Move ponder = bestLength > 0 && best[0] == main.bestMove ? search::ponderMove(main, best, bestLength) : 0;

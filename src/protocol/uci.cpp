@@ -95,8 +95,9 @@ void dispatch(const char* line) {
     if (!std::strcmp(line, "stop")) stopCommand();
     if (!std::strcmp(line, "isready")) {
         // The tables are made resident before a search may use them; the
-        // front end starts its clock only after this answer.
-        engine().pool.waitForTables();
+        // front end starts its clock only after this answer. A running task
+        // (a bench) has the tables to itself: it is answered at once.
+        if (!taskRunning()) engine().pool.waitForTables();
         io::say("readyok\n");
     }
     if (!std::strcmp(line, "ucinewgame")) {
@@ -108,6 +109,14 @@ void dispatch(const char* line) {
         setOption(engine(), line);
     }
     if (!std::strcmp(line, "ponderhit")) ponderHit();
+    // A command that follows a task (a script's perft or bench) waits for
+    // it, as it did when the task ran on this thread; during a search it is
+    // ignored.
+    const bool bench = !std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6);
+    if (taskRunning() && (bench || !std::strncmp(line, "go", 2) || !std::strncmp(line, "position", 8) ||
+                          !std::strcmp(line, "uci") || !std::strcmp(line, "d") || !std::strcmp(line, "eval") ||
+                          !std::strcmp(line, "evalbench")))
+        waitForSearch();
     if (searching()) return;
     // A search that has just ended may still be writing its report.
     waitForSearch();
@@ -121,7 +130,7 @@ void dispatch(const char* line) {
         const int score = pos.curPly->eval;
         io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
     }
-    if (!std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6)) runBench(line[5] ? std::atoi(line + 6) : 0);
+    if (bench) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
     if (!std::strcmp(line, "evalbench")) runEvalBench();
 }
 
@@ -136,7 +145,9 @@ int mainLoop() {
                 // Nobody is left to send "stop": a search without limits ends
                 // now, one with limits runs to them and reports.
                 Engine& e = engine();
-                if (searching()) {
+                if (taskRunning()) {
+                    waitForSearch();
+                } else if (searching()) {
                     search::SearchControl& c = e.pool.control();
                     if (c.pondering.load() || c.limits.unlimited()) stopCommand();
                     waitForSearch();

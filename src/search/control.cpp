@@ -46,6 +46,13 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads) {
     const i64 overhead = clockMicros(go.moveOverhead > 0 ? go.moveOverhead : 0);
     for (i64* limit : {&l.hard, &l.normal, &l.soft, &l.easy}) *limit = *limit > overhead ? *limit - overhead : 0;
     l.untimed = false;
+    // A fixed move time holds beside a clock: the search ends by it or by
+    // the clock's hard limit, whichever comes first, and the shares of the
+    // clock for the moves to come do not apply.
+    if (go.moveTime > 0) {
+        l.hard = std::min(l.hard, clockMicros(go.moveTime));
+        l.normal = l.soft = l.easy = NoLimit;
+    }
     return l;
 }
 

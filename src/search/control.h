@@ -61,7 +61,9 @@ struct Limits {
 // Turns the request into limits for the side to move: the hard limit keeps
 // the clock safe whatever it says, the normal, soft and easy limits share the
 // time over the moves to come. The move overhead is taken off each clock
-// limit (none goes below 0); a fixed move time keeps its meaning. With
+// limit (none goes below 0); a fixed move time keeps its meaning, and
+// beside a clock the search ends by it or the clock's hard limit, whichever
+// comes first. With
 // several search threads the limits checked between iterations lie later
 // (ThreadedLimitPercent), never past the hard limit.
 Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);
@@ -71,6 +73,10 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);
 // its clock than one thread does: those limits are this share (per cent) of
 // one thread's.
 constexpr int ThreadedLimitPercent = 115;
+
+// What a reported score is: the score itself, or only a bound on it (the
+// search failed high or low at a window's end).
+enum class Bound : u8 { Exact, Lower, Upper };
 
 // One line of the principal variation as the search reports it.
 struct PvReport {
@@ -86,6 +92,7 @@ struct PvReport {
     // Win, draw and loss in per mille (UCI_ShowWDL), when hasWdl.
     bool hasWdl = false;
     int win = 0, draw = 0, loss = 0;
+    Bound bound = Bound::Exact;
 };
 
 // How a search tells the world what it does; the protocol prints it. Every

@@ -147,14 +147,37 @@ void SearchManager::iterationDone(int depth) {
     lastIterationScore = main.rootScore;
 }
 
-void SearchManager::reportBest(int score) const {
+void SearchManager::reportBest(int score, Bound bound) const {
     Worker& main = mainWorker();
     Move line[MaxVariation];
     const int length = principalVariation(main, line, MaxVariation);
+    if (bound != Bound::Exact) score = boundInRange(score, bound == Bound::Lower);
     PvReport report{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
                     totalTbHits()};
+    report.bound = bound;
     settleReport(main, report);
     reporter->principalVariation(report);
+}
+
+SearchManager::ResultScore SearchManager::resultScore() const {
+    const Worker& main = mainWorker();
+    const Move best = storedMove(main.bestMove);
+    ResultScore result{main.rootScore, main.completedDepth, Bound::Exact};
+    bool found = false;
+    for (int i = 0; i < threadCount; ++i) {
+        const u64 word = pool[i]->publishedReport.load(std::memory_order_relaxed);
+        if (!best || Move(word & 0x7fff) != best) continue;
+        const Bound bound = word & (u64(1) << 15) ? Bound::Lower : Bound::Exact;
+        const int depth = int((word >> 16) & 0xffff), score = i32(u32(word >> 32));
+        // An exact score first, then the deeper.
+        bool better = !found;
+        if (found && (bound == Bound::Exact) != (result.bound == Bound::Exact)) better = bound == Bound::Exact;
+        else if (found) better = depth > result.depth;
+        if (better) result = {score, depth, bound};
+        found = true;
+    }
+    if (result.bound == Bound::Lower) result.score = boundInRange(result.score, true);
+    return result;
 }
 
 void SearchManager::reportLines() const {

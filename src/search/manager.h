@@ -89,9 +89,19 @@ public:
     // Reports of the main worker's root.
     void reportDepth(int depth) const { reporter->depthStarted(depth / 2); }
     void reportCurrentMove(Move move, int number) const { reporter->currentMove(move, number); }
-    // A new best move of the single-line search, scored `score` (a bound
-    // when it fails high), with its variation.
-    void reportBest(int score) const;
+    // A new best move of the single-line search, scored `score` (a lower
+    // bound when it fails high), with its variation.
+    void reportBest(int score, Bound bound) const;
+    // The score the last line of a single-line search gives its best move
+    // (the main worker's, after the vote): the last exact score that a
+    // worker found for that move and the depth (half plies) of it; while no
+    // worker has one, the deepest lower bound it failed high on; when no
+    // worker scored the move, the main worker's root score and depth.
+    struct ResultScore {
+        int score, depth;
+        Bound bound;
+    };
+    ResultScore resultScore() const;
     // The lines of a MultiPV iteration.
     void reportLines() const;
 

@@ -58,7 +58,10 @@ int verdictScore(RootVerdict verdict, int dtz, int score) {
 }
 
 void settleReport(const Worker& main, PvReport& r) {
-    r.score = verdictScore(main.tbVerdict, main.tbVerdictDtz, r.score);
+    const int settled = verdictScore(main.tbVerdict, main.tbVerdictDtz, r.score);
+    // A score the verdict replaced is what the tables know, not a bound.
+    if (settled != r.score) r.bound = Bound::Exact;
+    r.score = settled;
     if (!main.control.showWdl) return;
     WdlFigures f;
     switch (main.tbVerdict) {

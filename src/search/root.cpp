@@ -158,9 +158,10 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
                 w.bestMove = m;
                 w.rootScore = v;
                 w.completedDepth = depth;
+                w.publishBest(m, v, beta, depth);
                 w.publishResult();
                 if (manager) {
-                    manager->reportBest(v < beta ? v : beta);
+                    manager->reportBest(v < beta ? v : beta, v < beta ? Bound::Exact : Bound::Lower);
                     manager->newBestScore(v);
                 }
             }
@@ -238,6 +239,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             w.bestMove = m;
             w.rootScore = v;
             w.completedDepth = depth;
+            w.publishReport(m, v, depth, false);
             if (manager) {
                 if (m != previousBest) manager->bestMoveChallenged();
                 manager->newBestScore(v);
@@ -283,6 +285,7 @@ template <Colour Us> void rootSearch(Worker& w) {
         w.rootScore = exactValue;
         w.bestMove = exactMove;
         w.completedDepth = exactDepth;
+        w.publishReport(exactMove, exactValue, exactDepth, false);
         manager->confirmationTried();
         const int v = inCheck ? searchExcludeInCheck<Us>(w, exactValue - 50, confirmDepth, exactMove)
                               : searchExclude<Us>(w, exactValue - 50, confirmDepth, exactMove);

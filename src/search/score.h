@@ -39,6 +39,22 @@ constexpr bool isMateScore(int score) { return score > LongestMate || score < -L
 // move mates, negative when it is mated.
 constexpr int mateInMoves(int score) { return score > 0 ? (MateScore + 1 - score) / 2 : (-MateScore - score) / 2; }
 
+// A bound on a score as a report may give it. No score lies between the
+// tablebase band and the mates (TbWin < |score| <= LongestMate), so a bound
+// that falls there moves to the nearest real score that keeps its meaning:
+// a lower bound up to the next score above the gap, an upper bound down to
+// the last one below it. Beyond the mates it is clamped to the range.
+constexpr int boundInRange(int bound, bool lower) {
+    if (bound > MateScore - 1) return MateScore - 1;
+    if (bound < -MateScore) return -MateScore;
+    if (bound > TbWin && bound <= LongestMate) return lower ? LongestMate + 1 : TbWin;
+    if (bound < -TbWin && bound >= -LongestMate) return lower ? -TbWin : -LongestMate - 1;
+    return bound;
+}
+
+static_assert(boundInRange(25417, true) == LongestMate + 1 && boundInRange(25417, false) == TbWin);
+static_assert(boundInRange(-26000, true) == -TbWin && boundInRange(-26000, false) == -LongestMate - 1);
+static_assert(boundInRange(40000, true) == MateScore - 1 && boundInRange(123, false) == 123);
 static_assert(mateInMoves(mateIn(1)) == 1 && mateInMoves(mateIn(3)) == 2 && mateInMoves(matedIn(2)) == -1);
 
 }  // namespace search

@@ -52,6 +52,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.completedDepth = 0;
     w.bestMove = 0;
     w.publishedResult.store(0, std::memory_order_relaxed);
+    w.publishedReport.store(0, std::memory_order_relaxed);
     w.rootMoveCount = 0;
     w.playedLine = nullptr;
 }

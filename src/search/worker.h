@@ -110,6 +110,27 @@ struct Worker {
                               std::memory_order_relaxed);
     }
 
+    // What a report may say about the best move, in one word that the main
+    // worker reads after the search while this worker may still be
+    // searching: the move, its last exact score and the depth of it, or
+    // while the move has no exact score (it became best by failing high),
+    // the lower bound it failed high on. Renewed before publishedResult.
+    std::atomic<u64> publishedReport{0};
+    void publishReport(Move move, int score, int depth, bool lowerBound) {
+        publishedReport.store(u64(storedMove(move)) | (lowerBound ? u64(1) << 15 : 0) | u64(u16(depth)) << 16 |
+                                  u64(u32(score)) << 32,
+                              std::memory_order_relaxed);
+    }
+    // A new best move `move` scored `score` in a window that ends at `beta`:
+    // exact below it, else a lower bound, which does not replace the move's
+    // exact score of an earlier iteration.
+    void publishBest(Move move, int score, int beta, int depth) {
+        const u64 word = publishedReport.load(std::memory_order_relaxed);
+        const bool exactBefore = word && Move(word & 0x7fff) == storedMove(move) && !(word & (u64(1) << 15));
+        if (score < beta) publishReport(move, score, depth, false);
+        else if (!exactBefore) publishReport(move, beta, depth, true);
+    }
+
     // The node count as other threads may read it, renewed at every time check.
     std::atomic<u64> publishedNodes{0};
     // The same for tbHits.

@@ -90,4 +90,24 @@ TEST_F(Fen, RestOfTheTextFollowsTheFields) {
     EXPECT_EQ(pos->moveFromText("e8e7"), Move(E8 * 64 + E7));
 }
 
+// The half-move clock is kept up to 255, where the moves stop counting it:
+// a larger one counts as 255, a negative one as 0, and the FEN written back
+// says so.
+TEST_F(Fen, HalfMoveClockIsKeptWithinItsRange) {
+    const struct {
+        const char* clock;
+        int kept;
+    } cases[] = {{"0", 0},     {"99", 99}, {"255", 255}, {"256", 255}, {"257", 255}, {"1000", 255},
+                 {"99999999999999999999999", 255}, {"-1", 0}, {"-256", 0}, {"-99999999999999999999", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        const std::string fen = std::string("4k3/8/8/8/8/8/8/4K2Q w - - ") + c.clock + " 1";
+        ASSERT_FALSE(pos->setFen(fen.c_str()));
+        EXPECT_EQ(pos->curPly->rule50, c.kept);
+        char out[128];
+        pos->writeFen(out);
+        EXPECT_EQ(std::string(out), "4k3/8/8/8/8/8/8/4K2Q w - - " + std::to_string(c.kept) + " 1");
+    }
+}
+
 }  // namespace

@@ -48,8 +48,9 @@ TEST(CommandLine, BenchIsDeterministic) {
     const std::string last1 = lines1.back(), last2 = lines2.back();
     EXPECT_EQ(last1.substr(0, last1.find(" nodes")), last2.substr(0, last2.find(" nodes")));
     EXPECT_TRUE(contains(last1, " nodes ") && contains(last1, " nps")) << last1;
-    // The UCI command gives the same count.
-    test::RunResult uci = test::runEngine("bench 7\nquit\n");
+    // The UCI command gives the same count (it runs as a search does, so the
+    // end of input waits for it where "quit" would end it).
+    test::RunResult uci = test::runEngine("bench 7\n");
     EXPECT_EQ(test::lines(uci.output).back().substr(0, last1.find(" nodes")), last1.substr(0, last1.find(" nodes")));
 }
 

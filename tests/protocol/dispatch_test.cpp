@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "protocol/io.h"
 #include "support/engine.h"
 
 namespace {
@@ -109,6 +110,11 @@ TEST(Dispatch, RejectionsEndTheProgram) {
         {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8", "NYET: b7b8\n"},  // a promotion needs its letter
         {"go depth 3 frobnicate", "NYET: frobnicate\n"},
         {"position startpos moves " + std::string(1100, 'a'), "NYET: token longer than 1023 characters\n"},
+        // The input a rejection quotes is shown with its unprintable and invalid bytes escaped.
+        {"position startpos moves e2e4 \xc2\x85\x01", "NYET: \\xC2\\x85\\x01\n"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w - \xe2\x82 0 1", "NYET ep \\xE2\\x82\n"},
+        {"position fen " + start + " w K\xc3\xa9\x7f - 0 1", "NYET rok K\xc3\xa9\\x7F\n"},
+        {"go \xff\xfe\xed\xa0\x80" "bad\x1b[2J", "NYET: \\xFF\\xFE\\xED\\xA0\\x80bad\\x1B[2J\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.substr(0, 120));
@@ -153,5 +159,33 @@ TEST(Dispatch, OverlongLinesAreDropped) {
     test::RunResult r = test::runEngine(input);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.output, "info string ignored a line longer than 65535 characters\n"));
-    EXPECT_TRUE(contains(r.output, "Nodes searched: 20\nreadyok\n")) << r.output;
+    // The perft runs as a search does, and "isready" is answered meanwhile.
+    EXPECT_TRUE(contains(r.output, "\nNodes searched: 20\n")) << r.output;
+    EXPECT_TRUE(contains(r.output, "\nreadyok\n")) << r.output;
+}
+
+// What a reply that echoes input shows of it: printable ASCII and valid
+// UTF-8 of printable characters as they are, every other byte as \xNN.
+TEST(Dispatch, EchoedInputIsEscaped) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain C:\\tb\\wdl", "plain C:\\tb\\wdl"},
+        {"tab\there", "tab\\x09here"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"\x7f\x80\xbf", "\\x7F\\x80\\xBF"},                  // DEL, lone continuation bytes
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},  // e acute, euro, an emoji
+        {"\xc2\x85\xc2\xa0", "\\xC2\\x85\xc2\xa0"},         // a C1 control; a no-break space
+        {"\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},  // overlong forms
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                 // a surrogate
+        {"\xf4\x90\x80\x80\xf5", "\\xF4\\x90\\x80\\x80\\xF5"},  // beyond U+10FFFF
+        {"\xe2\x82", "\\xE2\\x82"},                           // cut short at the end
+        {"\xe2\x82x", "\\xE2\\x82x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(io::printable(c.in), c.out) << c.out;
+    }
+    test::RunResult r = test::runEngine("setoption name \xc3\xa9t\xe9\x01 value 1\nquit\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.output, "info string unknown option \xc3\xa9t\\xE9\\x01\n")) << r.output;
 }

@@ -8,7 +8,9 @@
 
 #include "board/board.h"
 #include "movegen/perft.h"
+#include "protocol/go.h"
 #include "protocol/report.h"
+#include "search/control.h"
 #include "support/engine.h"
 
 namespace {
@@ -62,7 +64,7 @@ const std::regex infoLine(
     "info depth \\d+|"
     "info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+|"
     "info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ cpuload \\d+|"
-    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
+    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+( lowerbound| upperbound)? depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
     "info string .*");
 
 // Runs one go line and checks what comes back.
@@ -104,6 +106,10 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
         {"startpos moves d2d4", "go wtime 3000 btime 3000 winc 0 binc 0 movestogo 20"},
         {"fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go nodes 20000"},
         {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves b2b1q b2b1r"},
+        // Illegal searchmoves are left out; with none left the root is not restricted.
+        {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves b2b1 e2e4 b2b1r f3f2"},
+        {"fen 8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", "go depth 8 searchmoves a1a2 b2b1 f3e3e"},
+        {"startpos", "go depth 6 searchmoves e2e5 e1g1 e7e5"},
         {"startpos", "go wtime 0 btime 0"},
         {"startpos", "go wtime -50 btime 100"},
         {"startpos", "go wtime 5 btime 99999999999999999"},
@@ -121,8 +127,17 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
         }
         const std::string move = runGo(engine, c.position, c.go);
         EXPECT_TRUE(isLegal(c.position, move)) << move;
-        if (std::string(c.go).find("searchmoves") != std::string::npos) {
+        const std::string go = c.go;
+        if (go.find("searchmoves b2b1q") != std::string::npos) {
             EXPECT_TRUE(move == "b2b1q" || move == "b2b1r");
+        }
+        // The only legal one of the list.
+        if (go.find("searchmoves b2b1 e2e4") != std::string::npos) {
+            EXPECT_EQ(move, "b2b1r");
+        }
+        // None legal: the mate in one of the whole position.
+        if (go.find("searchmoves a1a2") != std::string::npos) {
+            EXPECT_EQ(move, "b2b1q");
         }
     }
     engine.send("quit");
@@ -131,6 +146,54 @@ TEST_P(GoWithThreads, EveryKindOfLimitEndsWithALegalMove) {
 
 // With UCI_Chess960 the searches start from Chess960 positions and answer
 // with legal moves, castling written as the king taking its own rook.
+// movetime holds whatever else the go line says: the search ends by it or by
+// the clock's own hard limit, whichever comes first, and the clock's shares
+// for the moves to come do not end it sooner. White to move; hard limits in
+// milliseconds (-1: none).
+TEST(Go, MovetimeHoldsBesideAClock) {
+    setup.set("startpos");
+    const struct {
+        const char* go;
+        i64 overhead;
+        i64 hard;
+        bool clockShares;  // the normal, soft and easy limits apply
+    } cases[] = {
+        {"go movetime 400", 0, 400, false},
+        {"go wtime 1000000 movetime 400", 0, 400, false},
+        {"go wtime 100000 movetime 400", 0, 400, false},
+        {"go movetime 400 wtime 100000 btime 100000 winc 1000 binc 1000", 0, 400, false},
+        {"go wtime 100000 winc 1000 movestogo 5 movetime 400", 100, 400, false},
+        {"go wtime 600 movetime 5000", 0, 290, false},  // the clock's hard limit comes first
+        {"go wtime 600 movetime 5000", 100, 190, false},
+        {"go btime 600 movetime 400", 0, 400, false},  // Black's clock is not White's
+        {"go wtime 100000 movetime", 0, 49990, true},  // movetime without its value is absent
+        {"go wtime 100000", 0, 49990, true},
+        {"go depth 5", 0, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.go << " overhead " << c.overhead);
+        search::GoRequest go;
+        ASSERT_EQ(protocol::parseGo(pos, c.go, go), 0);
+        go.moveOverhead = c.overhead;
+        for (int threads : {1, 4}) {
+            const search::Limits l = search::limitsFor(go, White, threads);
+            EXPECT_EQ(l.hard, c.hard < 0 ? search::NoLimit : c.hard * 1000);
+            EXPECT_EQ(l.normal != search::NoLimit, c.clockShares);
+        }
+    }
+    // The lines that hung or ran for seconds end on time.
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    for (const char* go : {"go wtime 1000000 movetime 400", "go wtime 100000 movetime 400"}) {
+        SCOPED_TRACE(go);
+        const auto start = Clock::now();
+        runGo(engine, "startpos", go);
+        const long long took = millisSince(start);
+        EXPECT_GE(took, 390);
+        EXPECT_LT(took, 2500);  // 400 ms and a busy machine's delays
+    }
+}
+
 TEST(Go, Chess960BestMovesAreLegal) {
     test::EngineProcess engine;
     engine.send("setoption name UCI_Chess960 value true");
@@ -270,6 +333,54 @@ TEST(Go, PonderWaitsForPonderhitOrStop) {
     engine.send("ponderhit");
     EXPECT_EQ(engine.waitFor("bestmove ", 2000).rfind("bestmove ", 0), 0u);
     EXPECT_LT(millisSince(hit), 400);
+}
+
+// "go perft" and "bench" in a session run where "stop", "isready" and
+// "quit" are served: "isready" is answered while they run, "stop" ends them
+// without their total, and whole lines come out as they run.
+TEST(Go, PerftAndBenchInASessionAreServedAndStopped) {
+    static const std::regex wholeLine(
+        "readyok|[a-h][1-8][a-h][1-8][nbrq]?: \\d+||Nodes searched: \\d+|\\d+ nodes \\d+ nps|"
+        "position +\\d+: bestmove ([a-h][1-8][a-h][1-8][nbrq]?|NULL) +nodes +\\d+  [-/0-9a-zA-Z ]+");
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    std::vector<std::string> seen;
+    for (const char* task : {"go perft 12", "bench 40"}) {
+        SCOPED_TRACE(task);
+        engine.send(task);
+        EXPECT_TRUE(engine.ready(10000));
+        engine.send("stop");
+        EXPECT_TRUE(engine.ready(10000));
+    }
+    // Finished tasks still give their total, and the commands of a script
+    // that follow a task wait for it.
+    engine.send("go perft 3\nposition startpos moves e2e4\ngo perft 2\nposition startpos");
+    EXPECT_EQ(engine.waitFor("Nodes searched", 20000, &seen), "Nodes searched: 8902");
+    EXPECT_EQ(engine.waitFor("Nodes searched", 20000, &seen), "Nodes searched: 600");
+    engine.send("bench 2");
+    engine.waitFor("position 36", 60000, &seen);
+    const std::string total = engine.readLine(20000);
+    seen.push_back(total);
+    EXPECT_TRUE(std::regex_match(total, std::regex("\\d+ nodes \\d+ nps"))) << total;
+    // A setoption during a bench ends it first.
+    engine.send("bench 40");
+    engine.send("setoption name Hash value 8");
+    EXPECT_TRUE(engine.ready(10000));
+    runGo(engine, "startpos", "go depth 5");
+    for (const std::string& line : seen) {
+        if (line.rfind("TROSKAV", 0) != 0) {
+            EXPECT_TRUE(std::regex_match(line, wholeLine)) << line;
+        }
+    }
+    // Stopped tasks left no total behind.
+    int totals = 0;
+    for (const std::string& line : seen) totals += line.rfind("Nodes searched", 0) == 0 || line.find(" nps") != std::string::npos;
+    EXPECT_EQ(totals, 3);
+    // "quit" ends a long perft at once.
+    engine.send("go perft 12");
+    EXPECT_TRUE(engine.ready(10000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
 }
 
 TEST(Go, QuitDuringASearchEndsWithStatusZero) {

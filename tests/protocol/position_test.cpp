@@ -62,7 +62,7 @@ TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
 
 TEST_F(PositionCommand, ClocksAndEnPassantFields) {
     test::setPosition(engine(), "fen 4k3/8/8/8/8/8/8/4K3 w - - 300 7");
-    EXPECT_EQ(pos.curPly->rule50, 300 % 256);
+    EXPECT_EQ(pos.curPly->rule50, 255);  // kept up to 255, where the moves stop counting
     // An en-passant square is kept only when a pawn of the side to move can
     // take on it, after a double step that could have happened.
     const struct {

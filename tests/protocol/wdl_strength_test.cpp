@@ -62,7 +62,7 @@ TEST(ShowWdl, FiguresFollowEveryScore) {
         EXPECT_EQ(line.find(" wdl "), std::string::npos) << line;
 
     engine.send("setoption name UCI_ShowWDL value true");
-    static const std::regex scored(" score (cp|mate) (-?\\d+) wdl (\\d+) (\\d+) (\\d+) depth ");
+    static const std::regex scored(" score (cp|mate) (-?\\d+)(?: lowerbound| upperbound)? wdl (\\d+) (\\d+) (\\d+) depth ");
     const struct {
         std::string position;
         const char* certain;  // the figures the last line must give, or nullptr

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scores the engine reports, as a front end reads them: every score is
+// exact or marked as a bound, lies in the range of real scores, and a mate
+// score has the sign of the side that mates.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "search/score.h"
+#include "support/engine.h"
+
+namespace {
+
+struct ScoreLine {
+    bool mate = false;
+    int value = 0;
+    std::string bound;  // "", "lowerbound" or "upperbound"
+    int depth = 0;
+    std::string pv;
+};
+
+bool parseScore(const std::string& line, ScoreLine& out) {
+    static const std::regex scored(
+        " score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl \\d+ \\d+ \\d+)? depth (\\d+) seldepth \\d+ pv (.*)$");
+    std::smatch m;
+    if (!std::regex_search(line, m, scored)) return false;
+    out.mate = m[1] == "mate";
+    out.value = std::stoi(m[2]);
+    out.bound = m[3].matched ? std::string(m[3]).substr(1) : "";
+    out.depth = std::stoi(m[5]);
+    out.pv = m[6];
+    return true;
+}
+
+// Whether the variation ends in checkmate; sets `plies` to its length.
+bool endsInMate(test::Game& game, const std::string& position, const std::string& pv, int& plies) {
+    plies = 0;
+    for (std::size_t i = 0; i < pv.size(); ++i) plies += pv[i] == ' ';
+    ++plies;
+    game.set(position + " moves " + pv);
+    Position& pos = game.pos;
+    pos.computeAttackFacts();
+    Move moves[movegen::MaxMoves];
+    if (movegen::legalMoves(pos, moves) > 0) return false;
+    return (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
+}
+
+// The scored lines of one search, up to its "bestmove".
+std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string& position, const std::string& go) {
+    engine.send("position " + position);
+    engine.send(go);
+    std::vector<std::string> seen;
+    const std::string best = engine.waitFor("bestmove ", 60000, &seen);
+    EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << go << " gave " << best;
+    std::vector<ScoreLine> scored;
+    for (const std::string& line : seen) {
+        ScoreLine s;
+        if (line.find(" score ") == std::string::npos) continue;
+        EXPECT_TRUE(parseScore(line, s)) << line;
+        scored.push_back(s);
+    }
+    EXPECT_FALSE(scored.empty()) << position << " " << go;
+    if (!scored.empty() && best.size() > 9) {
+        // The last line is about the move played.
+        EXPECT_EQ(scored.back().pv.substr(0, scored.back().pv.find(' ')), best.substr(9, best.find(' ', 9) - 9));
+    }
+    return scored;
+}
+
+// What holds for every scored line of a search: a score in the range of real
+// scores; an exact mate whose variation ends in mate has the sign of the
+// side that mates at its end; exact mates of one search agree in sign; the
+// last line is no upper bound.
+void checkLines(test::Game& game, const std::string& position, const std::vector<ScoreLine>& lines) {
+    constexpr int LongestMoves = (search::MateScore - search::LongestMate) / 2;
+    int mateSign = 0;
+    for (const ScoreLine& s : lines) {
+        SCOPED_TRACE(position + ": score " + (s.mate ? "mate " : "cp ") + std::to_string(s.value) + " " + s.bound +
+                     " pv " + s.pv);
+        if (s.mate) {
+            EXPECT_NE(s.value, 0);
+            EXPECT_LE(std::abs(s.value), LongestMoves);
+        } else {
+            EXPECT_LE(std::abs(s.value), search::TbWin);
+        }
+        if (!s.mate || !s.bound.empty()) continue;
+        const int sign = s.value > 0 ? 1 : -1;
+        if (mateSign) {
+            EXPECT_EQ(sign, mateSign);
+        }
+        mateSign = sign;
+        int plies = 0;
+        if (endsInMate(game, position, s.pv, plies)) {
+            EXPECT_EQ(sign, plies % 2 == 1 ? 1 : -1) << plies << " plies";
+        }
+    }
+    if (!lines.empty()) {
+        EXPECT_NE(lines.back().bound, "upperbound");
+    }
+}
+
+// The colour mirror of a FEN without castling rights or en passant square.
+std::string mirrored(const std::string& fen) {
+    const std::size_t space = fen.find(' ');
+    std::string placement = fen.substr(0, space), rest = fen.substr(space + 1);
+    std::vector<std::string> ranks;
+    for (std::size_t at = 0;;) {
+        const std::size_t slash = placement.find('/', at);
+        ranks.push_back(placement.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    std::string out;
+    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
+        for (char c : *r) out += std::isalpha(static_cast<unsigned char>(c)) ? char(c ^ 0x20) : c;
+        if (r + 1 != ranks.rend()) out += '/';
+    }
+    rest[0] = rest[0] == 'w' ? 'b' : 'w';
+    return out + " " + rest;
+}
+
+}  // namespace
+
+// Searches that fail low and high near a mate, stopped by their node limit
+// at several points: the positions where a stop in an aspiration window's
+// re-search reported the window's end as an exact score (a mate of the wrong
+// side among them), their colour mirrors, and some quick mates. `sign` is
+// the sign every last score has: the side to move is mated (-1), mates (+1).
+TEST(ScoreReport, StoppedSearchesNearMateReportTrueScores) {
+    test::Game game;
+    const struct {
+        const char* fen;
+        int hash;
+        int sign;
+        std::vector<int> nodes;
+    } cases[] = {
+        {"6R1/8/2p5/3p4/2nP4/5kb1/1pK3p1/8 w - - 6 72", 16, -1, {20000, 120000, 130000, 135000, 400000}},
+        {"8/6P1/5K1P/p7/P7/5k2/8/8 w - - 1 91", 4, 1, {20000, 40000, 60000, 150000, 400000}},
+        {"8/8/8/8/8/5k2/1p6/5K2 b - - 0 1", 16, 1, {5000, 50000}},
+        {"6k1/5ppp/8/8/8/8/r4PPP/1R4K1 w - - 0 1", 16, 1, {5000, 50000}},
+    };
+    for (const auto& c : cases)
+        for (const std::string& fen : {std::string(c.fen), mirrored(c.fen)})
+            for (int nodes : c.nodes) {
+                SCOPED_TRACE(fen + " at " + std::to_string(nodes) + " nodes");
+                test::EngineProcess engine;
+                engine.send("setoption name Hash value " + std::to_string(c.hash));
+                ASSERT_TRUE(engine.ready());
+                const std::string position = "fen " + fen;
+                const std::vector<ScoreLine> lines = searchOnce(engine, position, "go nodes " + std::to_string(nodes));
+                checkLines(game, position, lines);
+                ASSERT_FALSE(lines.empty());
+                const ScoreLine& last = lines.back();
+                EXPECT_EQ(last.bound, "");
+                EXPECT_EQ(last.value > 0 ? 1 : -1, c.sign) << (last.mate ? "mate " : "cp ") << last.value;
+                engine.send("quit");
+                EXPECT_EQ(engine.wait(10000), 0);
+            }
+}
+
+// Every scored line of fixed-node searches over a few hundred positions of
+// varied games, with one thread and with two.
+TEST(ScoreReport, EveryLineOfManySearchesIsSound) {
+    test::Game game;
+    test::Game playout;
+    const std::vector<std::string> fens = test::playoutPositions(playout, 4, 60);
+    for (int threads : {1, 2}) {
+        test::EngineProcess engine;
+        engine.send("setoption name Hash value 4");
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        ASSERT_TRUE(engine.ready());
+        int searched = 0;
+        for (std::size_t i = threads - 1; i < fens.size(); i += 4) {
+            Move moves[movegen::MaxMoves];
+            game.set("fen " + fens[i]);
+            if (movegen::legalMoves(game.pos, moves) == 0) continue;
+            const std::string position = "fen " + fens[i];
+            const int nodes = 3000 + int(i % 7) * 4000;
+            checkLines(game, position, searchOnce(engine, position, "go nodes " + std::to_string(nodes)));
+            ++searched;
+        }
+        EXPECT_GT(searched, 200);
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(10000), 0);
+    }
+}
