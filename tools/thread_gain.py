@@ -36,7 +36,7 @@ import statistics
 import subprocess
 import sys
 
-from uci_search import run_search
+import uci
 
 
 def load():
@@ -74,9 +74,9 @@ def depth(args):
     for t in counts:
         times = []
         for fen in fens:
-            setup = [f"setoption name Threads value {t}", f"setoption name Hash value {args.hash}"]
-            times.append(run_search([args.engine], setup, ["ucinewgame", f"position fen {fen}", f"go depth {args.depth}"],
-                                    lambda words, line: None))
+            with uci.Engine(args.engine, options={"Threads": t, "Hash": args.hash}) as engine:
+                engine.send("ucinewgame")
+                times.append(engine.search(f"go depth {args.depth}", f"fen {fen}").wall_ms)
         mean = statistics.mean(times)
         first = first or mean
         print(f"{t:>8} {mean:>10.0f} {first / mean:>8.2f}", flush=True)

@@ -15,22 +15,17 @@ the mean time to depth for each thread count of --depth-threads. A run of
 import argparse
 import statistics
 
-from uci_search import run_search
+import uci
 
 
 def run(command, fen, go, threads, hash_mb):
     """Searches one position from a new game; returns nodes and ms of the
     last info line, and the wall time to "bestmove"."""
-    found = {"nodes": 0, "time": 0}
-
-    def observe(words, _line):
-        if "nodes" in words and "time" in words:
-            found["nodes"] = int(words[words.index("nodes") + 1])
-            found["time"] = int(words[words.index("time") + 1])
-
-    wall = run_search(command, [f"setoption name Threads value {threads}", f"setoption name Hash value {hash_mb}"],
-                      ["ucinewgame", f"position fen {fen}", go], observe)
-    return found["nodes"], max(found["time"], 1), wall
+    with uci.Engine(command, options={"Threads": threads, "Hash": hash_mb}) as engine:
+        engine.send("ucinewgame")
+        result = engine.search(go, f"fen {fen}")
+    both = lambda info: "nodes" in info and "time" in info  # noqa: E731
+    return result.last("nodes", 0, both), max(result.last("time", 0, both), 1), result.wall_ms
 
 
 def main():
@@ -49,7 +44,7 @@ def main():
     nps = {t: [] for t in counts}
     for fen in fens:
         for t in counts:
-            nodes, millis, _ = run([args.engine], fen, f"go movetime {args.ms}", t, args.hash)
+            nodes, millis, _ = run(args.engine, fen, f"go movetime {args.ms}", t, args.hash)
             nps[t].append(nodes * 1000 // millis)
     base = statistics.median(nps[counts[0]])
     print(f"Nodes per second, {len(fens)} positions, {args.ms} ms each (median over positions)")
@@ -64,7 +59,7 @@ def main():
         print(f"{'threads':>8} {'mean ms':>10} {'x 1 thread':>10}")
         first = None
         for t in [int(x) for x in args.depth_threads.split(",")]:
-            times = [run([args.engine], fen, f"go depth {args.depth}", t, args.hash)[2] for fen in fens]
+            times = [run(args.engine, fen, f"go depth {args.depth}", t, args.hash)[2] for fen in fens]
             mean = statistics.mean(times)
             first = first or mean
             print(f"{t:>8} {mean:>10.0f} {first / mean:>10.2f}")

@@ -39,7 +39,7 @@ import re
 import subprocess
 import sys
 
-from uci_search import EngineProcess
+import uci
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -82,16 +82,17 @@ def read_pgn(path):
     return games
 
 
-class Board(EngineProcess):
+class Board(uci.Engine):
     """The engine as an oracle: legal moves and the position after a move."""
 
     def legal(self, fen):
-        out = self.ask([f"position fen {fen}", "go perft 1"], "Nodes searched")
+        self.send(f"position fen {fen}", "go perft 1")
+        out = self.wait_for("Nodes searched")
         return [l.split(":")[0] for l in out if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)]
 
     def after(self, fen, move):
-        out = self.ask([f"position fen {fen} moves {move}", "d"], "Checkers")
-        return next(l[5:] for l in out if l.startswith("Fen: "))
+        self.send(f"position fen {fen} moves {move}", "d")
+        return next(l[5:] for l in self.wait_for("Checkers") if l.startswith("Fen: "))
 
 
 def squares(fen):
@@ -165,7 +166,7 @@ def samples(games, engine):
                 game.append((material(fen), score, result * mover))
             fen = board.after(fen, resolve(san, fen, board.legal(fen)))
         out.append(game)
-    board.close()
+    board.quit()
     return out
 
 
