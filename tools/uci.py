@@ -14,10 +14,11 @@ line up to "bestmove", the info lines parsed by parse_info(); quit() ends
 the engine. A line that does not come in time, or an engine that ends
 early, raises EngineError.
 """
-import queue
+import collections
+import os
+import select
 import shlex
 import subprocess
-import threading
 import time
 
 # Bounds for the handshake: generous, since Wine or an emulated processor
@@ -112,18 +113,19 @@ class Engine:
         self.newline = newline
         self.process = subprocess.Popen(prefix + command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, env=env)
-        self._lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        self._lines = collections.deque()  # read, not yet returned
+        self._partial = b""  # the start of a line still being written
+        self._ended = False
         if handshake:
-            self.send("uci")
-            self.wait_for("uciok", READY_SECONDS)
-            self.set_options(options)
-            self.isready()
-
-    def _read(self):
-        for raw in self.process.stdout:
-            self._lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
-        self._lines.put(None)
+            try:
+                self.send("uci")
+                self.wait_for("uciok", READY_SECONDS)
+                self.set_options(options)
+                self.isready()
+            except EngineError:
+                self.process.kill()
+                self.process.wait()
+                raise
 
     def __enter__(self):
         return self
@@ -133,19 +135,44 @@ class Engine:
 
     def send(self, *lines):
         """Writes the lines at once."""
-        self.process.stdin.write("".join(l + self.newline for l in lines).encode())
-        self.process.stdin.flush()
+        try:
+            self.process.stdin.write("".join(l + self.newline for l in lines).encode())
+            self.process.stdin.flush()
+        except OSError:
+            raise EngineError(f"the engine ended before \"{lines[0]}\"", []) from None
 
     def read(self, seconds=None):
         """The next line, or None when the engine ended; EngineError when no
-        line comes within `seconds` (None: no limit)."""
-        try:
-            line = self._lines.get(timeout=seconds)
-        except queue.Empty:
-            raise EngineError(f"no line within {seconds} s", []) from None
-        if line is None:
-            self._lines.put(None)  # every later read sees the end too
-        return line
+        line comes within `seconds` (None: no limit). The pipe is read in large
+        chunks straight from its descriptor, so that the lines a long search
+        printed cost little to skip and a measured reply is seen at once."""
+        end = None if seconds is None else time.monotonic() + seconds
+        fd = self.process.stdout.fileno()
+        while not self._lines:
+            if self._ended:
+                return None
+            left = None if end is None else max(0.0, end - time.monotonic())
+            if not select.select([fd], [], [], left)[0]:
+                raise EngineError(f"no line within {seconds} s", [])
+            chunk = os.read(fd, 1 << 16)
+            if not chunk:
+                self._ended = True
+                chunk = b"\n" if self._partial else b""  # the last line, unterminated
+            *complete, self._partial = (self._partial + chunk).split(b"\n")
+            self._lines.extend(l.decode("utf-8", "replace").rstrip("\r") for l in complete)
+        return self._lines.popleft()
+
+    def drain(self):
+        """The lines the engine has printed so far, without waiting: a tool
+        that times a reply calls it first, so that skipping a search's
+        earlier lines is not counted."""
+        lines = []
+        while self._lines or select.select([self.process.stdout.fileno()], [], [], 0)[0]:
+            line = self.read()
+            if line is None:
+                break
+            lines.append(line)
+        return lines
 
     def wait_for(self, prefix, seconds=None):
         """Every line up to and including the first that starts with
@@ -190,8 +217,8 @@ class Engine:
         try:
             self.send("quit")
             self.process.stdin.close()
-        except OSError:
-            pass
+        except (EngineError, OSError):
+            pass  # it has ended already
         try:
             return self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
