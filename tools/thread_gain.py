@@ -29,14 +29,13 @@ than a single run's interval says, so a verdict should rest on several,
 and a thread count that spends less of its clock shows up here.
 """
 import argparse
-import math
 import os
-import re
 import statistics
 import subprocess
 import sys
 
 import uci
+from game_results import elo_interval, read_pgn
 
 
 def load():
@@ -84,27 +83,14 @@ def depth(args):
     return 0
 
 
-MOVE_TOKEN = re.compile(r"(\d+)(\.\.\.|\.)|\{[^}]*?([\d.]+)s\}")
-
-
 def read_games(path):
-    """Per game: engine 1's result (1, 0.5, 0) and the seconds each engine spent on its moves."""
+    """Per finished game: engine 1's result (1, 0.5, 0) and the seconds each
+    engine spent on its moves. The match tool names engine 1 "... (1)"."""
     games = []
-    for text in open(path).read().split("[Event ")[1:]:
-        first_white = re.search(r'\[White "[^"]*\(1\)"\]', text) is not None
-        result = re.search(r'\[Result "([^"]+)"\]', text).group(1)
-        if result not in ("1-0", "0-1", "1/2-1/2"):
-            continue
-        score = 0.5 if result == "1/2-1/2" else 1.0 if (result == "1-0") == first_white else 0.0
-        spent = {1: [], 2: []}
-        white = True
-        for number, dots, seconds in MOVE_TOKEN.findall(text.split("\n\n", 1)[-1]):
-            if number:
-                white = dots == "."
-                continue
-            spent[1 if white == first_white else 2].append(float(seconds))
-            white = not white
-        games.append((score, spent))
+    for game in read_pgn(path):
+        if game.finished():
+            first_white = game.tags.get("White", "").endswith("(1)")
+            games.append((game.score(first_white), {1: game.seconds(first_white), 2: game.seconds(not first_white)}))
     return games
 
 
@@ -113,16 +99,11 @@ def summary(games):
     w = sum(1 for s, _ in games if s == 1.0)
     d = sum(1 for s, _ in games if s == 0.5)
     p = (w + d / 2) / n
-    se = math.sqrt((w * (1 - p) ** 2 + d * (0.5 - p) ** 2 + (n - w - d) * p ** 2) / n / n)
-
-    def elo(x):
-        # (+ 0.0 prints an even score as +0, not -0)
-        return -400 * math.log10(1 / x - 1) + 0.0 if 0 < x < 1 else math.copysign(math.inf, x - 0.5)
-
+    elo, low, high = elo_interval(w, d, n - w - d)
     times = {e: [t for _, spent in games for t in spent[e]] for e in (1, 2)}
     mean = {e: statistics.mean(times[e]) if times[e] else 0 for e in (1, 2)}
-    return (f"{n:>6} {w:>5}-{d}-{n - w - d:<5} {100 * p:5.1f}% {elo(p):+6.0f} [{elo(p - 1.96 * se):+.0f}, "
-            f"{elo(p + 1.96 * se):+.0f}]   {mean[1]:.3f} {mean[2]:.3f}")
+    return (f"{n:>6} {w:>5}-{d}-{n - w - d:<5} {100 * p:5.1f}% {elo:+6.0f} [{low:+.0f}, {high:+.0f}]   "
+            f"{mean[1]:.3f} {mean[2]:.3f}")
 
 
 def pool(args):

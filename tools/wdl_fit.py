@@ -40,6 +40,7 @@ import subprocess
 import sys
 
 import uci
+from game_results import read_pgn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -60,27 +61,6 @@ def play(args):
 
 
 # ---- Reading the games ---------------------------------------------------------
-
-def read_pgn(path):
-    """Games as (tags, [(san, comment or None)])."""
-    games = []
-    text = open(path).read()
-    for block in re.split(r"\n\s*\n(?=\[)", text.strip()):
-        tags = dict(re.findall(r'^\[(\w+) "(.*)"\]$', block, re.M))
-        body = "\n".join(l for l in block.splitlines() if not l.startswith("["))
-        moves = []
-        for token in re.findall(r"\{[^}]*\}|[^\s{}]+", body):
-            if token.startswith("{"):
-                if moves and moves[-1][1] is None:
-                    moves[-1] = (moves[-1][0], token[1:-1])
-            elif re.match(r"^\d+\.+$", token) or token in ("1-0", "0-1", "1/2-1/2", "*"):
-                continue
-            else:
-                moves.append((token, None))
-        if "Result" in tags:
-            games.append((tags, moves))
-    return games
-
 
 class Board(uci.Engine):
     """The engine as an oracle: legal moves and the position after a move."""
@@ -152,13 +132,14 @@ def samples(games, engine):
     +1/0/-1 from the mover's view; mates give score None."""
     board = Board(engine)
     out = []
-    for tags, moves in games:
-        result = {"1-0": 1, "0-1": -1, "1/2-1/2": 0}.get(tags["Result"])
-        if result is None:
+    for played in games:
+        white_score = played.score(white=True)
+        if white_score is None:
             continue
-        fen = tags.get("FEN", START)
+        result = round(2 * white_score - 1)
+        fen = played.tags.get("FEN", START)
         game = []
-        for san, comment in moves:
+        for san, comment in played.moves:
             mover = 1 if fen.split()[1] == "w" else -1
             m = SCORE.match(comment or "")
             if m:
