@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What extra search threads are worth: a match of the engine at one thread
-count against itself (or another build) at another, and the time to a fixed
-depth at several thread counts.
+count against itself (or another build) at another, the time to a fixed
+depth and the nodes per second at several thread counts.
 
 Usage:
   tools/thread_gain.py match [--threads 4] [--against 1] [--tc 3+0.03]
@@ -11,6 +11,8 @@ Usage:
                              [--other ENGINE] [--tc2 TC] [--pgn FILE] [ENGINE]
   tools/thread_gain.py depth [--depth 15] [--threads 1,4,8] [--hash 64]
                              [--positions tools/nps_positions.fen] [ENGINE]
+  tools/thread_gain.py nps [--ms 1000] [--threads 1,2,4,8] [--hash 64]
+                           [--positions tools/nps_positions.fen] [ENGINE]
   tools/thread_gain.py pool PGN [PGN ...]
 
 ENGINE defaults to build/troskav; --other (default: ENGINE) plays at
@@ -21,6 +23,10 @@ loaded machine gives a many-thread engine fewer cores than it asks for.
 "depth" prints, per thread count, the mean wall time to "bestmove" of
 "go depth N" from a new game over the positions, and its ratio to the first
 count's.
+"nps" prints, per thread count, the nodes per second of "go movetime" from
+a new game (the last info line's nodes over its time), the median and the
+mean over the positions, the median's ratio to the first count's and that
+ratio per thread.
 "pool" reads the PGN files of "match --pgn" runs and prints, for each and
 for all of them together, engine 1's wins, draws and losses, its Elo with
 the 95% interval from the trinomial variance, and each engine's mean
@@ -80,6 +86,27 @@ def depth(args):
         first = first or mean
         print(f"{t:>8} {mean:>10.0f} {first / mean:>8.2f}", flush=True)
     print(f"load after: {load()}")
+    return 0
+
+
+def nps(args):
+    fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
+    counts = [int(t) for t in args.threads.split(",")]
+    speeds = {t: [] for t in counts}
+    both = lambda info: "nodes" in info and "time" in info  # noqa: E731
+    for fen in fens:
+        for t in counts:
+            with uci.Engine(args.engine, options={"Threads": t, "Hash": args.hash}) as engine:
+                engine.send("ucinewgame")
+                result = engine.search(f"go movetime {args.ms}", f"fen {fen}")
+            speeds[t].append(result.last("nodes", 0, both) * 1000 // max(result.last("time", 0, both), 1))
+    base = statistics.median(speeds[counts[0]])
+    print(f"Nodes per second, {len(fens)} positions, {args.ms} ms each (median over positions)")
+    print(f"{'threads':>8} {'median nps':>12} {'mean nps':>12} {'x 1 thread':>10} {'per thread':>10}")
+    for t in counts:
+        med = statistics.median(speeds[t])
+        mean = sum(speeds[t]) // len(speeds[t])
+        print(f"{t:>8} {int(med):>12} {mean:>12} {med / base:>10.2f} {med / base / t:>10.2f}")
     return 0
 
 
@@ -144,10 +171,16 @@ def main():
     d.add_argument("--hash", type=int, default=64)
     d.add_argument("--positions", default="tools/nps_positions.fen")
     d.add_argument("engine", nargs="?", default="build/troskav")
+    s = sub.add_parser("nps")
+    s.add_argument("--ms", type=int, default=1000)
+    s.add_argument("--threads", default="1,2,4,8")
+    s.add_argument("--hash", type=int, default=64)
+    s.add_argument("--positions", default="tools/nps_positions.fen")
+    s.add_argument("engine", nargs="?", default="build/troskav")
     p = sub.add_parser("pool")
     p.add_argument("pgn", nargs="+")
     args = parser.parse_args()
-    sys.exit({"match": match, "depth": depth, "pool": pool}[args.mode](args))
+    sys.exit({"match": match, "depth": depth, "nps": nps, "pool": pool}[args.mode](args))
 
 
 if __name__ == "__main__":
