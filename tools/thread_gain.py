@@ -70,19 +70,27 @@ def match(args):
     return result.returncode
 
 
-def depth(args):
+def searches(args, go):
+    """The positions and thread counts of the arguments, and a function that
+    searches one position with `go` from a new game in a fresh engine."""
     fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
     counts = [int(t) for t in args.threads.split(",")]
+
+    def search(fen, threads):
+        with uci.Engine(args.engine, options={"Threads": threads, "Hash": args.hash}) as engine:
+            engine.send("ucinewgame")
+            return engine.search(go, f"fen {fen}")
+
+    return fens, counts, search
+
+
+def depth(args):
+    fens, counts, search = searches(args, f"go depth {args.depth}")
     print(f"Time to depth {args.depth}, mean wall ms over {len(fens)} positions (load before: {load()})")
     print(f"{'threads':>8} {'mean ms':>10} {'x first':>8}")
     first = None
     for t in counts:
-        times = []
-        for fen in fens:
-            with uci.Engine(args.engine, options={"Threads": t, "Hash": args.hash}) as engine:
-                engine.send("ucinewgame")
-                times.append(engine.search(f"go depth {args.depth}", f"fen {fen}").wall_ms)
-        mean = statistics.mean(times)
+        mean = statistics.mean(search(fen, t).wall_ms for fen in fens)
         first = first or mean
         print(f"{t:>8} {mean:>10.0f} {first / mean:>8.2f}", flush=True)
     print(f"load after: {load()}")
@@ -90,15 +98,12 @@ def depth(args):
 
 
 def nps(args):
-    fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
-    counts = [int(t) for t in args.threads.split(",")]
+    fens, counts, search = searches(args, f"go movetime {args.ms}")
     speeds = {t: [] for t in counts}
     both = lambda info: "nodes" in info and "time" in info  # noqa: E731
     for fen in fens:
         for t in counts:
-            with uci.Engine(args.engine, options={"Threads": t, "Hash": args.hash}) as engine:
-                engine.send("ucinewgame")
-                result = engine.search(f"go movetime {args.ms}", f"fen {fen}")
+            result = search(fen, t)
             speeds[t].append(result.last("nodes", 0, both) * 1000 // max(result.last("time", 0, both), 1))
     base = statistics.median(speeds[counts[0]])
     print(f"Nodes per second, {len(fens)} positions, {args.ms} ms each (median over positions)")
@@ -165,18 +170,14 @@ def main():
     m.add_argument("--pgn")
     m.add_argument("--match-tool", default="build/troskav_match")
     m.add_argument("engine", nargs="?", default="build/troskav")
-    d = sub.add_parser("depth")
-    d.add_argument("--depth", type=int, default=15)
-    d.add_argument("--threads", default="1,4,8")
-    d.add_argument("--hash", type=int, default=64)
-    d.add_argument("--positions", default="tools/nps_positions.fen")
-    d.add_argument("engine", nargs="?", default="build/troskav")
-    s = sub.add_parser("nps")
-    s.add_argument("--ms", type=int, default=1000)
-    s.add_argument("--threads", default="1,2,4,8")
-    s.add_argument("--hash", type=int, default=64)
-    s.add_argument("--positions", default="tools/nps_positions.fen")
-    s.add_argument("engine", nargs="?", default="build/troskav")
+    # The searches over the positions at each thread count.
+    for mode, limit, default, threads in (("depth", "--depth", 15, "1,4,8"), ("nps", "--ms", 1000, "1,2,4,8")):
+        s = sub.add_parser(mode)
+        s.add_argument(limit, type=int, default=default)
+        s.add_argument("--threads", default=threads)
+        s.add_argument("--hash", type=int, default=64)
+        s.add_argument("--positions", default="tools/nps_positions.fen")
+        s.add_argument("engine", nargs="?", default="build/troskav")
     p = sub.add_parser("pool")
     p.add_argument("pgn", nargs="+")
     args = parser.parse_args()
