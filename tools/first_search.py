@@ -12,45 +12,16 @@ Usage: tools/first_search.py [--engine build/troskav] [--hash 64,1024,2048]
                              [--threads 1,8] [--movetime 100]
 """
 import argparse
-import subprocess
 import time
 
-
-class Engine:
-    def __init__(self, command):
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def wait_for(self, prefix, seen=None):
-        for line in self.proc.stdout:
-            if seen is not None:
-                seen.append(line)
-            if line.startswith(prefix):
-                return line
-        raise RuntimeError("the engine ended before " + prefix)
-
-    def quit(self):
-        self.send("quit")
-        self.proc.wait(timeout=30)
+import uci
 
 
 def search(engine, movetime):
     """One `go movetime` from the start position: (wall ms, nodes)."""
     engine.send("position startpos")
-    seen = []
-    start = time.monotonic()
-    engine.send(f"go movetime {movetime}")
-    engine.wait_for("bestmove", seen)
-    wall = (time.monotonic() - start) * 1000
-    nodes = 0
-    for line in seen:
-        words = line.split()
-        if "nodes" in words:
-            nodes = int(words[words.index("nodes") + 1])
-    return wall, nodes
+    result = engine.search(f"go movetime {movetime}")
+    return result.wall_ms, result.last("nodes")
 
 
 def main():
@@ -64,18 +35,11 @@ def main():
     for threads in (int(t) for t in args.threads.split(",")):
         for megabytes in (int(h) for h in args.hash.split(",")):
             start = time.monotonic()
-            engine = Engine([args.engine])
-            engine.send("uci")
-            engine.wait_for("uciok")
-            engine.send(f"setoption name Hash value {megabytes}")
-            engine.send(f"setoption name Threads value {threads}")
-            engine.send("isready")
-            engine.wait_for("readyok")
+            engine = uci.Engine(args.engine, options={"Hash": megabytes, "Threads": threads})
             ready = (time.monotonic() - start) * 1000
             runs = [search(engine, args.movetime), search(engine, args.movetime)]
             engine.send("ucinewgame")
-            engine.send("isready")
-            engine.wait_for("readyok")
+            engine.isready()
             runs.append(search(engine, args.movetime))
             engine.quit()
             cells = " ".join(f"{wall:6.0f} ms {nodes:>7}" for wall, nodes in runs)

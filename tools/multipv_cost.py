@@ -11,22 +11,14 @@ depth at both settings, then the medians and the speed ratio.
 import argparse
 import statistics
 
-from uci_search import run_search
+from uci import search_once
 
 
 def search(command, fen, ms, lines):
-    found = {"nps": 0, "depth": 0}
-
-    def observe(words, _line):
-        # The best line (the only one at MultiPV 1) carries the completed depth.
-        best = "multipv" not in words or words[words.index("multipv") + 1] == "1"
-        if "pv" in words and "nps" in words and best:
-            found["nps"] = int(words[words.index("nps") + 1])
-            found["depth"] = int(words[words.index("depth") + 1])
-
-    run_search([command], [f"setoption name MultiPV value {lines}"], [f"position fen {fen}", f"go movetime {ms}"],
-               observe)
-    return found["nps"], found["depth"]
+    result = search_once(command, f"go movetime {ms}", f"fen {fen}", {"MultiPV": lines})
+    # The best line (the only one at MultiPV 1) carries the completed depth.
+    best = [i for i in result.infos if "pv" in i and "nps" in i and i.get("multipv", 1) == 1]
+    return (best[-1]["nps"], best[-1]["depth"]) if best else (0, 0)
 
 
 def main():

@@ -12,20 +12,11 @@ import argparse
 import statistics
 import sys
 
-from uci_search import run_search
+from uci import search_once
 
 
 def search_nps(command, fen, ms, options):
-    found = {"nps": 0, "nodes": 0}
-
-    def observe(words, _line):
-        for key in ("nps", "nodes"):
-            if key in words:
-                found[key] = int(words[words.index(key) + 1])
-
-    run_search(command, ["uci"] + [f"setoption name {k} value {v}" for k, v in options],
-               [f"position fen {fen}", f"go movetime {ms}"], observe)
-    return found["nps"], found["nodes"]
+    return search_once(command, f"go movetime {ms}", f"fen {fen}", options).last("nps")
 
 
 def main():
@@ -38,8 +29,8 @@ def main():
     fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
     ours, theirs = [], []
     for i, fen in enumerate(fens, 1):
-        a, _ = search_nps([args.engine], fen, args.ms, [])
-        b, _ = search_nps([args.other], fen, args.ms, [("Threads", 1)])
+        a = search_nps(args.engine, fen, args.ms, [])
+        b = search_nps(args.other, fen, args.ms, [("Threads", 1)])
         ours.append(a)
         theirs.append(b)
         print(f"{i:2d} {a:>10} {b:>10} {a / b if b else 0:6.2f}  {fen}", flush=True)

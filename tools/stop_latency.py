@@ -8,8 +8,9 @@ Prints the median and the largest of each, in milliseconds.
 """
 import argparse
 import statistics
-import subprocess
 import time
+
+import uci
 
 
 def main():
@@ -19,36 +20,21 @@ def main():
     parser.add_argument("--ms", type=int, default=500)
     parser.add_argument("engine", nargs="?", default="build/troskav")
     args = parser.parse_args()
-    proc = subprocess.Popen([args.engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def wait_for(prefix):
-        for line in proc.stdout:
-            if line.startswith(prefix):
-                return
-        raise SystemExit("engine ended")
-
-    send(f"setoption name Threads value {args.threads}")
-    send("isready")
-    wait_for("readyok")
+    engine = uci.Engine(args.engine, options={"Threads": args.threads})
     stops, readies = [], []
     for _ in range(args.runs):
-        send("position startpos")
-        send("go infinite")
+        engine.send("position startpos", "go infinite")
         time.sleep(args.ms / 1000)
+        engine.drain()
         t = time.monotonic()
-        send("isready")
-        wait_for("readyok")
+        engine.isready()
         readies.append((time.monotonic() - t) * 1000)
+        engine.drain()
         t = time.monotonic()
-        send("stop")
-        wait_for("bestmove")
+        engine.send("stop")
+        engine.wait_for("bestmove", 60)
         stops.append((time.monotonic() - t) * 1000)
-    send("quit")
-    proc.wait()
+    engine.quit()
     print(f"threads {args.threads}, {args.runs} runs: stop to bestmove median {statistics.median(stops):.2f} ms, "
           f"max {max(stops):.2f} ms; isready to readyok median {statistics.median(readies):.2f} ms, "
           f"max {max(readies):.2f} ms")

@@ -15,7 +15,8 @@ the same rating. Each level is one run of the match tool (openings played
 twice, colours swapped); --parallel levels run at once, each with
 --concurrency games at once. The table gives, per level: games, wins, draws
 and losses of the engine, its score, the Elo difference to the reference
-with its 95% error, and the engine's faults (time losses, illegal moves,
+with the half width of its 95% interval (inf when the interval reaches a
+score of 0 or 1), and the engine's faults (time losses, illegal moves,
 crashes). The last line says whether the levels rise monotonically, judged by
 the reference rating plus the difference.
 
@@ -30,31 +31,13 @@ import re
 import subprocess
 import sys
 
+from game_results import elo_interval, read_pgn
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 SUMMARY = re.compile(r"Games: (\d+)\s+engine 1: wins (\d+), draws (\d+), losses (\d+)")
 FAULTS = re.compile(r"Faults of engine 1 .*: illegal moves (\d+), time losses (\d+) \(hangs (\d+)\), crashes (\d+)")
-
-
-def elo_of(score):
-    """Elo difference of a score fraction under the logistic model."""
-    if score <= 0:
-        return -math.inf
-    if score >= 1:
-        return math.inf
-    return -400.0 * math.log10(1.0 / score - 1.0)
-
-
-def elo_with_error(wins, draws, losses):
-    """The difference and the half width of its 95% interval (from the
-    variance of one game's score)."""
-    n = wins + draws + losses
-    s = (wins + 0.5 * draws) / n
-    var = (wins * (1 - s) ** 2 + draws * (0.5 - s) ** 2 + losses * s ** 2) / n
-    se = math.sqrt(var / n)
-    lo, hi = elo_of(max(s - 1.96 * se, 1e-6)), elo_of(min(s + 1.96 * se, 1 - 1e-6))
-    return elo_of(s), (hi - lo) / 2
 
 
 def engine_name(command):
@@ -72,15 +55,13 @@ def tally(folders, level, name):
         path = os.path.join(folder, f"level{level}.pgn")
         if not os.path.exists(path):
             continue
-        for block in re.split(r"\n\s*\n(?=\[)", open(path).read().strip()):
-            tags = dict(re.findall(r'^\[(\w+) "(.*)"\]$', block, re.M))
-            if tags.get("Result") not in ("1-0", "0-1", "1/2-1/2"):
+        for game in read_pgn(path):
+            score = game.score(game.tags.get("White") == name)
+            if score is None:
                 continue
-            engine_white = tags["White"] == name
-            score = {"1-0": 1, "0-1": -1, "1/2-1/2": 0}[tags["Result"]] * (1 if engine_white else -1)
-            totals[{1: 0, 0: 1, -1: 2}[score]] += 1
-            if score < 0:
-                fault = {"rules infraction": 3, "time forfeit": 4, "abandoned": 6}.get(tags.get("Termination"))
+            totals[{1: 0, 0.5: 1, 0: 2}[score]] += 1
+            if score == 0:
+                fault = {"rules infraction": 3, "time forfeit": 4, "abandoned": 6}.get(game.tags.get("Termination"))
                 if fault:
                     totals[fault] += 1
     return totals
@@ -141,7 +122,9 @@ def main():
     for level in levels:
         w, d, l, illegal, time_losses, _hangs, crashes = results[level]
         n = w + d + l
-        diff, err = elo_with_error(w, d, l)
+        # The half width of the 95% interval (inf when it reaches a score of 0 or 1).
+        diff, low, high = elo_interval(w, d, l)
+        err = (high - low) / 2 if math.isfinite(high - low) else math.inf
         estimates.append(level + (diff if math.isfinite(diff) else math.copysign(800, diff)))
         print(f"{level:>6} {n:>6} {w:>4} {d:>4} {l:>4} {100.0 * (w + 0.5 * d) / n:>6.1f}% {diff:>+9.0f} "
               f"{err:>7.0f} {f'{time_losses}/{illegal}/{crashes}':>28}")

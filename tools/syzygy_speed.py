@@ -9,7 +9,8 @@ ENGINE defaults to build/troskav. Prints, per position, nodes, nps and tbhits
 of both searches, then the totals.
 """
 import argparse
-import subprocess
+
+from uci import search_once
 
 POSITIONS = [
     ("KRPvKR", "8/8/4k3/8/3PK3/8/6R1/2r5 w - - 0 1"),
@@ -25,24 +26,9 @@ POSITIONS = [
 
 
 def search(engine, fen, ms, options):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    lines = ["uci"] + [f"setoption name {k} value {v}" for k, v in options] + [
-        "isready", f"position fen {fen}", f"go movetime {ms}"]
-    proc.stdin.write("\n".join(lines) + "\n")
-    proc.stdin.flush()
-    nodes = nps = hits = 0
-    for line in proc.stdout:
-        words = line.split()
-        if "nodes" in words:
-            nodes = int(words[words.index("nodes") + 1])
-            nps = int(words[words.index("nps") + 1])
-            hits = int(words[words.index("tbhits") + 1]) if "tbhits" in words else 0
-        if line.startswith("bestmove"):
-            break
-    proc.stdin.write("quit\n")
-    proc.stdin.flush()
-    proc.wait()
-    return nodes, nps, hits
+    infos = [i for i in search_once(engine, f"go movetime {ms}", f"fen {fen}", options).infos if "nodes" in i]
+    last = infos[-1] if infos else {}
+    return last.get("nodes", 0), last.get("nps", 0), last.get("tbhits", 0)
 
 
 def main():

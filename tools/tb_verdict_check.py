@@ -25,30 +25,29 @@ import random
 import re
 import subprocess
 
-from uci_search import EngineProcess
+import uci
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-class Engine(EngineProcess):
+class Engine(uci.Engine):
     def __init__(self, command, tables):
-        super().__init__(command)
-        self.ask(["setoption name SyzygyPath value " + tables, "isready"], "readyok")
+        super().__init__(command, options={"SyzygyPath": tables})
 
     def legal_count(self, fen):
-        out = self.ask([f"position fen {fen}", "go perft 1"], "Nodes searched")
-        return int(out[-1].split()[-1])
+        self.send(f"position fen {fen}", "go perft 1")
+        return int(self.wait_for("Nodes searched")[-1].split()[-1])
 
     def score(self, fen, depth):
-        out = self.ask(["ucinewgame", f"position fen {fen}", f"go depth {depth}"], "bestmove")
-        score = None
-        for line in out:
-            m = re.search(r" score (cp|mate) (-?\d+)", line)
-            if m:
-                n = int(m.group(2))
-                score = n if m.group(1) == "cp" else (30000 if n > 0 else -30000)
-        return score
+        """The last reported score, a mate as +-30000; None without one."""
+        self.send("ucinewgame")
+        for info in reversed(self.search(f"go depth {depth}", f"fen {fen}").infos):
+            if "cp" in info:
+                return info["cp"]
+            if "mate" in info:
+                return 30000 if info["mate"] > 0 else -30000
+        return None
 
 
 def attacked(board, target, by_white):
@@ -144,7 +143,7 @@ def main():
         v = verdict(args.fathom, path, fen)
         if v is not None:
             positions.append((fen, v))
-    judge.close()
+    judge.quit()
 
     names = {1: "win", 0: "draw", -1: "loss"}
     for command in args.engines:
@@ -157,7 +156,7 @@ def main():
             counts[v][0] += 1
             counts[v][1] += wrong
             counts[v][2] += off
-        engine.close()
+        engine.quit()
         total = [sum(c[i] for c in counts.values()) for i in range(3)]
         print(f"{command}: {total[0]} positions, wrong sign {total[1]} ({100 * total[1] / total[0]:.1f}%), "
               f"a pawn off {total[2]} ({100 * total[2] / total[0]:.1f}%)")

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What extra search threads are worth: a match of the engine at one thread
-count against itself (or another build) at another, and the time to a fixed
-depth at several thread counts.
+count against itself (or another build) at another, the time to a fixed
+depth and the nodes per second at several thread counts.
 
 Usage:
   tools/thread_gain.py match [--threads 4] [--against 1] [--tc 3+0.03]
@@ -11,6 +11,8 @@ Usage:
                              [--other ENGINE] [--tc2 TC] [--pgn FILE] [ENGINE]
   tools/thread_gain.py depth [--depth 15] [--threads 1,4,8] [--hash 64]
                              [--positions tools/nps_positions.fen] [ENGINE]
+  tools/thread_gain.py nps [--ms 1000] [--threads 1,2,4,8] [--hash 64]
+                           [--positions tools/nps_positions.fen] [ENGINE]
   tools/thread_gain.py pool PGN [PGN ...]
 
 ENGINE defaults to build/troskav; --other (default: ENGINE) plays at
@@ -21,6 +23,10 @@ loaded machine gives a many-thread engine fewer cores than it asks for.
 "depth" prints, per thread count, the mean wall time to "bestmove" of
 "go depth N" from a new game over the positions, and its ratio to the first
 count's.
+"nps" prints, per thread count, the nodes per second of "go movetime" from
+a new game (the last info line's nodes over its time), the median and the
+mean over the positions, the median's ratio to the first count's and that
+ratio per thread.
 "pool" reads the PGN files of "match --pgn" runs and prints, for each and
 for all of them together, engine 1's wins, draws and losses, its Elo with
 the 95% interval from the trinomial variance, and each engine's mean
@@ -29,14 +35,13 @@ than a single run's interval says, so a verdict should rest on several,
 and a thread count that spends less of its clock shows up here.
 """
 import argparse
-import math
 import os
-import re
 import statistics
 import subprocess
 import sys
 
-from uci_search import run_search
+import uci
+from game_results import elo_interval, read_pgn
 
 
 def load():
@@ -65,46 +70,59 @@ def match(args):
     return result.returncode
 
 
-def depth(args):
+def searches(args, go):
+    """The positions and thread counts of the arguments, and a function that
+    searches one position with `go` from a new game in a fresh engine."""
     fens = [l.strip() for l in open(args.positions) if l.strip() and not l.startswith("#")]
     counts = [int(t) for t in args.threads.split(",")]
+
+    def search(fen, threads):
+        with uci.Engine(args.engine, options={"Threads": threads, "Hash": args.hash}) as engine:
+            engine.send("ucinewgame")
+            return engine.search(go, f"fen {fen}")
+
+    return fens, counts, search
+
+
+def depth(args):
+    fens, counts, search = searches(args, f"go depth {args.depth}")
     print(f"Time to depth {args.depth}, mean wall ms over {len(fens)} positions (load before: {load()})")
     print(f"{'threads':>8} {'mean ms':>10} {'x first':>8}")
     first = None
     for t in counts:
-        times = []
-        for fen in fens:
-            setup = [f"setoption name Threads value {t}", f"setoption name Hash value {args.hash}"]
-            times.append(run_search([args.engine], setup, ["ucinewgame", f"position fen {fen}", f"go depth {args.depth}"],
-                                    lambda words, line: None))
-        mean = statistics.mean(times)
+        mean = statistics.mean(search(fen, t).wall_ms for fen in fens)
         first = first or mean
         print(f"{t:>8} {mean:>10.0f} {first / mean:>8.2f}", flush=True)
     print(f"load after: {load()}")
     return 0
 
 
-MOVE_TOKEN = re.compile(r"(\d+)(\.\.\.|\.)|\{[^}]*?([\d.]+)s\}")
+def nps(args):
+    fens, counts, search = searches(args, f"go movetime {args.ms}")
+    speeds = {t: [] for t in counts}
+    both = lambda info: "nodes" in info and "time" in info  # noqa: E731
+    for fen in fens:
+        for t in counts:
+            result = search(fen, t)
+            speeds[t].append(result.last("nodes", 0, both) * 1000 // max(result.last("time", 0, both), 1))
+    base = statistics.median(speeds[counts[0]])
+    print(f"Nodes per second, {len(fens)} positions, {args.ms} ms each (median over positions)")
+    print(f"{'threads':>8} {'median nps':>12} {'mean nps':>12} {'x 1 thread':>10} {'per thread':>10}")
+    for t in counts:
+        med = statistics.median(speeds[t])
+        mean = sum(speeds[t]) // len(speeds[t])
+        print(f"{t:>8} {int(med):>12} {mean:>12} {med / base:>10.2f} {med / base / t:>10.2f}")
+    return 0
 
 
 def read_games(path):
-    """Per game: engine 1's result (1, 0.5, 0) and the seconds each engine spent on its moves."""
+    """Per finished game: engine 1's result (1, 0.5, 0) and the seconds each
+    engine spent on its moves. The match tool names engine 1 "... (1)"."""
     games = []
-    for text in open(path).read().split("[Event ")[1:]:
-        first_white = re.search(r'\[White "[^"]*\(1\)"\]', text) is not None
-        result = re.search(r'\[Result "([^"]+)"\]', text).group(1)
-        if result not in ("1-0", "0-1", "1/2-1/2"):
-            continue
-        score = 0.5 if result == "1/2-1/2" else 1.0 if (result == "1-0") == first_white else 0.0
-        spent = {1: [], 2: []}
-        white = True
-        for number, dots, seconds in MOVE_TOKEN.findall(text.split("\n\n", 1)[-1]):
-            if number:
-                white = dots == "."
-                continue
-            spent[1 if white == first_white else 2].append(float(seconds))
-            white = not white
-        games.append((score, spent))
+    for game in read_pgn(path):
+        if game.finished():
+            first_white = game.tags.get("White", "").endswith("(1)")
+            games.append((game.score(first_white), {1: game.seconds(first_white), 2: game.seconds(not first_white)}))
     return games
 
 
@@ -113,16 +131,11 @@ def summary(games):
     w = sum(1 for s, _ in games if s == 1.0)
     d = sum(1 for s, _ in games if s == 0.5)
     p = (w + d / 2) / n
-    se = math.sqrt((w * (1 - p) ** 2 + d * (0.5 - p) ** 2 + (n - w - d) * p ** 2) / n / n)
-
-    def elo(x):
-        # (+ 0.0 prints an even score as +0, not -0)
-        return -400 * math.log10(1 / x - 1) + 0.0 if 0 < x < 1 else math.copysign(math.inf, x - 0.5)
-
+    elo, low, high = elo_interval(w, d, n - w - d)
     times = {e: [t for _, spent in games for t in spent[e]] for e in (1, 2)}
     mean = {e: statistics.mean(times[e]) if times[e] else 0 for e in (1, 2)}
-    return (f"{n:>6} {w:>5}-{d}-{n - w - d:<5} {100 * p:5.1f}% {elo(p):+6.0f} [{elo(p - 1.96 * se):+.0f}, "
-            f"{elo(p + 1.96 * se):+.0f}]   {mean[1]:.3f} {mean[2]:.3f}")
+    return (f"{n:>6} {w:>5}-{d}-{n - w - d:<5} {100 * p:5.1f}% {elo:+6.0f} [{low:+.0f}, {high:+.0f}]   "
+            f"{mean[1]:.3f} {mean[2]:.3f}")
 
 
 def pool(args):
@@ -157,16 +170,18 @@ def main():
     m.add_argument("--pgn")
     m.add_argument("--match-tool", default="build/troskav_match")
     m.add_argument("engine", nargs="?", default="build/troskav")
-    d = sub.add_parser("depth")
-    d.add_argument("--depth", type=int, default=15)
-    d.add_argument("--threads", default="1,4,8")
-    d.add_argument("--hash", type=int, default=64)
-    d.add_argument("--positions", default="tools/nps_positions.fen")
-    d.add_argument("engine", nargs="?", default="build/troskav")
+    # The searches over the positions at each thread count.
+    for mode, limit, default, threads in (("depth", "--depth", 15, "1,4,8"), ("nps", "--ms", 1000, "1,2,4,8")):
+        s = sub.add_parser(mode)
+        s.add_argument(limit, type=int, default=default)
+        s.add_argument("--threads", default=threads)
+        s.add_argument("--hash", type=int, default=64)
+        s.add_argument("--positions", default="tools/nps_positions.fen")
+        s.add_argument("engine", nargs="?", default="build/troskav")
     p = sub.add_parser("pool")
     p.add_argument("pgn", nargs="+")
     args = parser.parse_args()
-    sys.exit({"match": match, "depth": depth, "pool": pool}[args.mode](args))
+    sys.exit({"match": match, "depth": depth, "nps": nps, "pool": pool}[args.mode](args))
 
 
 if __name__ == "__main__":

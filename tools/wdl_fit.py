@@ -39,7 +39,8 @@ import re
 import subprocess
 import sys
 
-from uci_search import EngineProcess
+import uci
+from game_results import read_pgn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -61,37 +62,17 @@ def play(args):
 
 # ---- Reading the games ---------------------------------------------------------
 
-def read_pgn(path):
-    """Games as (tags, [(san, comment or None)])."""
-    games = []
-    text = open(path).read()
-    for block in re.split(r"\n\s*\n(?=\[)", text.strip()):
-        tags = dict(re.findall(r'^\[(\w+) "(.*)"\]$', block, re.M))
-        body = "\n".join(l for l in block.splitlines() if not l.startswith("["))
-        moves = []
-        for token in re.findall(r"\{[^}]*\}|[^\s{}]+", body):
-            if token.startswith("{"):
-                if moves and moves[-1][1] is None:
-                    moves[-1] = (moves[-1][0], token[1:-1])
-            elif re.match(r"^\d+\.+$", token) or token in ("1-0", "0-1", "1/2-1/2", "*"):
-                continue
-            else:
-                moves.append((token, None))
-        if "Result" in tags:
-            games.append((tags, moves))
-    return games
-
-
-class Board(EngineProcess):
+class Board(uci.Engine):
     """The engine as an oracle: legal moves and the position after a move."""
 
     def legal(self, fen):
-        out = self.ask([f"position fen {fen}", "go perft 1"], "Nodes searched")
+        self.send(f"position fen {fen}", "go perft 1")
+        out = self.wait_for("Nodes searched")
         return [l.split(":")[0] for l in out if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)]
 
     def after(self, fen, move):
-        out = self.ask([f"position fen {fen} moves {move}", "d"], "Checkers")
-        return next(l[5:] for l in out if l.startswith("Fen: "))
+        self.send(f"position fen {fen} moves {move}", "d")
+        return next(l[5:] for l in self.wait_for("Checkers") if l.startswith("Fen: "))
 
 
 def squares(fen):
@@ -151,13 +132,14 @@ def samples(games, engine):
     +1/0/-1 from the mover's view; mates give score None."""
     board = Board(engine)
     out = []
-    for tags, moves in games:
-        result = {"1-0": 1, "0-1": -1, "1/2-1/2": 0}.get(tags["Result"])
-        if result is None:
+    for played in games:
+        white_score = played.score(white=True)
+        if white_score is None:
             continue
-        fen = tags.get("FEN", START)
+        result = round(2 * white_score - 1)
+        fen = played.tags.get("FEN", START)
         game = []
-        for san, comment in moves:
+        for san, comment in played.moves:
             mover = 1 if fen.split()[1] == "w" else -1
             m = SCORE.match(comment or "")
             if m:
@@ -165,7 +147,7 @@ def samples(games, engine):
                 game.append((material(fen), score, result * mover))
             fen = board.after(fen, resolve(san, fen, board.legal(fen)))
         out.append(game)
-    board.close()
+    board.quit()
     return out
 
 

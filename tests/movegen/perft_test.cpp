@@ -22,7 +22,7 @@ struct PerftCase {
 };
 
 // The standard positions with every count small enough for a quick run; the
-// deeper counts are for tools/perft_check.sh.
+// deeper counts are there for a check by hand ("go perft N").
 std::vector<PerftCase> loadCases(u64 maxNodes, const char* file = TROSKAV_TEST_DATA "/perft.epd") {
     std::vector<PerftCase> cases;
     std::ifstream in(file);
