@@ -52,7 +52,32 @@ async function page() {
   for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
     fs.copyFileSync(path.join(assets, f), path.join(dist, f));
   for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
+  notices();
   compress();
+}
+
+// The page carries the engine's licence and the notices of the libraries its
+// script bundles, taken from the installed packages when the page is built.
+const bundled = [
+  { name: 'chess.js', folder: 'chess.js', what: 'the rules: legal moves, SAN, FEN and PGN' },
+  { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
+];
+function notices() {
+  fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(dist, 'LICENSE.txt'));
+  let text = 'Third-party notices for the TROSKAV web page\n' +
+    '============================================\n\n' +
+    'TROSKAV is licensed under the GNU General Public License, version 3 or\n' +
+    'later (LICENSE.txt). The page\'s script bundles these libraries, each under\n' +
+    'its own licence, whose text follows as the package ships it:\n\n';
+  const sections = [];
+  for (const b of bundled) {
+    const folder = path.join(web, 'node_modules', b.folder);
+    const info = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
+    text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
+    sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
+      fs.readFileSync(path.join(folder, 'LICENSE'), 'utf8').trim() + '\n');
+  }
+  fs.writeFileSync(path.join(dist, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }
 
 // Brotli and gzip copies of the files worth compressing, which the server

@@ -22,6 +22,7 @@ const types = {
   '.png': 'image/png',
   '.json': 'application/json',
   '.map': 'application/json',
+  '.txt': 'text/plain; charset=utf-8',
 };
 const encodings = [['br', '.br'], ['gzip', '.gz']];
 

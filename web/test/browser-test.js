@@ -21,6 +21,8 @@ const { check, expect, results, run } = require('./harness.js');
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
 const long = 180000;
+// The node count of the engine's bench, which every build of it gives.
+const benchNodes = Number(fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'bench_nodes.txt'), 'utf8').trim());
 
 
 // The mate in two of the play test: White to move, every defence mated.
@@ -133,9 +135,21 @@ async function main() {
       await state(() => window.troskav.engine.ready);
       expect((await state(() => window.troskav.engine.options.size)) > 0, 'no options: no uciok');
       const bench = await state(() => window.troskav.engine.bench());
-      expect(bench.nodes === 6526140, `bench gave ${bench.nodes} nodes`);
+      expect(bench.nodes === benchNodes, `bench gave ${bench.nodes} nodes, not ${benchNodes}`);
       console.log(`      bench in the browser: ${bench.nodes} nodes ${bench.nps} nps`);
       expect(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+    });
+
+    await check('the page links its licence and the notices of the libraries it bundles', async () => {
+      const [notices] = await Promise.all([page.waitForEvent('popup'), page.click('#notices-link')]);
+      await notices.waitForLoadState();
+      const text = await notices.textContent('body');
+      expect(/chess\.js [\d.]+ \(BSD-2-Clause\)/.test(text) && /chessground [\d.]+ \(GPL-3\.0-or-later\)/.test(text),
+        'the notices do not name the bundled libraries');
+      expect(/Redistributions in binary form must reproduce/.test(text), 'chess.js\'s licence text is missing');
+      await notices.close();
+      const licence = await (await page.request.get(`${url}LICENSE.txt`)).text();
+      expect(/SPDX-License-Identifier: GPL-3\.0-or-later/.test(licence) && /GNU GENERAL PUBLIC LICENSE/.test(licence), 'no licence');
     });
 
     await check('a game from a mate in two is played to its end by clicking squares, with its moves listed', async () => {
@@ -418,7 +432,7 @@ async function main() {
       const log = await state(() => window.troskav.engine.lastLines.join('\n'));
       expect(!/could be started/.test(log), `the second thread could not be started: ${log}`);
       const bench = await state(() => window.troskav.engine.bench());
-      expect(bench.nodes === 6526140, `bench gave ${bench.nodes} nodes`);
+      expect(bench.nodes === benchNodes, `bench gave ${bench.nodes} nodes, not ${benchNodes}`);
       console.log(`      bench in the threaded build: ${bench.nodes} nodes ${bench.nps} nps`);
       const result = await state(() => window.troskav.engine.analyse(null, [], 'depth 14', null, { MultiPV: 1 }));
       expect(/^[a-h][1-8][a-h][1-8]/.test(result.bestmove), `bestmove ${result.bestmove}`);
