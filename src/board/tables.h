@@ -157,3 +157,5 @@ constexpr int popLowest(Bitboard& b) {
     return s;
 }
 constexpr int popCount(Bitboard b) { return platform::bitCount(b); }
+// For a set known to hold at most 15 squares.
+constexpr int popCountUpTo15(Bitboard b) { return platform::bitCountUpTo15(b); }
