@@ -4,9 +4,10 @@
 UCI engines named on the command line:
 
 - start-up: the whole process for "uci", "setoption name Hash value N"
-  (16 MiB by default, so that every engine readies a table of one size),
-  "isready", "quit" (runs of all engines interleaved, so that a busy machine
-  hurts them alike), with the peak resident memory of those runs;
+  (16 MiB by default, so that every engine readies a table of one size; 0
+  sends no option, so that each readies its default table), "isready",
+  "quit" (runs of all engines interleaved, so that a busy machine hurts them
+  alike), with the peak resident memory of those runs;
 - peak memory with the Hash option at 16, 64 and 1024 MiB, idle (after
   "isready") and after a search of a fixed time;
 - perft time of the start position at depth 6 and of the second position
@@ -17,6 +18,7 @@ UCI engines named on the command line:
 Usage: tools/speed_report.py [--troskav build/troskav] [--fuzz-dir build-fuzz]
                              [--seeds DIR] [--runs 30] [--fuzz-seconds 10]
                              [--search-ms 1000] [--startup-hash 16]
+                             [--sections startup,memory,perft,fuzz]
                              [other engines...]
 (--seeds: the source tree whose tests/fuzz corpora seed the fuzzing runs,
 by default this one; give the tree a measured build came from.)
@@ -100,7 +102,8 @@ def start_up(path, hash_mb):
     start = time.perf_counter()
     proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
-    proc.stdin.write(b"uci\nsetoption name Hash value %d\nisready\nquit\n" % hash_mb)
+    option = b"setoption name Hash value %d\n" % hash_mb if hash_mb else b""
+    proc.stdin.write(b"uci\n" + option + b"isready\nquit\n")
     proc.stdin.close()
     proc.wait()
     return time.perf_counter() - start
@@ -187,6 +190,8 @@ def main():
     parser.add_argument("--search-ms", type=int, default=1000)
     parser.add_argument("--seeds", default=ROOT)
     parser.add_argument("--startup-hash", type=int, default=16)
+    parser.add_argument("--sections", default="startup,memory,perft,fuzz",
+                        help="the parts of the report to run, comma-separated")
     parser.add_argument("others", nargs="*")
     args = parser.parse_args()
 
@@ -196,20 +201,37 @@ def main():
     print("speed report, %s, %d cores, %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
                                                args.troskav))
 
-    print("\nstart-up: whole process for uci, Hash %d MiB, isready, quit; %d runs each, interleaved"
-          % (args.startup_hash, args.runs))
+    sections = set(args.sections.split(","))
+    if "startup" in sections:
+        start_up_report(engines, names, width, args)
+    if "memory" in sections:
+        memory_report(engines, names, width, args)
+    if "perft" in sections:
+        perft_report(engines, names, width)
+    if "fuzz" in sections:
+        fuzz_report(width, args)
+    return 0
+
+
+def start_up_report(engines, names, width, args):
+    print("\nstart-up: whole process for uci, %s, isready, quit; %d runs each, interleaved"
+          % ("Hash %d MiB" % args.startup_hash if args.startup_hash else "default Hash", args.runs))
     times = {e: [] for e in engines}
     for e in engines:
         start_up(e, args.startup_hash)  # warm the page cache
     for _ in range(args.runs):
         for e in engines:
             times[e].append(start_up(e, args.startup_hash) * 1000)
-    print("%-*s %9s %9s %9s %9s %18s" % (width, "engine", "mean ms", "sd ms", "min ms", "median", "peak MiB (default)"))
+    print("%-*s %9s %9s %9s %9s %9s %18s" % (width, "engine", "mean ms", "sd ms", "min ms", "median", "max ms",
+                                             "peak MiB (default)"))
     for e, n in zip(engines, names):
         t = times[e]
         peak = memory(e, 0, 0)[0]
-        print("%-*s %9.2f %9.2f %9.2f %9.2f %18.1f" % (width, n, statistics.mean(t), statistics.stdev(t) if len(t) > 1 else 0,
-                                                      min(t), statistics.median(t), peak / MiB))
+        print("%-*s %9.2f %9.2f %9.2f %9.2f %9.2f %18.1f" % (width, n, statistics.mean(t), statistics.stdev(t) if len(t) > 1 else 0,
+                                                           min(t), statistics.median(t), max(t), peak / MiB))
+
+
+def memory_report(engines, names, width, args):
 
     print("\npeak memory in MiB with the Hash option: idle (after isready) / after go movetime %d" % args.search_ms)
     sizes = (16, 64, 1024)
@@ -221,6 +243,8 @@ def main():
             cells.append("%22s" % ("%.1f / %.1f" % (idle / MiB, busy / MiB)))
         print("%-*s" % (width, n) + "".join(cells))
 
+
+def perft_report(engines, names, width):
     positions = [("startpos", 6), ("fen " + second_perft_position(), 5)]
     print("\nperft: seconds (leaves) from go perft to the total")
     print("  1: startpos, depth 6\n  2: %s, depth 5" % positions[1][0][4:])
@@ -232,6 +256,8 @@ def main():
             continue
         print("%-*s" % (width, n) + "".join(" %28s" % ("%.3f (%s)" % r) for r in results))
 
+
+def fuzz_report(width, args):
     print("\nfuzzing: inputs per second on one core, %d s from the seed corpus" % args.fuzz_seconds)
     for target, seeds in (("troskav_fuzz", "tests/fuzz/corpus"), ("troskav_fuzz_parse", "tests/fuzz/parse_corpus")):
         binary = os.path.join(args.fuzz_dir, target)
@@ -243,7 +269,6 @@ def main():
             print("%-*s %s" % (width, target, "(no statistics: a fault?)"))
         else:
             print("%-*s %12.0f inputs/s (%d inputs)" % (width, target, runs / args.fuzz_seconds, runs))
-    return 0
 
 
 if __name__ == "__main__":

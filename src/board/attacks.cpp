@@ -22,8 +22,11 @@ inline void addSlider(Position& pos, int s, int enemyKing, Bitboard& attacks, Bi
     }
 }
 
+// Inlined into both callers: the lazy and cached evaluations call
+// computeAttackFacts at most nodes, and a call per side cost more than the
+// work of a side with few pieces.
 template <Colour Us>
-void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+[[gnu::always_inline]] inline void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
     using namespace tables;
     constexpr int base = occupancyIndex(Us);
     const int enemyKing = pos.kingSquare<opposite(Us)>();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "platform/bits.h"
 
 namespace tables {
 
@@ -155,4 +156,6 @@ constexpr int popLowest(Bitboard& b) {
     b &= b - 1;
     return s;
 }
-constexpr int popCount(Bitboard b) { return __builtin_popcountll(b); }
+constexpr int popCount(Bitboard b) { return platform::bitCount(b); }
+// For a set known to hold at most 15 squares.
+constexpr int popCountUpTo15(Bitboard b) { return platform::bitCountUpTo15(b); }

@@ -116,7 +116,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     PackedScore s = 0;  // Us's point of view
 
     // Blocked pawns.
-    s -= pack(3, 10) * popCount(pushUp(Us, ownPawns) & pos.occupied);
+    s -= pack(3, 10) * popCountUpTo15(pushUp(Us, ownPawns) & pos.occupied);
 
     // Steps shared by every piece: attack map, check, king attack counter,
     // cover of the own king, and the penalty for standing on a square an
@@ -163,7 +163,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
         const Bitboard a = pos.rookAttacks(sq);
         common(sq, a, enemyZone, ownZone, 25, pack(3, 1), pack(7, 10));
-        s += pack(2, 3) * popCount(a & st.rookArea[Us]);
+        s += pack(2, 3) * popCountUpTo15(a & st.rookArea[Us]);
         if (a & looseEnemyPawns) s += pack(2, 3);
         if (a & looseEnemy & (enemyKnights | enemyBishops)) s += pack(4, 5);
         if (a & enemyQueens) {
@@ -210,7 +210,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int rank = rankOf(sq);
         const Bitboard a = pos.bishopAttacks(sq);
         common(sq, a, enemyZone, ownZone, 15, pack(2, 1), pack(5, 7));
-        s += pack(5, 5) * popCount(a & st.minorArea[Us] & ranksAhead<Us>(rank));
+        s += pack(5, 5) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rank));
         if (a & looseEnemyPawns) s += pack(3, 4);
         if (a & looseEnemy & enemyKnights) s += pack(5, 5);
         if (a & enemyHeavy) {
@@ -227,7 +227,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         // are targets, pawns of that colour otherwise hem it in.
         const bool dark = (DarkSquares & bit(sq)) != 0;
         const Bitboard colour = dark ? DarkSquares : ~DarkSquares;
-        s += 2 * popCount(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks);
+        s += 2 * popCountUpTo15(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks);
         const PawnEntry& pe = *st.pawns;
         const int ownCount = Us == White ? (dark ? pe.whiteDarkPawns : pe.whiteLightPawns)
                                          : (dark ? pe.blackDarkPawns : pe.blackLightPawns);
@@ -242,7 +242,7 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
         common(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), 15, pack(4, 2), pack(5, 7));
-        s += pack(6, 8) * popCount(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq)));
+        s += pack(6, 8) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq)));
         if (a & looseEnemyPawns) s += pack(3, 4);
         if (a & looseEnemy & enemyBishops) s += pack(5, 5);
         if (a & enemyHeavy) {

@@ -39,13 +39,12 @@ template <typename Key> inline void sortDescendingBy(Move* begin, Move* end, Key
     }
 }
 
-// Sorts by the whole word, unsigned, largest first. The generators emit the
-// moves of equal score with ascending squares, so the list is reversed
-// first: the insertion then moves most words a short way only. Equal words
-// are the same move, so the reversal does not change the result.
+// Sorts by the whole word, unsigned, largest first. Equal words are the
+// same move, so the order is the one sorted order whatever the algorithm; a
+// quiet-move list is long and far from sorted, where the library's sort
+// does fewer steps than an insertion.
 inline void sortDescending(Move* begin, Move* end) {
-    std::reverse(begin, end);
-    sortDescendingBy(begin, end, [](Move m) { return m; });
+    std::sort(begin, end, [](Move a, Move b) { return a > b; });
 }
 
 // Longest checking-move list, terminator included. A side has at most 15

@@ -48,6 +48,10 @@ template <Colour C> inline int leastValuable(const Position& pos, Bitboard attac
 template <Colour Us> bool see(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     const int from = moveFrom(m), to = moveTo(m);
+    // No enemy piece attacks the destination, nor the origin (any slider
+    // that the mover's leaving lets through to the destination attacks the
+    // origin now): no capture can follow.
+    if (!(attacksOf<Them>(*pos.curPly) & (bit(from) | bit(to)))) return true;
     const int gain = startValue[pos.pieceAt[from] & 7] - startValue[pos.pieceAt[to] & 7];
 
     // Enemy pieces pinned to their king do not defend, unless the mover is

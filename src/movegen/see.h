@@ -11,7 +11,8 @@
 namespace movegen {
 
 // True when the move is not losing. Only origin and destination are read.
-// Side Us is to move, its enemy king's blocker set and pinnerOf are current.
+// Side Us is to move; the enemy's attack set, its king's blocker set and
+// pinnerOf are current.
 // Meant for moves to empty squares and captures of a cheaper piece (the
 // callers skip en passant and captures flagged by bits 20-21 of
 // captureScore).

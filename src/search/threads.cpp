@@ -75,7 +75,8 @@ bool ThreadPool::resizeTable(int megabytes) {
     return whole;
 }
 
-void ThreadPool::zeroTable() {
+void ThreadPool::startZeroing() {
+    zeroPending = false;
     // Chunks of about 2 MiB, so that a zeroing can be cut short at once.
     const int parts = size();
     const u64 perThread = tt.sizeInBytes() / u64(parts) >> 21;
@@ -90,9 +91,13 @@ void ThreadPool::zeroTable() {
 }
 
 bool ThreadPool::stopZeroing() {
+    if (zeroPending) {
+        zeroPending = false;
+        return true;
+    }
     if (!zeroing) return false;
     cancelZeroing.store(true);
-    waitForTables();
+    finishZeroing();
     return true;
 }
 
@@ -125,7 +130,7 @@ int ThreadPool::resize(int count) {
         for (auto& w : workers) workerList.push_back(w.get());
         searchManager.attach(workerList.data());
     }
-    // The table is made ready again, now over every thread.
+    // The table is still to be made ready, now over every thread.
     if (wasZeroing) zeroTable();
     return size();
 }
@@ -133,6 +138,7 @@ int ThreadPool::resize(int count) {
 void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& reporter, Finished done,
                        void* context, int count) {
     wait();
+    waitForTables();
     SearchControl& c = searchControl;
     activeThreads = count > 0 && count < size() ? count : size();
     c.limits = limitsFor(go, position.whiteToMove ? White : Black, activeThreads);
@@ -157,13 +163,18 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
 }
 
 void ThreadPool::waitForTables() {
+    if (zeroPending && !running.load()) startZeroing();
+    finishZeroing();
+}
+
+void ThreadPool::finishZeroing() {
     if (!zeroing) return;
     for (auto& t : threads) t->wait();
     zeroing = false;
 }
 
 void ThreadPool::wait() {
-    waitForTables();
+    finishZeroing();
     if (!threads.empty()) threads[0]->wait();
 }
 
@@ -235,8 +246,8 @@ void ThreadPool::newGame() {
     if (tt.used()) {
         // Zeroed on every thread at once; a new game is short enough to wait for.
         tt.beginClear();
-        zeroTable();
-        waitForTables();
+        startZeroing();
+        finishZeroing();
     }
     for (auto& w : workers) {
         w->history.reset();

@@ -70,10 +70,11 @@ public:
     // Sets the number of search threads; when not all of them can be had it
     // keeps as many as it could make (at least one) and returns that number.
     int resize(int threads);
-    // (Re)allocates the transposition table for `megabytes` MiB and starts
-    // making it resident on every search thread at once; returns at once,
-    // with the result of TranspositionTable::resize. Until that work is
-    // done, wait() and anything that starts a search wait for it.
+    // (Re)allocates the transposition table for `megabytes` MiB; returns at
+    // once, with the result of TranspositionTable::resize. The new memory is
+    // made resident, on every search thread at once, only when something
+    // waits for the tables (waitForTables, or a search that starts): a table
+    // that another size replaces first, as at start-up, is never touched.
     bool resizeTable(int megabytes);
     int size() const { return int(workers.size()); }
     TranspositionTable& table() { return tt; }
@@ -90,10 +91,12 @@ public:
     // The front end's stop: the search ends and reports now.
     void stop() { searchControl.requestStop(); }
     // Blocks until the running search (if any) has ended and reported, and
-    // the tables are ready for the next one.
+    // a zeroing of the table under way has ended.
     void wait();
     // Blocks until the tables are ready for a search (after resizeTable or
-    // newGame); returns at once while a search runs. What "isready" waits for.
+    // newGame), making a new table resident first; returns at once while a
+    // search runs. What "isready" waits for, and what every search waits for
+    // before it starts.
     void waitForTables();
     bool searching() const { return running.load(); }
 
@@ -111,11 +114,15 @@ private:
     static void deadlineJob(void* control);
     static void zeroJob(void* part);
     void searchMain();
-    // Zeroes the transposition table on every search thread at once, in the
-    // background; wait() ends it.
-    void zeroTable();
-    // Cuts short a zeroing still under way (for a new size or new threads);
-    // returns whether one was, so that the caller starts it again.
+    // Marks the transposition table to be zeroed before the next search
+    // (waitForTables does it).
+    void zeroTable() { zeroPending = true; }
+    // Zeroes the table on every search thread at once, in the background;
+    // finishZeroing waits for it.
+    void startZeroing();
+    void finishZeroing();
+    // Cuts short a zeroing still under way or due (for a new size or new
+    // threads); returns whether one was, so that the caller marks it again.
     bool stopZeroing();
 
     // One thread's share of zeroing the table: `count` of the table's
@@ -136,7 +143,8 @@ private:
     // threads manage (and so however rarely they check the clock).
     std::unique_ptr<SearchThread> deadline;
     std::vector<ZeroPart> zeroParts;
-    bool zeroing = false;  // zero jobs are out (set and read by the thread that owns the pool)
+    bool zeroing = false;      // zero jobs are out (set and read by the thread that owns the pool)
+    bool zeroPending = false;  // the table is to be zeroed before a search (likewise)
     std::atomic<bool> cancelZeroing{false};
     std::atomic<bool> running{false};
     const Position* game = nullptr;

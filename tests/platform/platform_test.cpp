@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -78,6 +79,41 @@ TEST(PlatformSignal, WakesTheWaiterAndTimesOut) {
     shared.signal.waitFor(lock, 30000);
     const std::int64_t waited = platform::monotonicMillis() - before;
     EXPECT_LT(waited, 5000);  // about 30 ms, unless woken early, as condition variables may be
+}
+
+// Both counts agree with a count bit by bit: the full one on any set, the
+// short one on sets of up to 15 bits wherever they lie (the most a nibble
+// sum can carry without a carry).
+TEST(PlatformBits, CountsAgreeWithABitByBitCount) {
+    auto slow = [](std::uint64_t b) {
+        int n = 0;
+        for (; b; b >>= 1) n += int(b & 1);
+        return n;
+    };
+    std::uint64_t x = 0x9e3779b97f4a7c15ULL;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    const std::uint64_t fixed[] = {0, 1, 0x8000000000000000ULL, ~std::uint64_t{0}, 0x7fff, 0xfffe000000000000ULL,
+                                   0x1111111111111111ULL & 0x7fff7fffULL, 0xf00000000000000fULL};
+    for (std::uint64_t b : fixed) {
+        EXPECT_EQ(platform::bitCount(b), slow(b)) << std::hex << b;
+        if (slow(b) <= 15) {
+            EXPECT_EQ(platform::bitCountUpTo15(b), slow(b)) << std::hex << b;
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t dense = next();
+        EXPECT_EQ(platform::bitCount(dense), slow(dense));
+        // Up to 15 random squares, so that every count from 0 to 15 occurs.
+        std::uint64_t sparse = 0;
+        for (int k = i % 16; k > 0; --k) sparse |= std::uint64_t{1} << (next() & 63);
+        ASSERT_EQ(platform::bitCountUpTo15(sparse), slow(sparse)) << std::hex << sparse;
+    }
+    static_assert(platform::bitCount(0xffULL) == 8 && platform::bitCountUpTo15(0x8000000000003fffULL) == 15);
 }
 
 TEST(PlatformMemory, LargeTablesAreZeroedAndAligned) {
