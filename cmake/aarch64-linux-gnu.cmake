@@ -4,7 +4,7 @@
 #         -DTROSKAV_FATHOM_SOURCE=build-fathom/source
 #   cmake --build build-arm64 -j4
 # build-fathom/source is Debian's source package of the tablebase library,
-# which tools/setup.sh --cross unpacks there (see the README).
+# which tools/setup.sh --cross unpacks there (see doc/building.md).
 # Programs built for the target are run through qemu-user where it is
 # installed, with the target's libraries from Debian's cross packages.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -5,7 +5,7 @@
 #         -DTROSKAV_FATHOM_SOURCE=build-fathom/source
 #   cmake --build build-windows -j4
 # build-fathom/source is Debian's source package of the tablebase library,
-# which tools/setup.sh --cross unpacks there (see the README).
+# which tools/setup.sh --cross unpacks there (see doc/building.md).
 # Programs built for the target are run through Wine where it is installed
 # (the checks of the Windows build).
 set(CMAKE_SYSTEM_NAME Windows)

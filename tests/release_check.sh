@@ -20,6 +20,8 @@ dist=$(realpath "$1")
 host=$(realpath "$2")
 expected=$(head -n 1 "$root/tests/bench_nodes.txt")
 version=$(sed -n 's/^project(troskav VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+# The doc/ pages the README links to, which the archives carry beside it.
+mapfile -t docs < <(grep -o '](doc/[A-Za-z]*\.md' "$root/README.md" | cut -c3- | sort -u)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -75,7 +77,7 @@ for arch in amd64 arm64; do
   name=troskav-$version-linux-$arch
   tar -tzf "$dist/$name.tar.gz" > "$work/tar-files"
   same_list "$name.tar.gz" "$work/tar-files" "$name/" "$name/troskav" "$name/troskav.6" "$name/README.md" \
-    "$name/LICENSE" "$name/THIRD-PARTY-NOTICES"
+    "$name/LICENSE" "$name/THIRD-PARTY-NOTICES" "$name/doc/" "${docs[@]/#/$name/}"
   tar -xzf "$dist/$name.tar.gz" -C "$work"
   engine=$work/$name/troskav
   cmp -s "$engine" "$work/deb-$arch/usr/games/troskav" && pass "$arch: the archive and the .deb hold the same engine" \
@@ -101,9 +103,9 @@ done
 name=troskav-$version-windows-x86_64
 unzip -Z1 "$dist/$name.zip" > "$work/zip-files"
 same_list "$name.zip" "$work/zip-files" "$name/" "$name/troskav.exe" "$name/README.md" "$name/LICENSE.txt" \
-  "$name/THIRD-PARTY-NOTICES.txt"
+  "$name/THIRD-PARTY-NOTICES.txt" "$name/doc/" "${docs[@]/#/$name/}"
 unzip -q "$dist/$name.zip" -d "$work"
-for text in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+for text in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt "${docs[@]}"; do
   file=$work/$name/$text
   if [ "$(grep -c $'\r$' "$file")" = "$(wc -l < "$file")" ]; then pass "$name/$text: CRLF line ends"; else fail "$name/$text: lines without CRLF"; fi
 done

@@ -7,9 +7,9 @@ build machine.
 Usage: tools/cross_check.py --exe EXE --host-build build [--windows] [--runner CMD] [CHECK ...]
   e.g. tools/cross_check.py --exe build-windows/troskav.exe --host-build build --windows
        tools/cross_check.py --exe build-arm64/troskav --host-build build \
-           --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" bench readme threads syzygy
+           --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" bench session threads syzygy
 
-CHECK is one or more of: prefix bench readme threads hash syzygy drives match (all
+CHECK is one or more of: prefix bench session threads hash syzygy drives match (all
 of them, in that order, when none is given). "prefix" creates the Wine prefix
 (the folder `wineprefix` beside the executable unless WINEPREFIX is set),
 which the other checks of a Windows build expect. Each check prints what it
@@ -150,17 +150,17 @@ class Checks:
         if counts[0] != counts[1]:
             self.fail(f"node counts differ: {counts[0]} on Linux, {counts[1]} on the {self.name}")
 
-    def readme(self):
+    def session(self):
         session, inside = [], False
-        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
-            for line in readme.read().splitlines():
+        with open(os.path.join(ROOT, "doc", "protocol.md"), encoding="utf-8") as page:
+            for line in page.read().splitlines():
                 if line == "<!-- session -->":
                     inside = True
                 elif line == "<!-- end of session -->":
                     inside = False
                 elif inside and (line.startswith("> ") or line.startswith("< ") or line == "< "):
                     session.append(line)
-        # Replayed as the README's test does: each reply read before the next
+        # Replayed as the session test does: each reply read before the next
         # command is sent.
         engine = Engine(self.engine, self.env, self.newline)
         replies = 0
@@ -355,7 +355,7 @@ def main():
     parser.add_argument("--host-build", required=True, help="the Linux build folder (troskav, troskav_match)")
     parser.add_argument("--windows", action="store_true", help="the engine is a Windows build (Wine paths and prefix)")
     parser.add_argument("--runner", help='the emulator command (default "wine" for --windows, none otherwise)')
-    all_checks = ["prefix", "bench", "readme", "threads", "hash", "syzygy", "drives", "match"]
+    all_checks = ["prefix", "bench", "session", "threads", "hash", "syzygy", "drives", "match"]
     parser.add_argument("checks", nargs="*", metavar="CHECK")
     args = parser.parse_args()
     for name in args.checks:

@@ -47,6 +47,9 @@ version=$(sed -n 's/^project(troskav VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 debVersion=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "${debVersion%-*}" = "$version" ] || {
   echo "release: packaging/changelog is at $debVersion, CMakeLists.txt at $version: add a changelog entry" >&2; exit 1; }
+# The pages of doc/ that the README links to go beside it into the archives,
+# so that its links lead somewhere there too.
+mapfile -t docs < <(grep -o '](doc/[A-Za-z]*\.md' README.md | cut -c3- | sort -u)
 
 # Configures and builds the engine of one architecture (DEB_HOST_ARCH) in
 # its folder, with the hardening of dpkg-buildflags; the optimisation level
@@ -135,7 +138,7 @@ debian_package() {  # arch, build folder, strip program
 }
 
 # A portable archive: troskav-VERSION-SYSTEM-ARCH/ with the engine, its
-# manual page (Linux), README, LICENSE and the notices.
+# manual page (Linux), README with its doc/ pages, LICENSE and the notices.
 archive_linux() {  # arch, build folder, strip program
   local name=troskav-$version-linux-$1
   local stage=$work/$name
@@ -144,6 +147,8 @@ archive_linux() {  # arch, build folder, strip program
   "$3" --remove-section=.comment --remove-section=.note "$stage/troskav"
   install -m 0644 "$2/troskav.6" "$stage/troskav.6"
   install -m 0644 README.md "$stage/README.md"
+  install -d "$stage/doc"
+  install -m 0644 "${docs[@]}" "$stage/doc/"
   license > "$stage/LICENSE"
   notices linux > "$stage/THIRD-PARTY-NOTICES"
   chmod 0644 "$stage/LICENSE" "$stage/THIRD-PARTY-NOTICES"
@@ -161,9 +166,11 @@ archive_windows() {  # build folder
   install -m 0755 "$1/troskav.exe" "$stage/troskav.exe"
   x86_64-w64-mingw32-strip "$stage/troskav.exe"
   sed 's/$/\r/' README.md > "$stage/README.md"
+  install -d "$stage/doc"
+  for page in "${docs[@]}"; do sed 's/$/\r/' "$page" > "$stage/$page"; done
   license | sed 's/$/\r/' > "$stage/LICENSE.txt"
   notices windows | sed 's/$/\r/' > "$stage/THIRD-PARTY-NOTICES.txt"
-  chmod 0644 "$stage"/*.md "$stage"/*.txt
+  chmod 0644 "$stage"/*.md "$stage"/doc/*.md "$stage"/*.txt
   stamp "$stage"
   (cd "$work" && find "$name" | sort | zip -X -q -9 "$dist/$name.zip" -@)
   echo "release: $dist/$name.zip"

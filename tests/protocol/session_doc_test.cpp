@@ -17,10 +17,11 @@ std::string withoutTimes(const std::string& line) {
 
 }  // namespace
 
-// The example session of the README, replayed against the real binary.
-TEST(Readme, ExampleSessionIsWhatTheEngineSays) {
-    std::ifstream in(TROSKAV_README);
-    ASSERT_TRUE(in) << TROSKAV_README;
+// The example session of the protocol page (doc/protocol.md), replayed
+// against the real binary.
+TEST(ProtocolDoc, ExampleSessionIsWhatTheEngineSays) {
+    std::ifstream in(TROSKAV_PROTOCOL_DOC);
+    ASSERT_TRUE(in) << TROSKAV_PROTOCOL_DOC;
     std::vector<std::string> session;
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
