@@ -22,13 +22,13 @@ so the bounds below are generous.
 
 import argparse
 import os
-import queue
 import re
 import shlex
 import subprocess
 import sys
-import threading
 import time
+
+from uci import Engine, EngineError
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "tests", "data", "syzygy")
@@ -39,57 +39,28 @@ def without_times(line):
     return VARYING.sub(r"\1 _", line)
 
 
+def engine_line(engine, seconds):
+    """The engine's next line, or a mark in angle brackets when none came in
+    time or the engine ended: a check reports what it saw and goes on."""
+    try:
+        line = engine.read(seconds)
+    except EngineError as error:
+        return f"<{error}>"
+    return "<eof>" if line is None else line
 
 
-class Engine:
-    """An engine process driven line by line, as a front end drives it."""
-
-    def __init__(self, command, env, newline="\n"):
-        self.newline = newline
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, env=env)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for raw in self.process.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\r\n"))
-        self.lines.put(None)
-
-    def send(self, line):
-        self.process.stdin.write((line + self.newline).encode())
-        self.process.stdin.flush()
-
-    def read(self, seconds):
-        """The next line, or "<timeout>" / "<eof>"."""
-        try:
-            line = self.lines.get(timeout=seconds)
-        except queue.Empty:
-            return "<timeout>"
-        return "<eof>" if line is None else line
-
-    def wait_for(self, prefix, seconds, seen=None):
-        end = time.monotonic() + seconds
-        while True:
-            line = self.read(max(0.0, end - time.monotonic()))
-            if seen is not None:
-                seen.append(line)
-            if line.startswith(prefix) or line in ("<timeout>", "<eof>"):
-                return line
-
-    def finish(self, seconds=30):
-        """Sends quit and returns the exit status (None when it had to be killed)."""
-        try:
-            self.send("quit")
-            self.process.stdin.close()
-        except OSError:
-            pass
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
+def line_starting(engine, prefix, seconds, seen=None):
+    """The first line that starts with `prefix` (every line read before it,
+    and it, appended to `seen` when given), or a mark in angle brackets as
+    engine_line() gives."""
+    try:
+        lines = engine.wait_for(prefix, seconds)
+        last = lines[-1]
+    except EngineError as error:
+        lines, last = error.seen, f"<{error}>"
+    if seen is not None:
+        seen.extend(lines)
+    return last
 
 
 class Checks:
@@ -162,68 +133,68 @@ class Checks:
                     session.append(line)
         # Replayed as the session test does: each reply read before the next
         # command is sent.
-        engine = Engine(self.engine, self.env, self.newline)
+        engine = Engine(self.engine, env=self.env, newline=self.newline, handshake=False)
         replies = 0
         for step in session:
             if step.startswith(">"):
                 engine.send(step[2:])
                 continue
-            want, got = without_times(step[2:]), without_times(engine.read(30))
+            want, got = without_times(step[2:]), without_times(engine_line(engine, 30))
             replies += 1
             if want != got:
                 self.fail(f"reply {replies}: expected {want!r}, got {got!r}")
                 break
-        code = engine.finish()
+        code = engine.quit()
         print(f"  {len(session)} lines of the session, {replies} replies read (exit {code})")
         if code != 0:
             self.fail(f"exit status {code}")
 
     def threads(self):
-        engine = Engine(self.engine, self.env, self.newline)
+        engine = Engine(self.engine, env=self.env, newline=self.newline, handshake=False)
         engine.send("setoption name Threads value 4")
         engine.send("isready")
-        if engine.wait_for("readyok", 60) != "readyok":
+        if line_starting(engine, "readyok", 60) != "readyok":
             self.fail("no readyok after Threads 4")
         engine.send("position startpos moves e2e4 e7e5")
         engine.send("go infinite")
-        first = engine.wait_for("info depth", 30)
+        first = line_starting(engine, "info depth", 30)
         if not first.startswith("info depth"):
             self.fail("the search printed no progress: " + first)
         time.sleep(1.0)
         seen = []
         start = time.monotonic()
         engine.send("isready")
-        ready = engine.wait_for("readyok", 10, seen)
+        ready = line_starting(engine, "readyok", 10, seen)
         ready_ms = (time.monotonic() - start) * 1000
         if ready != "readyok" or any(l.startswith("bestmove") for l in seen):
             self.fail("isready during the search: " + ready)
         start = time.monotonic()
         engine.send("stop")
-        best = engine.wait_for("bestmove", 10)
+        best = line_starting(engine, "bestmove", 10)
         stop_ms = (time.monotonic() - start) * 1000
         if not re.match(r"bestmove [a-h][1-8][a-h][1-8]", best):
             self.fail("stop during the search: " + best)
-        code = engine.finish()
+        code = engine.quit()
         print(f"  4 threads: readyok after {ready_ms:.0f} ms, {best} after {stop_ms:.0f} ms (exit {code})")
         if code != 0:
             self.fail(f"exit status {code}")
 
     def hash(self):
-        engine = Engine(self.engine, self.env, self.newline)
+        engine = Engine(self.engine, env=self.env, newline=self.newline, handshake=False)
         start = time.monotonic()
         engine.send("setoption name Hash value 1024")
         engine.send("isready")
-        ready = engine.wait_for("readyok", 120)
+        ready = line_starting(engine, "readyok", 120)
         ready_s = time.monotonic() - start
         if ready != "readyok":
             self.fail("no readyok after Hash 1024: " + ready)
         engine.send("position startpos")
         engine.send("go depth 14")
         seen = []
-        best = engine.wait_for("bestmove", 120, seen)
+        best = line_starting(engine, "bestmove", 120, seen)
         if not re.match(r"bestmove [a-h][1-8][a-h][1-8]", best):
             self.fail("search with 1024 MiB: " + best)
-        code = engine.finish()
+        code = engine.quit()
         print(f"  Hash 1024: readyok after {ready_s:.1f} s, {best} (exit {code})")
         if code != 0:
             self.fail(f"exit status {code}")
@@ -235,16 +206,17 @@ class Checks:
         missing = os.path.join(ROOT, "tests", "data", "no-such-folder")
 
         def replies(command, path):
-            engine = Engine(command, self.env, self.newline if command == self.engine else "\n")
+            engine = Engine(command, env=self.env, newline=self.newline if command == self.engine else "\n",
+                            handshake=False)
             seen = []
             engine.send("setoption name SyzygyPath value " + path)
             engine.send("isready")
-            engine.wait_for("readyok", 60, seen)
+            line_starting(engine, "readyok", 60, seen)
             for fen, depth in (("8/8/8/8/8/2k5/8/1QK5 w - - 0 1", 8), ("8/8/8/4k3/8/8/3KP3/8 w - - 0 1", 10)):
                 engine.send("position fen " + fen)
                 engine.send(f"go depth {depth}")
-                engine.wait_for("bestmove", 60, seen)
-            return engine.finish(), [without_times(l) for l in seen]
+                line_starting(engine, "bestmove", 60, seen)
+            return engine.quit(), [without_times(l) for l in seen]
 
         _, linux = replies([self.linux], missing + ":" + TABLES)
         separator = ";" if self.windows else ":"
@@ -309,15 +281,15 @@ class Checks:
                  "info string found 10 tablebases, up to 4 pieces; left out " + drive + "with damage\\krvkp.RTBW: truncated (80 bytes)"),
             )
             for path, want in cases:
-                engine = Engine(self.engine, self.env, self.newline)
+                engine = Engine(self.engine, env=self.env, newline=self.newline, handshake=False)
                 seen = []
                 engine.send("setoption name SyzygyPath value " + path)
                 engine.send("isready")
-                engine.wait_for("readyok", 60, seen)
+                line_starting(engine, "readyok", 60, seen)
                 engine.send("position fen 8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1")
                 engine.send("go depth 10")
-                best = engine.wait_for("bestmove", 60, seen)
-                code = engine.finish()
+                best = line_starting(engine, "bestmove", 60, seen)
+                code = engine.quit()
                 said = next((l for l in seen if l.startswith("info string")), "no info string")
                 print(f"  {path}: {said}; {best} (exit {code})")
                 if said != want:
@@ -368,7 +340,7 @@ def main():
         before = checks.failures
         try:
             getattr(checks, name)()
-        except (subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as error:
+        except (subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError, EngineError) as error:
             checks.fail(str(error))
         print(f"  {'passed' if checks.failures == before else 'failed'} in {time.monotonic() - start:.1f} s",
               flush=True)

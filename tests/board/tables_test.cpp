@@ -3,12 +3,7 @@
 
 #include "board/tables.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 using namespace tables;
 

@@ -15,12 +15,7 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 namespace {
 using eval::WidestHigh;

@@ -12,12 +12,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 namespace {
 

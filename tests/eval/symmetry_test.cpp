@@ -19,12 +19,7 @@
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 namespace {
 
@@ -92,21 +87,14 @@ std::vector<std::string> Symmetry::generatePositions() {
         "rnb1kbnr/pppp1ppp/8/4p3/5PPq/8/PPPPP2P/RNBQKBNR w KQkq - 1 3",
     };
     std::vector<std::string> out;
-    u64 seed = 0x9e3779b97f4a7c15ULL;
-    auto next = [&seed]() {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return u32(seed >> 33);
-    };
-    Move list[movegen::MaxMoves];
+    test::RandomPlay play(setup);
     for (const char* start : starts) {
         for (int game = 0; game < 6; ++game) {
             setup.set(std::string("fen ") + start);
             out.push_back(setup.fen());
-            const int length = 4 + int(next() % 60);
+            const int length = 4 + int(play.next() % 60);
             for (int ply = 0; ply < length; ++ply) {
-                const int n = movegen::legalMoves(pos, list);
-                if (n == 0) break;
-                pos.makeMove(list[next() % n]);
+                if (!play.move()) break;
                 if (ply % 10 == 9 || ply == length - 1) out.push_back(setup.fen());
             }
         }

@@ -12,12 +12,7 @@
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 namespace movegen {
 

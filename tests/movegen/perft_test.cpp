@@ -8,12 +8,9 @@
 
 #include "movegen/perft.h"
 #include "support/engine.h"
+#include "support/own_game.h"
 
 namespace {
-
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
 
 struct PerftCase {
     std::string fen;

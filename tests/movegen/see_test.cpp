@@ -7,13 +7,10 @@
 #include <string>
 
 #include "support/engine.h"
+#include "support/own_game.h"
 
 namespace movegen {
 namespace {
-
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
 
 // The same position with colours exchanged and the board turned over.
 std::string mirrored(const std::string& fen) {

@@ -73,7 +73,7 @@ TEST(CommandLine, PeakMemoryIsTheTableAndLittleMore) {
     searched.send("setoption name Hash value 16");
     searched.send("position startpos");
     searched.send("go depth 9");
-    EXPECT_EQ(searched.waitFor("bestmove ", 60000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(searched, 60000);
     const long peak = searched.peakKilobytes();
     EXPECT_GT(peak, 16 * MiB);
     EXPECT_LE(peak, (64 + 16) * MiB);

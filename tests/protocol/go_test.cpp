@@ -12,12 +12,7 @@
 #include "protocol/report.h"
 #include "search/control.h"
 #include "support/engine.h"
-
-namespace {
-// The position these tests set up: their own.
-test::Game setup;
-Position& pos = setup.pos;
-}  // namespace
+#include "support/own_game.h"
 
 namespace {
 
@@ -70,11 +65,8 @@ const std::regex infoLine(
 // Runs one go line and checks what comes back.
 std::string runGo(test::EngineProcess& engine, const std::string& position, const std::string& go,
                   int timeoutMs = 20000) {
-    engine.send("position " + position);
-    engine.send(go);
     std::vector<std::string> seen;
-    std::string best = engine.waitFor("bestmove ", timeoutMs, &seen);
-    EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << go << " gave " << best;
+    const std::string best = test::searchBestMove(engine, position, go, timeoutMs, &seen);
     for (std::size_t i = 0; i + 1 < seen.size(); ++i)
         if (seen[i] != "TROSKAV " TROSKAV_VERSION " w32") {
             EXPECT_TRUE(std::regex_match(seen[i], infoLine)) << seen[i];
@@ -261,8 +253,7 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
-    engine.send("go infinite");
-    engine.waitFor("info depth 4", 10000);
+    test::searchInfinite(engine, 4, 10000);
     for (int i = 0; i < 20; ++i) engine.send("isready");
     for (int i = 0; i < 20; ++i) EXPECT_EQ(engine.waitFor("readyok", 2000), "readyok");
     engine.send("go depth 1");  // ignored while searching
@@ -321,17 +312,17 @@ TEST(Go, PonderWaitsForPonderhitOrStop) {
     engine.send("isready");
     EXPECT_EQ(engine.waitFor("readyok", 2000), "readyok");
     engine.send("ponderhit");
-    EXPECT_EQ(engine.waitFor("bestmove ", 2000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 2000);
     // "stop" ends a ponder search at once; "ponderhit" lets the clock run.
     engine.send("go ponder wtime 5000 btime 5000");
     engine.waitFor("info depth 2", 2000);
     engine.send("stop");
-    EXPECT_EQ(engine.waitFor("bestmove ", 1000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 1000);
     engine.send("go ponder wtime 400 btime 400");
     engine.waitFor("info depth 2", 2000);
     const auto hit = Clock::now();
     engine.send("ponderhit");
-    EXPECT_EQ(engine.waitFor("bestmove ", 2000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 2000);
     EXPECT_LT(millisSince(hit), 400);
 }
 
@@ -387,8 +378,7 @@ TEST(Go, QuitDuringASearchEndsWithStatusZero) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     engine.send("position startpos");
-    engine.send("go infinite");
-    engine.waitFor("info depth 3", 10000);
+    test::searchInfinite(engine, 3, 10000);
     engine.send("quit");
     EXPECT_EQ(engine.wait(3000), 0);
 }

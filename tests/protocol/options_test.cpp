@@ -21,11 +21,9 @@
 #include "protocol/report.h"
 #include "search/syzygy.h"
 #include "support/engine.h"
+#include "support/own_game.h"
 
 namespace {
-// The position these tests set up: their own.
-test::Game setup;
-
 // Whether `moves` (coordinate texts) can be played one after the other from
 // `position` ("startpos ..." or "fen ...", with or without "moves").
 bool isLegalLine(const std::string& position, const std::vector<std::string>& moves) {
@@ -375,7 +373,7 @@ TEST(Options, ClearHashMakesTheNextSearchAFreshOne) {
     auto search = [&] {
         engine.send("go depth 9");
         std::vector<std::string> seen;
-        EXPECT_EQ(engine.waitFor("bestmove ", 60000, &seen).rfind("bestmove ", 0), 0u);
+        test::expectBestMove(engine, 60000, &seen);
         return nodesOfLastReport(seen);
     };
     engine.send("ucinewgame");

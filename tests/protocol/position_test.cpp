@@ -8,13 +8,9 @@
 #include "protocol/engine.h"
 #include "protocol/position.h"
 #include "support/engine.h"
+#include "support/own_engine.h"
 
 namespace {
-// The engine these tests set up positions in and search with: their own.
-protocol::Engine& engine() {
-    static protocol::Engine instance;
-    return instance;
-}
 // The position the tests set up: that engine's game.
 Position& pos = engine().game;
 }  // namespace
@@ -23,10 +19,7 @@ using namespace board;
 
 namespace {
 
-class PositionCommand : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { test::startEngine(engine()); }
-};
+class PositionCommand : public EngineSuite {};
 
 }  // namespace
 

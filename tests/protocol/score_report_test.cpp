@@ -54,11 +54,8 @@ bool endsInMate(test::Game& game, const std::string& position, const std::string
 
 // The scored lines of one search, up to its "bestmove".
 std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string& position, const std::string& go) {
-    engine.send("position " + position);
-    engine.send(go);
     std::vector<std::string> seen;
-    const std::string best = engine.waitFor("bestmove ", 60000, &seen);
-    EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << go << " gave " << best;
+    const std::string best = test::searchBestMove(engine, position, go, 60000, &seen);
     std::vector<ScoreLine> scored;
     for (const std::string& line : seen) {
         ScoreLine s;

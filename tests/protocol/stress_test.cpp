@@ -27,8 +27,7 @@ TEST(Stress, BurstsOfIsreadyDuringASearch) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4");
-    engine.send("go infinite");
-    engine.waitFor("info depth 2", 5000);
+    test::searchInfinite(engine, 2, 5000);
     std::string line;
     EXPECT_EQ(test::isreadyBurstThenStop(engine, 500, line), 500);
     EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << line;
@@ -52,10 +51,9 @@ TEST(Stress, OptionsAndNewGameDuringASearch) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     engine.send("position startpos moves e2e4 e7e5");
-    engine.send("go infinite");
-    engine.waitFor("info depth 3", 5000);
+    test::searchInfinite(engine, 3, 5000);
     engine.send("setoption name Hash value 2048");
-    EXPECT_EQ(engine.waitFor("bestmove ", 10000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 10000);
     // A front end waits for a new table with "isready"; on a cold machine
     // the first use of 2 GiB of fresh memory may take seconds.
     engine.send("isready");
@@ -64,12 +62,11 @@ TEST(Stress, OptionsAndNewGameDuringASearch) {
     // This search is the first to write the big table, so the memory is
     // really handed out now.
     engine.send("go depth 6");
-    EXPECT_EQ(engine.waitFor("bestmove ", ColdTableMs).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, ColdTableMs);
     engine.send("position startpos moves e2e4 e7e5");
-    engine.send("go infinite");
-    engine.waitFor("info depth 3", 5000);
+    test::searchInfinite(engine, 3, 5000);
     engine.send("ucinewgame");
-    EXPECT_EQ(engine.waitFor("bestmove ", 5000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 5000);
     // The new game clears the used 2 GiB table before it answers.
     engine.send("isready");
     EXPECT_EQ(engine.waitFor("readyok", ColdTableMs), "readyok");
@@ -88,7 +85,7 @@ TEST(Stress, LongGamesHugeWritesAndSingleBytes) {
     // Everything in one write: the long game, a search, a check.
     engine.send(game + "\ngo depth 5\nisready");
     std::vector<std::string> seen;
-    EXPECT_EQ(engine.waitFor("bestmove ", 20000, &seen).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 20000, &seen);
     // "isready" was read during the search or after it.
     if (std::find(seen.begin(), seen.end(), "readyok") == seen.end()) {
         EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
@@ -104,12 +101,12 @@ TEST(Stress, LongGamesHugeWritesAndSingleBytes) {
     engine.send("go depth 9");
     trickle("isready\n");
     seen.clear();
-    EXPECT_EQ(engine.waitFor("bestmove ", 20000, &seen).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 20000, &seen);
     if (std::find(seen.begin(), seen.end(), "readyok") == seen.end()) {
         EXPECT_EQ(engine.waitFor("readyok", 5000), "readyok");
     }
     trickle("position startpos moves d2d4 d7d5\ngo depth 3\n");
-    EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+    test::expectBestMove(engine, 20000);
     expectAliveWith(engine, "27");
 }
 
@@ -120,7 +117,7 @@ TEST(Stress, InputClosedDuringASearch) {
         ASSERT_TRUE(engine.ready());
         engine.send("position startpos\ngo depth 7");
         engine.closeInput();
-        EXPECT_EQ(engine.waitFor("bestmove ", 20000).rfind("bestmove ", 0), 0u);
+        test::expectBestMove(engine, 20000);
         EXPECT_EQ(engine.wait(5000), 0);
     }
     {
@@ -130,7 +127,7 @@ TEST(Stress, InputClosedDuringASearch) {
         engine.send("position startpos\ngo infinite");
         engine.waitFor("info depth 2", 5000);
         engine.closeInput();
-        EXPECT_EQ(engine.waitFor("bestmove ", 5000).rfind("bestmove ", 0), 0u);
+        test::expectBestMove(engine, 5000);
         EXPECT_EQ(engine.wait(5000), 0);
     }
 }

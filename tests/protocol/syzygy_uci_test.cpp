@@ -27,6 +27,7 @@
 #include "search/syzygy.h"
 #include "search/tablebase.h"
 #include "support/engine.h"
+#include "support/own_game.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The position these tests set up: their own.
-test::Game setup;
 using search::syzygy::Wdl;
 
 const std::string Tables = TROSKAV_TEST_DATA "/syzygy";
@@ -332,8 +331,7 @@ TEST_F(SyzygyEngine, NoPrivateFolderOutlivesTheEngine) {
         EXPECT_EQ(foldersOf(pid), 1);
         EXPECT_FALSE(fs::exists(stale));
         engine.send("position fen 8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1");
-        engine.send("go infinite");
-        EXPECT_EQ(engine.waitFor("info depth 2", 30000).rfind("info depth 2", 0), 0u);
+        EXPECT_EQ(test::searchInfinite(engine, 2, 30000).rfind("info depth 2", 0), 0u);
         if (e.signal) {
             ::kill(pid, e.signal);
             EXPECT_EQ(engine.wait(30000), -1);

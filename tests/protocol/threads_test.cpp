@@ -31,8 +31,7 @@ TEST_P(ThreadedEngine, ServesCommandsDuringASearch) {
     test::EngineProcess engine;
     start(engine);
     engine.send("position startpos moves e2e4");
-    engine.send("go infinite");
-    engine.waitFor("info depth 3", 20000);
+    test::searchInfinite(engine, 3, 20000);
     // One "isready" is answered while the search goes on.
     auto sent = Clock::now();
     engine.send("isready");
@@ -53,8 +52,7 @@ TEST_P(ThreadedEngine, ServesCommandsDuringASearch) {
     EXPECT_EQ(line, "readyok");
     EXPECT_EQ(bestmoves, 50);
     // "quit" during a search ends the engine at once with status 0.
-    engine.send("go infinite");
-    engine.waitFor("info depth 2", 20000);
+    test::searchInfinite(engine, 2, 20000);
     sent = Clock::now();
     engine.send("quit");
     EXPECT_EQ(engine.wait(5000), 0);

@@ -16,11 +16,8 @@
 namespace {
 
 std::vector<std::string> searchLines(test::EngineProcess& engine, const std::string& position, const std::string& go) {
-    engine.send("position " + position);
-    engine.send(go);
     std::vector<std::string> seen;
-    const std::string last = engine.waitFor("bestmove ", 60000, &seen);
-    EXPECT_EQ(last.rfind("bestmove ", 0), 0u) << last;
+    test::searchBestMove(engine, position, go, 60000, &seen);
     return seen;
 }
 

@@ -15,13 +15,9 @@
 #include "search/root.h"
 #include "search/tt.h"
 #include "support/engine.h"
+#include "support/own_engine.h"
 
 namespace {
-// The engine these tests set up positions in and search with: their own.
-protocol::Engine& engine() {
-    static protocol::Engine instance;
-    return instance;
-}
 // The searches run on the main worker, with the worker's own position.
 search::Worker& worker = engine().pool.mainWorker();
 Position& pos = worker.pos;
@@ -38,10 +34,8 @@ struct Result {
     u64 nodes;
 };
 
-class NodeSearch : public ::testing::Test {
+class NodeSearch : public EngineSuite {
 protected:
-    static void SetUpTestSuite() { test::startEngine(engine()); }
-
     // A new game (cleared tables, neutral history), the position, then the
     // root as the go command prepares it (every game key in the repetition
     // list, as with a clock), the table aged and the root evaluated.

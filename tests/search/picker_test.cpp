@@ -15,13 +15,9 @@
 #include "movegen/validity.h"
 #include "protocol/engine.h"
 #include "support/engine.h"
+#include "support/own_engine.h"
 
 namespace {
-// The engine these tests set up positions in and search with: their own.
-protocol::Engine& engine() {
-    static protocol::Engine instance;
-    return instance;
-}
 // The picker runs on the main worker, with the worker's own copy of the
 // position each test sets up.
 search::Worker& worker = engine().pool.mainWorker();

@@ -13,12 +13,10 @@
 #include "protocol/report.h"
 #include "search/root.h"
 #include "support/engine.h"
+#include "support/own_game.h"
 
 namespace search {
 namespace {
-// The position these tests set up: their own.
-test::Game setup;
-
 #if TROSKAV_SYZYGY
 
 const std::string Tables = TROSKAV_TEST_DATA "/syzygy";

@@ -16,14 +16,9 @@
 #include "search/control.h"
 #include "search/root.h"
 #include "support/engine.h"
+#include "support/own_engine.h"
 
 namespace {
-// The engine these tests set up positions in and search with: their own.
-protocol::Engine& engine() {
-    static protocol::Engine instance;
-    return instance;
-}
-
 // Keeps every variation the search reports, and the final one.
 struct Recorder : search::Reporter {
     std::vector<std::vector<Move>> reported;

@@ -57,6 +57,19 @@ std::string fenOf(const Position& pos) {
     return fen.substr(0, fen.rfind(' ')) + " 1";
 }
 
+u32 RandomPlay::next() {
+    seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return u32(seed_ >> 33);
+}
+
+bool RandomPlay::move() {
+    Move moves[movegen::MaxMoves];
+    const int n = movegen::legalMoves(game_.pos, moves);
+    if (n == 0) return false;
+    game_.pos.makeMove(moves[next() % u32(n)]);
+    return true;
+}
+
 std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pliesPerGame) {
     Position& pos = game.pos;
     static const char* starts[] = {
@@ -67,16 +80,12 @@ std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pli
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
     };
     std::vector<std::string> fens;
-    u64 seed = 0x9e3779b97f4a7c15ULL;
+    RandomPlay play(game);
     for (const char* start : starts)
         for (int g = 0; g < gamesPerStart; ++g) {
             game.set(std::string("fen ") + start);
             for (int ply = 0; ply < pliesPerGame; ++ply) {
-                Move moves[movegen::MaxMoves];
-                const int n = movegen::legalMoves(pos, moves);
-                if (n == 0) break;
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                pos.makeMove(moves[(seed >> 33) % u64(n)]);
+                if (!play.move()) break;
                 pos.computeAttackFacts();
                 fens.push_back(game.fen());
             }
@@ -251,6 +260,26 @@ int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last) {
     while ((last = engine.readLine(5000)).rfind("bestmove", 0) != 0 && last != "<timeout>" && last != "<eof>")
         answers += last == "readyok";
     return answers;
+}
+
+std::string searchInfinite(EngineProcess& engine, int depth, int timeoutMs) {
+    engine.send("go infinite");
+    return engine.waitFor("info depth " + std::to_string(depth), timeoutMs);
+}
+
+std::string expectBestMove(EngineProcess& engine, int timeoutMs, std::vector<std::string>* seen) {
+    const std::string line = engine.waitFor("bestmove ", timeoutMs, seen);
+    EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << "no bestmove within " << timeoutMs << " ms: " << line;
+    return line;
+}
+
+std::string searchBestMove(EngineProcess& engine, const std::string& position, const std::string& go, int timeoutMs,
+                           std::vector<std::string>* seen) {
+    engine.send("position " + position);
+    engine.send(go);
+    const std::string line = engine.waitFor("bestmove ", timeoutMs, seen);
+    EXPECT_EQ(line.rfind("bestmove ", 0), 0u) << go << " gave " << line;
+    return line;
 }
 
 }  // namespace test

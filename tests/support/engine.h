@@ -43,7 +43,23 @@ void startEngine(protocol::Engine& engine);
 // The engine's "position" command with `text`.
 void setPosition(protocol::Engine& engine, const std::string& text);
 
-// Positions of pseudo-random games (a fixed seed) from five varied starts:
+// Pseudo-random legal moves played on a game: one fixed seed, so a test's
+// games are the same on every run.
+class RandomPlay {
+public:
+    explicit RandomPlay(Game& game) : game_(game) {}
+    // The next pseudo-random number.
+    u32 next();
+    // Plays one of the position's legal moves, drawn with next(); false (and
+    // no move made) when there is none.
+    bool move();
+
+private:
+    Game& game_;
+    u64 seed_ = 0x9e3779b97f4a7c15ULL;
+};
+
+// Positions of pseudo-random games (RandomPlay) from five varied starts:
 // gamesPerStart games of up to pliesPerGame plies each, every position as a
 // FEN, played on `game`. Leaves the last one set up.
 std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pliesPerGame);
@@ -116,5 +132,18 @@ private:
 // `last` gets the line that ended the reading ("<timeout>" or "<eof>" when
 // no bestmove came).
 int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last);
+
+// Sends "go infinite" and reads up to the search's "info depth `depth`"
+// line, so that what the test sends next meets a running search; returns
+// that line ("<timeout>" or "<eof>" when it did not come).
+std::string searchInfinite(EngineProcess& engine, int depth, int timeoutMs);
+// Reads up to the "bestmove" line of the search the engine runs and returns
+// it; the test fails when none comes within `timeoutMs`. Every line read is
+// appended to `seen` when given.
+std::string expectBestMove(EngineProcess& engine, int timeoutMs, std::vector<std::string>* seen = nullptr);
+// One search: sets up `position` ("startpos ..." or "fen ..."), sends `go`
+// and reads up to its "bestmove" as expectBestMove does.
+std::string searchBestMove(EngineProcess& engine, const std::string& position, const std::string& go,
+                           int timeoutMs, std::vector<std::string>* seen = nullptr);
 
 }  // namespace test
