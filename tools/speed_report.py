@@ -27,7 +27,6 @@ by default this one; give the tree a measured build came from.)
 import argparse
 import os
 import re
-import select
 import shutil
 import statistics
 import subprocess
@@ -35,66 +34,34 @@ import sys
 import tempfile
 import time
 
+import uci
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MiB = 1024  # ru_maxrss is in KiB
 
 
-class Engine:
-    """A UCI engine as a child process with pipes."""
+class Engine(uci.Engine):
+    """A UCI engine with the peak of its resident memory at hand."""
 
     def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, bufsize=0)
-        self.buffer = b""
+        super().__init__(path, handshake=False)
 
-    def send(self, line):
-        self.proc.stdin.write((line + "\n").encode())
-        self.proc.stdin.flush()
-
-    def wait_for(self, pattern, timeout):
-        """The first line matching `pattern` (a regex), or None at the timeout."""
-        deadline = time.monotonic() + timeout
-        regex = re.compile(pattern)
-        while True:
-            while b"\n" in self.buffer:
-                line, self.buffer = self.buffer.split(b"\n", 1)
-                text = line.decode(errors="replace").strip()
-                if regex.search(text):
-                    return text
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-                if not chunk:
-                    return None
-                self.buffer += chunk
+    def answered(self, prefix, seconds):
+        """Whether a line starting with `prefix` came within `seconds`."""
+        try:
+            return self.wait_for(prefix, seconds)[-1]
+        except uci.EngineError:
+            return None
 
     def peak_kb(self):
         """Peak resident memory of the engine so far, in KiB. (The process's
         own high-water mark: the rusage of a child also counts the memory of
         this script, which the child had until it started the engine.)"""
-        with open("/proc/%d/status" % self.proc.pid) as f:
+        with open("/proc/%d/status" % self.process.pid) as f:
             for line in f:
                 if line.startswith("VmHWM:"):
                     return int(line.split()[1])
         return 0
-
-    def quit(self):
-        """Ends the engine."""
-        try:
-            self.send("quit")
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                return
-            time.sleep(0.01)
-        self.proc.kill()
-        self.proc.wait()
 
 
 def start_up(path, hash_mb):
@@ -114,17 +81,17 @@ def memory(path, hash_mb, search_ms):
     after a search of search_ms."""
     engine = Engine(path)
     engine.send("uci")
-    engine.wait_for("^uciok", 30)
+    engine.answered("uciok", 30)
     if hash_mb:
         engine.send("setoption name Hash value %d" % hash_mb)
     engine.send("isready")
-    engine.wait_for("^readyok", 60)
+    engine.answered("readyok", 60)
     idle_kb = engine.peak_kb()
     busy_kb = None
     if search_ms:
         engine.send("position startpos")
         engine.send("go movetime %d" % search_ms)
-        engine.wait_for("^bestmove", search_ms / 1000 + 60)
+        engine.answered("bestmove", search_ms / 1000 + 60)
         busy_kb = engine.peak_kb()
     engine.quit()
     return idle_kb, busy_kb
@@ -134,14 +101,14 @@ def perft(path, positions):
     """Seconds and counts per position, or None without a perft command."""
     engine = Engine(path)
     engine.send("uci")
-    if not engine.wait_for("^uciok", 30):
+    if not engine.answered("uciok", 30):
         engine.quit()
         return None
     engine.send("isready")
-    engine.wait_for("^readyok", 60)
+    engine.answered("readyok", 60)
     engine.send("position startpos")
     engine.send("go perft 1")
-    if not engine.wait_for("(?i)^nodes searched", 3):
+    if not engine.answered("Nodes searched", 3):
         engine.send("stop")
         engine.quit()
         return None
@@ -149,10 +116,10 @@ def perft(path, positions):
     for position, depth in positions:
         engine.send("position " + position)
         engine.send("isready")
-        engine.wait_for("^readyok", 60)
+        engine.answered("readyok", 60)
         start = time.perf_counter()
         engine.send("go perft %d" % depth)
-        line = engine.wait_for("(?i)^nodes searched", 600)
+        line = engine.answered("Nodes searched", 600)
         seconds = time.perf_counter() - start
         results.append((seconds, line.split(":")[-1].strip() if line else "?"))
     engine.quit()
