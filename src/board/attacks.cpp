@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/attacks.h"
 
+#include "platform/inline.h"
+
 namespace board {
 
 namespace {
@@ -26,7 +28,7 @@ inline void addSlider(Position& pos, int s, int enemyKing, Bitboard& attacks, Bi
 // computeAttackFacts at most nodes, and a call per side cost more than the
 // work of a side with few pieces.
 template <Colour Us>
-[[gnu::always_inline]] inline void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+TROSKAV_ALWAYS_INLINE void pieceAttacks(Position& pos, Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
     using namespace tables;
     constexpr int base = occupancyIndex(Us);
     const int enemyKing = pos.kingSquare<opposite(Us)>();

@@ -82,7 +82,7 @@ int rankRoot(Worker& main) {
     Position& pos = main.pos;
     const int most = std::min(c.tbProbeLimit, syzygy::largest());
     if (most == 0 || pos.curPly->castle != 0 ||
-        __builtin_popcountll(pos.pieceBB[occupancyIndex(White)] | pos.pieceBB[occupancyIndex(Black)]) > most)
+        popCount(pos.pieceBB[occupancyIndex(White)] | pos.pieceBB[occupancyIndex(Black)]) > most)
         return 0;
     // The library needs the side not to move out of check; the front end's
     // position check already rules that out, this keeps the probe safe anyway.
