@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
-#include "search/control.h"
+#include "search/limits.h"
 
 namespace protocol {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/control.h"
+#include "search/reporter.h"
 #include "search/manager.h"
 
 namespace protocol {

@@ -8,6 +8,7 @@
 
 #include "board/types.h"
 #include "search/control.h"
+#include "search/reporter.h"
 #include "search/score.h"
 
 namespace search {

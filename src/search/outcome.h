@@ -6,7 +6,7 @@
 #pragma once
 
 #include "board/board.h"
-#include "search/control.h"
+#include "search/reporter.h"
 #include "search/worker.h"
 
 namespace search {

@@ -3,7 +3,7 @@
 // more than one node type reads, or that a reader would otherwise meet as a
 // bare literal. Depths are in half plies, scores in centipawns. The numbers
 // that differ between the cut, all and exclusion nodes are the rows of
-// DeepTraits (zerowindow.h).
+// DeepTraits (deepnode.h).
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // window and results stored exact.
 #include "movegen/checks.h"
 #include "movegen/legality.h"
-#include "search/common.h"
+#include "search/noderules.h"
 
 namespace search {
 

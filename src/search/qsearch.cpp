@@ -2,7 +2,7 @@
 // Zero-window quiescence: captures, and near the horizon checks, below the
 // main search; in check, the evasions.
 #include "movegen/checks.h"
-#include "search/common.h"
+#include "search/noderules.h"
 
 namespace search {
 

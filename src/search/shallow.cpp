@@ -2,7 +2,7 @@
 // Shallow zero-window nodes (depth up to 7): static exits, a null move
 // answered by quiescence, short picker sequences far below beta, and
 // pruning by count, gain and exchange.
-#include "search/common.h"
+#include "search/noderules.h"
 
 namespace search {
 

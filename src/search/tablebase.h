@@ -23,7 +23,7 @@ syzygy::TbPosition tablebasePosition(const Position& pos);
 int prepareTablebases(Worker* const* workers, int count);
 
 // The node searches' probe after the cheap tests (see probeTablebase in
-// common.h): probes the node's position, and on a result stores its score
+// noderules.h): probes the node's position, and on a result stores its score
 // under `key` at `depth` and counts the hit. True with the score in `score`.
 bool probeTablebaseNode(Worker& w, u64 key, int depth, int& score);
 

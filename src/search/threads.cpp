@@ -148,10 +148,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& 
     limitStrength(c, go.limitedElo);
     c.showWdl = go.showWdl;
     c.startTime = nowMicros();
-    c.limitStart.store(c.startTime);
-    c.stop.store(false);
-    c.stopRequested.store(false);
-    c.pondering.store(go.ponder);
+    c.reset(c.startTime, go.ponder);
     game = &position;
     finished = done;
     finishedContext = context;
@@ -180,7 +177,10 @@ void ThreadPool::wait() {
 
 void ThreadPool::mainJob(void* pool) { static_cast<ThreadPool*>(pool)->searchMain(); }
 
-void ThreadPool::deadlineJob(void* control) { static_cast<SearchControl*>(control)->watchDeadline(); }
+void ThreadPool::deadlineJob(void* control) {
+    SearchControl& c = *static_cast<SearchControl*>(control);
+    c.watchDeadline(c.limits.hard);
+}
 
 void ThreadPool::helperJob(void* worker) {
     Worker& w = *static_cast<Worker*>(worker);

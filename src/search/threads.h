@@ -17,6 +17,7 @@
 #include "platform/signal.h"
 #include "platform/thread.h"
 #include "search/control.h"
+#include "search/reporter.h"
 #include "search/manager.h"
 #include "search/tt.h"
 #include "search/worker.h"

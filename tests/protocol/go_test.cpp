@@ -10,7 +10,7 @@
 #include "movegen/perft.h"
 #include "protocol/go.h"
 #include "protocol/report.h"
-#include "search/control.h"
+#include "search/limits.h"
 #include "support/engine.h"
 #include "support/own_game.h"
 

@@ -3,7 +3,8 @@
 // limit, never below 0, and no effect on a fixed move time.
 #include <gtest/gtest.h>
 
-#include "search/control.h"
+#include "search/limits.h"
+#include "search/stop.h"
 
 #include <algorithm>
 #include <thread>
@@ -71,16 +72,12 @@ TEST(Limits, SeveralThreadsEndIterationsLaterButKeepTheHardLimit) {
 // soon as the search ends first.
 TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
     constexpr i64 hard = 60000;  // microseconds
-    auto watch = [](SearchControl& c, bool ponder, i64 limit) {
-        c.limits.hard = limit;
-        c.stop.store(false);
-        c.stopRequested.store(false);
-        c.pondering.store(ponder);
-        c.limitStart.store(nowMicros());
-        return std::thread([&c] { c.watchDeadline(); });
+    auto watch = [](StopState& c, bool ponder, i64 limit) {
+        c.reset(nowMicros(), ponder);
+        return std::thread([&c, limit] { c.watchDeadline(limit); });
     };
     {
-        SearchControl c;
+        StopState c;
         const i64 start = nowMicros();
         std::thread t = watch(c, false, hard);
         t.join();
@@ -90,7 +87,7 @@ TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
     {
         // While pondering no limit applies; after ponderhit the hard limit
         // counts from the ponderhit.
-        SearchControl c;
+        StopState c;
         std::thread t = watch(c, true, hard);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_FALSE(c.stop.load());
@@ -102,7 +99,7 @@ TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
     }
     {
         // A search that ends first takes the deadline with it, at once.
-        SearchControl c;
+        StopState c;
         std::thread t = watch(c, false, 3600000000LL);
         c.endSearch();
         t.join();

@@ -15,6 +15,7 @@
 #include "protocol/engine.h"
 #include "protocol/go.h"
 #include "search/control.h"
+#include "search/reporter.h"
 #include "search/root.h"
 #include "support/engine.h"
 #include "support/own_engine.h"

@@ -14,6 +14,7 @@
 #include "movegen/perft.h"
 #include "protocol/engine.h"
 #include "search/control.h"
+#include "search/reporter.h"
 #include "search/root.h"
 #include "support/engine.h"
 #include "support/own_engine.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/control.h"
+#include "search/limits.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -54,51 +54,6 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads) {
         l.normal = l.soft = l.easy = NoLimit;
     }
     return l;
-}
-
-void SearchControl::ponderHit(i64 now) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!pondering.load()) return;
-    limitStart.store(now);
-    pondering.store(false);
-    wake.notifyAll();
-}
-
-void SearchControl::requestStop() {
-    std::lock_guard<std::mutex> lock(mutex);
-    pondering.store(false);
-    stopRequested.store(true);
-    stop.store(true);
-    wake.notifyAll();
-}
-
-void SearchControl::endSearch() {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop.store(true);
-    wake.notifyAll();
-}
-
-void SearchControl::watchDeadline() {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stop.load()) {
-        if (pondering.load()) {
-            wake.wait(lock);
-            continue;
-        }
-        const i64 now = nowMicros();
-        const i64 left = limitStart.load() + limits.hard - now;
-        if (left < 0) {
-            stop.store(true);
-            return;
-        }
-        // nowMicros counts whole milliseconds: wake just past the next one.
-        wake.waitFor(lock, left + 1000);
-    }
-}
-
-void SearchControl::waitWhilePondering() {
-    std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [this] { return !pondering.load() || stopRequested.load(); });
 }
 
 }  // namespace search

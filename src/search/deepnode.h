@@ -3,11 +3,10 @@
 // all node and the exclusion search run one skeleton that differs only in
 // the parameters of DeepTraits; their in-check variants run a second one.
 // The node types themselves (searchCut, searchAll, searchExclude and the
-// ...InCheck ones) are instances of these, defined in cutall.cpp,
-// incheck.cpp and exclude.cpp.
+// ...InCheck ones) are instances of these, defined in deepnode.cpp.
 #pragma once
 
-#include "search/common.h"
+#include "search/noderules.h"
 
 namespace search::node {
 
