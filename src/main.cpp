@@ -5,6 +5,7 @@
 #include <string>
 
 #include "protocol/bench.h"
+#include "protocol/engine.h"
 #include "protocol/options.h"
 #include "protocol/uci.h"
 
@@ -28,6 +29,11 @@ bool isNumber(const char* s) {
     return true;
 }
 
+// The program's one session, never destroyed: the process may end from any
+// thread (a rejection, a forked child of a tool), and nothing must then wait
+// for the search threads.
+protocol::Engine& newSession() { return *new protocol::Engine; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,13 +47,15 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(argv[1], "bench") && (argc == 2 || (argc == 3 && isNumber(argv[2])))) {
-            protocol::startUp();
-            protocol::runBench(argc == 3 ? std::atoi(argv[2]) : 0);
+            protocol::Engine& engine = newSession();
+            protocol::startUp(engine);
+            protocol::runBench(engine, argc == 3 ? std::atoi(argv[2]) : 0);
             return 0;
         }
         std::fputs(usage().c_str(), stderr);
         return 2;
     }
-    protocol::startUp();
-    return protocol::mainLoop();
+    protocol::Engine& engine = newSession();
+    protocol::startUp(engine);
+    return protocol::mainLoop(engine);
 }

@@ -60,14 +60,19 @@ const char* const benchPositions[] = {
 
 }  // namespace
 
-void runBench(int depth) {
+void runBench(Engine& e, int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
-    Engine& e = engine();
-    const int savedHash = e.hashMegabytes;
+    const search::Settings saved = e.settings;
     // Always standard chess, so that the count does not depend on UCI_Chess960.
     const bool savedChess960 = e.game.chess960;
     e.game.chess960 = false;
-    e.hashMegabytes = 16;
+    // The same search whatever the session's options: one line at full
+    // strength, no clock (the tablebase options are the session's).
+    e.settings.hashMegabytes = 16;
+    e.settings.multiPV = 1;
+    e.settings.limitStrength = false;
+    e.settings.showWdl = false;
+    e.settings.moveOverheadMs = 0;
     e.applyHashSize();
     search::SilentReporter silent;
     u64 total = 0;
@@ -76,18 +81,19 @@ void runBench(int depth) {
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
-        if (taskStop().load()) break;
+        if (taskStop(e).load()) break;
         e.newGame();
         e.setPosition(("fen " + std::string(fen)).c_str());
         search::GoRequest request;
-        parseGo(e.game, go, request);
+        int perft = 0;
+        parseGo(e.game, go, request, perft);
         e.newGamePending = false;
         // One thread, so that the count is the same on every run.
-        e.pool.start(e.game, request, silent, [](search::SearchManager&, void*) {}, nullptr, 1);
+        e.pool.start(e.game, request, e.settings, silent, [](search::SearchManager&, void*) {}, nullptr, 1);
         // A "stop" that came while the search started ends it here.
-        if (taskStop().load()) e.pool.stop();
+        if (taskStop(e).load()) e.pool.stop();
         e.pool.wait();
-        if (taskStop().load()) break;
+        if (taskStop(e).load()) break;
         const u64 nodes = e.pool.mainWorker().pos.nodeCount();
         total += nodes;
         char text[6];
@@ -95,13 +101,13 @@ void runBench(int depth) {
                 static_cast<unsigned long long>(nodes), fen);
     }
     const i64 millis = (search::nowMicros() - start) / 1000;
-    e.hashMegabytes = savedHash;
+    e.settings = saved;
     e.applyHashSize();
     e.game.chess960 = savedChess960;
     e.newGame();
     // A stopped bench has no total.
-    if (taskStop().load()) return;
-    taskEnding();
+    if (taskStop(e).load()) return;
+    taskEnding(e);
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));
 }

@@ -5,11 +5,15 @@
 
 namespace protocol {
 
+struct Engine;
+
 constexpr int DefaultBenchDepth = 11;
 
 // Searches every bench position to `depth` plies (0 = the default) from a
-// new game with a 16 MiB table; prints one line per position, then
+// new game with a 16 MiB table, on one thread, with one line, at full
+// strength and without win-draw-loss figures (the session's settings are
+// restored after it); prints one line per position, then
 // "<nodes> nodes <nps> nps".
-void runBench(int depth);
+void runBench(Engine& engine, int depth);
 
 }  // namespace protocol

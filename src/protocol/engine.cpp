@@ -6,21 +6,6 @@
 
 namespace protocol {
 
-Engine& engine() {
-    // Never destroyed: the process may end from any thread (a rejection, a
-    // forked child of a tool), and nothing must then wait for the search
-    // threads.
-    static Engine* const instance = new Engine;
-    return *instance;
-}
-
-Engine::Engine() {
-    search::SearchControl& c = pool.control();
-    c.tbProbeDepth = optionDefault("SyzygyProbeDepth");
-    c.tbRule50 = optionDefault("Syzygy50MoveRule") != 0;
-    c.tbProbeLimit = optionDefault("SyzygyProbeLimit");
-}
-
 void Engine::evaluatePosition() { eval::evaluate(game, setupTables(), eval::WidestLow, eval::WidestHigh, 0); }
 
 void Engine::newGame() {
@@ -35,16 +20,18 @@ void Engine::newGame() {
 
 void Engine::clearTables() { pool.newGame(); }
 
-void Engine::setPosition(const char* text) {
+board::Rejection Engine::setPosition(const char* text) {
     positionValid = false;
-    if (const board::Rejection r = setUpPosition(game, setupTables(), text)) reject(r);
+    if (board::Rejection r = setUpPosition(game, setupTables(), text)) return r;
     positionValid = true;
     if (newGamePending) pool.clearGains();
+    return {};
 }
 
 void Engine::applyHashSize() {
-    if (!pool.resizeTable(hashMegabytes))
-        io::say("info string Hash %d MB not available, using %llu KB\n", hashMegabytes,
+    const int megabytes = settings.hashMegabytes;
+    if (!pool.resizeTable(megabytes))
+        io::say("info string Hash %d MB not available, using %llu KB\n", megabytes,
                 static_cast<unsigned long long>(pool.table().sizeInBytes() / 1024));
 }
 

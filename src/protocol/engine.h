@@ -1,38 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine as the protocol sees it: the game position, the search threads
-// with their shared table, the options, and the operations the commands
-// trigger. The command loop serves the process's one engine(); tests and
-// tools may make engines of their own.
+// The session: everything one conversation with a front end has. The game
+// position, the settings of the options, the search threads with their
+// shared table, the running search's request and reporter, the task thread
+// of "go perft" and "bench", and the line reader of standard input. The
+// program makes one (main.cpp); tests and tools may make engines of their
+// own.
 #pragma once
+
+#include <atomic>
+#include <memory>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "protocol/options.h"
-#include "search/control.h"
+#include "protocol/io.h"
+#include "protocol/report.h"
+#include "search/limits.h"
+#include "search/settings.h"
 #include "search/threads.h"
 
 namespace protocol {
 
-struct Engine {
-    // Sets the search's tablebase settings to the options' defaults.
-    Engine();
+struct Engine;
 
+// "go perft N" and "bench" of a session run as tasks on a thread of their
+// own (go.h); this is what the session keeps of them.
+struct TaskState {
+    // The task thread, made when the first task starts; none when it cannot
+    // be had (then a task runs at once).
+    std::unique_ptr<search::SearchThread> thread;
+    bool unavailable = false;
+    // Set while a task runs, until just before its last line.
+    std::atomic<bool> active{false};
+    // Set once the running task is asked to end.
+    std::atomic<bool> stop{false};
+    // The running task and its argument.
+    void (*task)(Engine&, int) = nullptr;
+    int argument = 0;
+};
+
+struct Engine {
     // The position the commands set up and the searches start from.
     Position game;
+    // The options' values; the searches read them.
+    search::Settings settings;
     search::ThreadPool pool;
     // Set when the last "position" command completed; "go" needs it.
     bool positionValid = false;
     // Set by a new game; every "position" command then clears the gain
     // tables until the next "go" clears the flag.
     bool newGamePending = false;
-    // Options, from the defaults of the options table on.
-    int hashMegabytes = optionDefault("Hash");
-    int multiPV = optionDefault("MultiPV");
-    int moveOverheadMs = optionDefault("Move Overhead");
-    bool ponder = optionDefault("Ponder") != 0;  // listed for front ends; changes nothing in the search
-    bool showWdl = optionDefault("UCI_ShowWDL") != 0;
-    bool limitStrength = optionDefault("UCI_LimitStrength") != 0;
-    int elo = optionDefault("UCI_Elo");
+    // When false, a rejection throws Rejected and "quit" throws
+    // QuitRequested (uci.h) instead of ending the process (for in-process
+    // harnesses such as the fuzzer).
+    bool exitOnRejection = true;
+
+    // The request of the running search (it stays valid while the search
+    // runs), its reporter, and whether it ends without a report ("quit").
+    search::GoRequest request;
+    UciReporter reporter;
+    std::atomic<bool> silent{false};
+    TaskState tasks;
+    // Standard input of the command loop.
+    io::LineReader input;
 
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return pool.mainWorker().evalTables; }
@@ -43,18 +72,16 @@ struct Engine {
     // Start-up and "ucinewgame": the initial position, and every table and
     // worker state a new game forgets.
     void newGame();
-    // The "position" command; `text` is the line after "position ". A
-    // rejection is printed and ends the program (see protocol::reject).
-    void setPosition(const char* text);
+    // The "position" command; `text` is the line after "position ". On a
+    // rejection the game is unusable until the next position command
+    // (positionValid stays false).
+    board::Rejection setPosition(const char* text);
     // The "Clear Hash" button: every table and history a new game clears,
     // the position kept.
     void clearTables();
-    // (Re)allocates the transposition table for the Hash option; says so in
+    // (Re)allocates the transposition table for the Hash setting; says so in
     // an "info string" line when it could not have all of it.
     void applyHashSize();
 };
-
-// The engine of the command loop.
-Engine& engine();
 
 }  // namespace protocol

@@ -55,9 +55,8 @@ constexpr int callsPerPosition = 256;
 
 }  // namespace
 
-void runEvalBench() {
+void runEvalBench(Engine& e) {
     using clock = std::chrono::steady_clock;
-    Engine& e = engine();
     const auto start = clock::now();
     u64 calls = 0;
     i64 checksum = 0;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "board/board.h"
+#include "board/fen.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
@@ -26,78 +27,70 @@ bool isMoveText(const char* t) {
            t[2] <= 'h' && t[3] >= '1' && t[3] <= '8';
 }
 
-// The request of the running search (it stays valid while the search runs).
-search::GoRequest request;
-// Set when the running search is to end without a report.
-std::atomic<bool> silent{false};
-
-// The task thread, made when the first task starts; none when it cannot be had.
-std::unique_ptr<search::SearchThread> taskThread;
-bool noTaskThread = false;
 // A task needs little stack: a copy of the game (about 115 KB) and a perft's
 // recursion of at most 64 nodes of about 2 KB; four times as much again
 // leaves room for the sanitizers' larger frames.
 constexpr std::size_t TaskStackBytes = std::size_t(4) << 20;
-std::atomic<bool> taskActive{false};
-std::atomic<bool> taskStopFlag{false};
-struct TaskCall {
-    void (*task)(int);
-    int argument;
-} taskCall;
 
-void taskJob(void* call) {
-    const TaskCall& c = *static_cast<const TaskCall*>(call);
-    c.task(c.argument);
-    taskActive.store(false);
+void taskJob(void* engine) {
+    Engine& e = *static_cast<Engine*>(engine);
+    e.tasks.task(e, e.tasks.argument);
+    e.tasks.active.store(false);
 }
 
 // Ends the running task and waits for it.
-void endTask() {
-    taskStopFlag.store(true);
+void endTask(Engine& e) {
+    e.tasks.stop.store(true);
     // A bench's search ends now; the bench looks at the flag after every start.
-    engine().pool.stop();
-    taskThread->wait();
+    e.pool.stop();
+    e.tasks.thread->wait();
 }
 
-void runPerft(int depth) {
+void runPerft(Engine& e, int depth) {
     Move moves[movegen::MaxMoves];
     u64 counts[movegen::MaxMoves];
-    Position pos = engine().game;
-    int n = movegen::perftDivide(pos, depth, moves, counts, &taskStopFlag);
+    Position pos = e.game;
+    int n = movegen::perftDivide(pos, depth, moves, counts, &e.tasks.stop);
     // A stopped count is no count: nothing of it is printed.
-    if (taskStopFlag.load()) return;
+    if (e.tasks.stop.load()) return;
     u64 total = 0;
     char text[6];
     for (int i = 0; i < n; ++i) {
         io::say("%s: %llu\n", moveText(moves[i], text), static_cast<unsigned long long>(counts[i]));
         total += counts[i];
     }
-    taskEnding();
+    taskEnding(e);
     io::say("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 
 // Runs on the main search thread when the search has ended.
-void searchFinished(search::SearchManager& manager, void* reporter) {
-    if (silent.load()) return;
-    UciReporter& r = *static_cast<UciReporter*>(reporter);
-    r.finalReport(manager);
+void searchFinished(search::SearchManager& manager, void* engine) {
+    Engine& e = *static_cast<Engine*>(engine);
+    if (e.silent.load()) return;
+    e.reporter.finalReport(manager);
 }
 
 }  // namespace
 
 i64 processorMillis() { return platform::processorMillis(); }
 
-int parseGo(Position& pos, const char* line, search::GoRequest& go) {
+board::Rejection parseGo(Position& pos, const char* line, search::GoRequest& go, int& perftDepth) {
     go = search::GoRequest{};
-    int perftDepth = 0;
+    perftDepth = 0;
     char token[1024];
     const char* p = line;
+    bool tooLong = false;
+    // The next word in `token`; false at the end of the line or at a word
+    // too long for it (then tooLong is set).
     auto next = [&]() -> bool {
         while (*p == ' ' || *p == '\t') ++p;
         std::size_t len = 0;
         while (p[len] && p[len] != ' ' && p[len] != '\t') ++len;
         if (len == 0) return false;
-        if (len >= sizeof token) nyet("NYET: token longer than %zu characters\n", sizeof token - 1);
+        if (len >= sizeof token) {
+            tooLong = true;
+            return false;
+        }
         std::memcpy(token, p, len);
         token[len] = 0;
         p += len;
@@ -161,88 +154,88 @@ int parseGo(Position& pos, const char* line, search::GoRequest& go) {
         } else if (!std::strcmp(token, "perft")) {
             if (value(n)) perftDepth = n < 1 ? 1 : n > 64 ? 64 : int(n);
         } else {
-            nyet("NYET: %s\n", token);
+            return board::rejection("NYET: %s\n", token);
         }
+        if (tooLong) break;
     }
-    return perftDepth;
+    if (tooLong) return board::rejection("NYET: token longer than %zu characters\n", sizeof token - 1);
+    return {};
 }
 
-void goCommand(const char* line) {
-    Engine& e = engine();
-    const int perftDepth = parseGo(e.game, line, request);
-    if (!e.positionValid) return;
+board::Rejection goCommand(Engine& e, const char* line) {
+    int perftDepth = 0;
+    if (board::Rejection r = parseGo(e.game, line, e.request, perftDepth)) return r;
+    if (!e.positionValid) return {};
     if (perftDepth > 0) {
-        startTask(&runPerft, perftDepth);
-        return;
+        startTask(e, &runPerft, perftDepth);
+        return {};
     }
     e.newGamePending = false;
-    request.multiPV = e.multiPV;
-    request.moveOverhead = e.moveOverheadMs;
-    request.limitedElo = e.limitStrength ? e.elo : 0;
-    request.showWdl = e.showWdl;
-    silent.store(false);
-    static UciReporter reporter;
-    reporter.start();
-    e.pool.start(e.game, request, reporter, &searchFinished, &reporter);
+    e.silent.store(false);
+    e.reporter.start();
+    e.pool.start(e.game, e.request, e.settings, e.reporter, &searchFinished, &e);
+    return {};
 }
 
-bool searching() { return taskActive.load() || engine().pool.searching(); }
+bool searching(Engine& e) { return e.tasks.active.load() || e.pool.searching(); }
 
-void startTask(void (*task)(int), int argument) {
-    taskStopFlag.store(false);
-    if (!taskThread && !noTaskThread) {
+void startTask(Engine& e, void (*task)(Engine&, int), int argument) {
+    TaskState& t = e.tasks;
+    t.stop.store(false);
+    if (!t.thread && !t.unavailable) {
         try {
-            taskThread = std::make_unique<search::SearchThread>(TaskStackBytes);
+            t.thread = std::make_unique<search::SearchThread>(TaskStackBytes);
         } catch (const std::bad_alloc&) {
-            noTaskThread = true;
+            t.unavailable = true;
         }
     }
-    if (!taskThread) {
-        task(argument);
+    if (!t.thread) {
+        task(e, argument);
         return;
     }
-    taskThread->wait();
-    taskCall = {task, argument};
-    taskActive.store(true);
-    taskThread->run(&taskJob, &taskCall);
+    t.thread->wait();
+    t.task = task;
+    t.argument = argument;
+    t.active.store(true);
+    t.thread->run(&taskJob, &e);
 }
 
-bool taskRunning() { return taskActive.load(); }
+bool taskRunning(const Engine& e) { return e.tasks.active.load(); }
 
-void taskEnding() { taskActive.store(false); }
+void taskEnding(Engine& e) { e.tasks.active.store(false); }
 
-const std::atomic<bool>& taskStop() { return taskStopFlag; }
+const std::atomic<bool>& taskStop(const Engine& e) { return e.tasks.stop; }
 
-void stopCommand() {
-    if (taskActive.load()) {
-        endTask();
+void stopCommand(Engine& e) {
+    if (e.tasks.active.load()) {
+        endTask(e);
         return;
     }
-    if (!searching()) return;
+    if (!searching(e)) return;
     // The search reports within a few milliseconds; the commands after
     // "stop" are read once it has, as a front end expects.
-    engine().pool.stop();
-    engine().pool.wait();
+    e.pool.stop();
+    e.pool.wait();
 }
 
-void ponderHit() {
-    if (!taskActive.load() && searching()) engine().pool.control().ponderHit(search::nowMicros());
+void ponderHit(Engine& e) {
+    if (!e.tasks.active.load() && searching(e)) e.pool.control().ponderHit(search::nowMicros());
 }
 
-void waitForSearch() {
-    if (taskThread) taskThread->wait();
-    engine().pool.wait();
+void waitForSearch(Engine& e) {
+    if (e.tasks.thread) e.tasks.thread->wait();
+    e.pool.wait();
 }
 
-void abandonSearch() {
-    if (taskActive.load()) {
-        endTask();
+void abandonSearch(Engine& e) {
+    if (e.tasks.active.load()) {
+        endTask(e);
         return;
     }
-    if (!searching()) return;
-    silent.store(true);
-    engine().pool.stop();
-    engine().pool.wait();
+    if (!searching(e)) return;
+    e.silent.store(true);
+    e.pool.stop();
+    e.pool.wait();
 }
 
 }  // namespace protocol

@@ -10,21 +10,7 @@
 
 namespace io {
 
-namespace {
-
-// Pending input: bytes [begin, end) of `buffer`. It holds at least one full
-// line of the largest accepted length plus room for the next read.
-constexpr std::size_t BufferSize = 4 * (MaxLineLength + 1);
-char buffer[BufferSize];
-std::size_t begin = 0, end = 0;
-bool inputEnded = false;
-// Set while the rest of an overlong line is being thrown away.
-bool skipping = false;
-// Set once an overlong line has been thrown away completely.
-bool skippedLine = false;
-
-// Blocks until more input is in the buffer or input has ended.
-void fill() {
+void LineReader::fill() {
     if (inputEnded) return;
     if (begin > 0) {
         std::memmove(buffer, buffer + begin, end - begin);
@@ -36,9 +22,7 @@ void fill() {
     inputEnded = n == 0;  // end of file, or an error that ends input alike
 }
 
-// Drops the parts of an overlong line that are buffered. Returns the position
-// of the next newline in the buffer, or nullptr.
-char* scan() {
+char* LineReader::scan() {
     for (;;) {
         char* nl = static_cast<char*>(std::memchr(buffer + begin, '\n', end - begin));
         if (skipping) {
@@ -65,9 +49,7 @@ char* scan() {
     }
 }
 
-}  // namespace
-
-ReadResult readLine(char* line) {
+ReadResult LineReader::read() {
     for (;;) {
         char* nl = scan();
         if (skippedLine) {
@@ -76,10 +58,10 @@ ReadResult readLine(char* line) {
         }
         if (nl || (inputEnded && end > begin && !skipping)) {
             std::size_t len = nl ? std::size_t(nl - (buffer + begin)) : end - begin;
-            std::memcpy(line, buffer + begin, len);
+            std::memcpy(current, buffer + begin, len);
             begin += len + (nl ? 1 : 0);
-            if (len > 0 && line[len - 1] == '\r') --len;
-            line[len] = 0;
+            if (len > 0 && current[len - 1] == '\r') --len;
+            current[len] = 0;
             return ReadResult::Line;
         }
         if (inputEnded) return ReadResult::EndOfInput;

@@ -8,6 +8,7 @@
 
 #include "protocol/engine.h"
 #include "protocol/io.h"
+#include "search/settings.h"
 #include "search/strength.h"
 #include "search/syzygy.h"
 
@@ -18,7 +19,7 @@ namespace {
 // ---- What setting each option does --------------------------------------------
 
 void setHash(Engine& e, const OptionSetting& s) {
-    e.hashMegabytes = int(s.number);
+    e.settings.hashMegabytes = int(s.number);
     e.applyHashSize();
 }
 
@@ -27,11 +28,11 @@ void setThreads(Engine& e, const OptionSetting& s) {
     if (made < s.number) io::say("info string only %d of %ld threads could be started\n", made, s.number);
 }
 
-void setMultiPv(Engine& e, const OptionSetting& s) { e.multiPV = int(s.number); }
+void setMultiPv(Engine& e, const OptionSetting& s) { e.settings.multiPV = int(s.number); }
 
-void setPonder(Engine& e, const OptionSetting& s) { e.ponder = s.number != 0; }
+void setPonder(Engine& e, const OptionSetting& s) { e.settings.ponder = s.number != 0; }
 
-void setMoveOverhead(Engine& e, const OptionSetting& s) { e.moveOverheadMs = int(s.number); }
+void setMoveOverhead(Engine& e, const OptionSetting& s) { e.settings.moveOverheadMs = int(s.number); }
 
 void clearHash(Engine& e, const OptionSetting&) { e.clearTables(); }
 
@@ -45,57 +46,60 @@ void setChess960(Engine& e, const OptionSetting& s) {
     }
 }
 
-void setShowWdl(Engine& e, const OptionSetting& s) { e.showWdl = s.number != 0; }
+void setShowWdl(Engine& e, const OptionSetting& s) { e.settings.showWdl = s.number != 0; }
 
-void setLimitStrength(Engine& e, const OptionSetting& s) { e.limitStrength = s.number != 0; }
+void setLimitStrength(Engine& e, const OptionSetting& s) { e.settings.limitStrength = s.number != 0; }
 
-void setElo(Engine& e, const OptionSetting& s) { e.elo = int(s.number); }
+void setElo(Engine& e, const OptionSetting& s) { e.settings.elo = int(s.number); }
 
 void setSyzygyPath(Engine&, const OptionSetting& s) {
     const search::syzygy::InitResult r = search::syzygy::init(s.text);
     io::say("info string %s\n", io::printable(r.message).c_str());
 }
 
-void setProbeDepth(Engine& e, const OptionSetting& s) { e.pool.control().tbProbeDepth = int(s.number); }
+void setProbeDepth(Engine& e, const OptionSetting& s) { e.settings.tbProbeDepth = int(s.number); }
 
-void setRule50(Engine& e, const OptionSetting& s) { e.pool.control().tbRule50 = s.number != 0; }
+void setRule50(Engine& e, const OptionSetting& s) { e.settings.tbRule50 = s.number != 0; }
 
-void setProbeLimit(Engine& e, const OptionSetting& s) { e.pool.control().tbProbeLimit = int(s.number); }
+void setProbeLimit(Engine& e, const OptionSetting& s) { e.settings.tbProbeLimit = int(s.number); }
 
 // ---- The table ------------------------------------------------------------------
 
 using enum OptionType;
 
+// The defaults are the settings' own.
+constexpr search::Settings Default = search::DefaultSettings;
+
 constexpr OptionRow Rows[] = {
-    {.name = "Hash", .type = Spin, .defaultValue = 64, .min = 4, .max = 2048,
+    {.name = "Hash", .type = Spin, .defaultValue = Default.hashMegabytes, .min = 4, .max = 2048,
      .help = "transposition table size in MiB", .hashRule = true, .apply = setHash},
     {.name = "Threads", .type = Spin, .defaultValue = 1, .min = 1, .max = search::MaxThreads,
      .help = "search threads sharing the table", .apply = setThreads},
-    {.name = "MultiPV", .type = Spin, .defaultValue = 1, .min = 1, .max = 256,
+    {.name = "MultiPV", .type = Spin, .defaultValue = Default.multiPV, .min = 1, .max = 256,
      .help = "best lines searched and reported", .apply = setMultiPv},
-    {.name = "Ponder", .type = Check, .defaultValue = 0,
+    {.name = "Ponder", .type = Check, .defaultValue = Default.ponder,
      .help = "lets front ends ponder; the search ignores it", .apply = setPonder},
-    {.name = "Move Overhead", .type = Spin, .defaultValue = 10, .min = 0, .max = 5000,
+    {.name = "Move Overhead", .type = Spin, .defaultValue = Default.moveOverheadMs, .min = 0, .max = 5000,
      .help = "milliseconds held back from every clock-based time limit for front-end and network delays",
      .apply = setMoveOverhead},
     {.name = "Clear Hash", .type = Button,
      .help = "clears the tables and histories as a new game does, keeping the position", .apply = clearHash},
     {.name = "UCI_Chess960", .type = Check, .defaultValue = 0,
      .help = "Chess960 castling, written as the king taking its own rook", .apply = setChess960},
-    {.name = "UCI_ShowWDL", .type = Check, .defaultValue = 0,
+    {.name = "UCI_ShowWDL", .type = Check, .defaultValue = Default.showWdl,
      .help = "info lines with a score add 'wdl W D L', the chances of a win, draw and loss in per mille",
      .apply = setShowWdl},
-    {.name = "UCI_LimitStrength", .type = Check, .defaultValue = 0,
+    {.name = "UCI_LimitStrength", .type = Check, .defaultValue = Default.limitStrength,
      .help = "play at the rating UCI_Elo", .apply = setLimitStrength},
-    {.name = "UCI_Elo", .type = Spin, .defaultValue = search::DefaultElo, .min = search::MinElo, .max = search::MaxElo,
+    {.name = "UCI_Elo", .type = Spin, .defaultValue = Default.elo, .min = search::MinElo, .max = search::MaxElo,
      .help = "the rating of UCI_LimitStrength", .apply = setElo},
     {.name = "SyzygyPath", .type = String, .defaultText = "<empty>",
      .help = "tablebase folders, separated by ':' (';' on Windows)", .needsTablebases = true, .apply = setSyzygyPath},
-    {.name = "SyzygyProbeDepth", .type = Spin, .defaultValue = 1, .min = 1, .max = 100,
+    {.name = "SyzygyProbeDepth", .type = Spin, .defaultValue = Default.tbProbeDepth, .min = 1, .max = 100,
      .help = "plies left before a search probes", .needsTablebases = true, .apply = setProbeDepth},
-    {.name = "Syzygy50MoveRule", .type = Check, .defaultValue = 1,
+    {.name = "Syzygy50MoveRule", .type = Check, .defaultValue = Default.tbRule50,
      .help = "wins spoilt by the fifty-move rule are draws", .needsTablebases = true, .apply = setRule50},
-    {.name = "SyzygyProbeLimit", .type = Spin, .defaultValue = 7, .min = 0, .max = 7,
+    {.name = "SyzygyProbeLimit", .type = Spin, .defaultValue = Default.tbProbeLimit, .min = 0, .max = 7,
      .help = "most pieces of a probed position", .needsTablebases = true, .apply = setProbeLimit},
 };
 
@@ -149,13 +153,6 @@ void readValue(OptionSetting& s, const char* text) {
 }  // namespace
 
 std::span<const OptionRow> optionTable() { return Rows; }
-
-int optionDefault(std::string_view name) {
-    for (const OptionRow& row : Rows)
-        if (name == row.name) return row.defaultValue;
-    std::fprintf(stderr, "no option %.*s\n", int(name.size()), name.data());
-    std::abort();
-}
 
 OptionSetting readSetOption(const char* line) {
     OptionSetting s;

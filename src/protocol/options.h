@@ -53,8 +53,6 @@ struct OptionRow {
 // Every row, in the order "uci" lists them. A build without tablebases
 // leaves the rows that need them out of "uci", "setoption" and --help.
 std::span<const OptionRow> optionTable();
-// The default of a spin or check option of the table (1 or 0 for a check).
-int optionDefault(std::string_view name);
 
 // Reads a "setoption" line; `row` stays null when the line names no known
 // option (or has no "name").

@@ -1,50 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/position.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
-#include "protocol/io.h"
 
 namespace protocol {
 
 using namespace board;
-
-namespace {
-
-// Prints a rejection's line, the input it quotes escaped, and ends.
-[[noreturn]] void sayRejection(std::string_view text) {
-    const bool lineEnd = !text.empty() && text.back() == '\n';
-    if (lineEnd) text.remove_suffix(1);
-    io::say("%s%s", io::printable(text).c_str(), lineEnd ? "\n" : "");
-    if (!exitOnRejection) throw Rejected{};
-    std::exit(1);
-}
-
-}  // namespace
-
-void reject(const Rejection& rejection) { sayRejection(rejection.text); }
-
-void nyet(const char* format, ...) {
-    va_list args, again;
-    va_start(args, format);
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(std::size_t(length > 0 ? length : 0), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    sayRejection(text);
-}
 
 Rejection applyMoves(Position& pos, const char* text) {
     char token[TokenSize];

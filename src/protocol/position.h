@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "position" command: a FEN or the start position set up by the board,
 // the full evaluation that completes the set-up position's record, and the
-// moves after it checked against the legal ones. Also how the protocol
-// answers a rejection.
+// moves after it checked against the legal ones.
 #pragma once
 
 #include "board/board.h"
@@ -21,17 +20,5 @@ board::Rejection setUpPosition(Position& pos, eval::EvalTables& tables, const ch
 // Makes the blank-separated coordinate moves of `text` on `pos`, rejecting
 // the first one that is not a legal move.
 board::Rejection applyMoves(Position& pos, const char* text);
-
-// Prints a rejection and ends the program with status 1, or throws Rejected
-// when the engine runs embedded in a harness.
-[[noreturn]] void reject(const board::Rejection& rejection);
-// The same for a rejection the protocol words itself (it begins with "NYET").
-[[noreturn]] void nyet(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// When false, rejections throw Rejected and "quit" throws QuitRequested
-// instead of ending the process (for in-process harnesses such as the fuzzer).
-inline bool exitOnRejection = true;
-struct Rejected {};
-struct QuitRequested {};
 
 }  // namespace protocol

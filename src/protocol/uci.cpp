@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "board/board.h"
 #include "board/fen.h"
@@ -21,8 +22,6 @@ namespace protocol {
 
 namespace {
 
-char lineBuffer[io::MaxLineLength + 1];
-
 void identify() {
     io::say("id name %s\n", EngineName);
     io::say("id author Bruvenka\n");
@@ -34,9 +33,9 @@ void identify() {
 
 // The "d" command: the board (rank 8 first, White's pieces in capitals),
 // the FEN, the key and the pieces that give check.
-void showPosition() {
-    engine().evaluatePosition();
-    const Position& pos = engine().game;
+void showPosition(Engine& e) {
+    e.evaluatePosition();
+    const Position& pos = e.game;
     for (int rank = 7; rank >= 0; --rank) {
         char row[20];
         int n = 0;
@@ -67,90 +66,102 @@ void showPosition() {
 
 // A command that needs the search ended ends it first; its result is
 // reported as after "stop".
-void endSearch() {
-    stopCommand();
-    waitForSearch();
+void endSearch(Engine& e) {
+    stopCommand(e);
+    waitForSearch(e);
+}
+
+// The one answer to a rejected line: its text (the input it quotes made
+// printable), then the end of the program with status 1.
+[[noreturn]] void fail(const Engine& e, const board::Rejection& rejection) {
+    std::string_view text = rejection.text;
+    const bool lineEnd = !text.empty() && text.back() == '\n';
+    if (lineEnd) text.remove_suffix(1);
+    io::say("%s%s", io::printable(text).c_str(), lineEnd ? "\n" : "");
+    if (!e.exitOnRejection) throw Rejected{};
+    std::exit(1);
 }
 
 }  // namespace
 
-void startUp() {
+void startUp(Engine& e) {
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     io::say("%s\n", EngineName);
-    initEngine();
+    initEngine(e);
 }
 
-void initEngine() {
-    engine().applyHashSize();
-    engine().newGame();
+void initEngine(Engine& e) {
+    e.applyHashSize();
+    e.newGame();
 }
 
-void dispatch(const char* line) {
+void dispatch(Engine& e, const char* line) {
     if (!std::strcmp(line, "quit")) {
-        abandonSearch();
+        abandonSearch(e);
         std::fflush(stdout);
-        if (!exitOnRejection) throw QuitRequested{};
+        if (!e.exitOnRejection) throw QuitRequested{};
         std::exit(0);
     }
-    if (!std::strcmp(line, "stop")) stopCommand();
+    if (!std::strcmp(line, "stop")) stopCommand(e);
     if (!std::strcmp(line, "isready")) {
         // The tables are made resident before a search may use them; the
         // front end starts its clock only after this answer. A running task
         // (a bench) has the tables to itself: it is answered at once.
-        if (!taskRunning()) engine().pool.waitForTables();
+        if (!taskRunning(e)) e.pool.waitForTables();
         io::say("readyok\n");
     }
     if (!std::strcmp(line, "ucinewgame")) {
-        endSearch();
-        engine().newGame();
+        endSearch(e);
+        e.newGame();
     }
     if (!std::strncmp(line, "setoption", 9)) {
-        endSearch();
-        setOption(engine(), line);
+        endSearch(e);
+        setOption(e, line);
     }
-    if (!std::strcmp(line, "ponderhit")) ponderHit();
+    if (!std::strcmp(line, "ponderhit")) ponderHit(e);
     // A command that follows a task (a script's perft or bench) waits for
     // it, as it did when the task ran on this thread; during a search it is
     // ignored.
     const bool bench = !std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6);
-    if (taskRunning() && (bench || !std::strncmp(line, "go", 2) || !std::strncmp(line, "position", 8) ||
+    if (taskRunning(e) && (bench || !std::strncmp(line, "go", 2) || !std::strncmp(line, "position", 8) ||
                           !std::strcmp(line, "uci") || !std::strcmp(line, "d") || !std::strcmp(line, "eval") ||
                           !std::strcmp(line, "evalbench")))
-        waitForSearch();
-    if (searching()) return;
+        waitForSearch(e);
+    if (searching(e)) return;
     // A search that has just ended may still be writing its report.
-    waitForSearch();
-    if (!std::strncmp(line, "go", 2)) goCommand(line);
-    if (!std::strncmp(line, "position", 8)) engine().setPosition(line[8] ? line + 9 : line + 8);
+    waitForSearch(e);
+    if (!std::strncmp(line, "go", 2))
+        if (const board::Rejection r = goCommand(e, line)) fail(e, r);
+    if (!std::strncmp(line, "position", 8))
+        if (const board::Rejection r = e.setPosition(line[8] ? line + 9 : line + 8)) fail(e, r);
     if (!std::strcmp(line, "uci")) identify();
-    if (!std::strcmp(line, "d")) showPosition();
+    if (!std::strcmp(line, "d")) showPosition(e);
     if (!std::strcmp(line, "eval")) {
-        engine().evaluatePosition();
-        const Position& pos = engine().game;
+        e.evaluatePosition();
+        const Position& pos = e.game;
         const int score = pos.curPly->eval;
         io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
     }
-    if (bench) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
-    if (!std::strcmp(line, "evalbench")) runEvalBench();
+    if (bench) startTask(e, &runBench, line[5] ? std::atoi(line + 6) : 0);
+    if (!std::strcmp(line, "evalbench")) runEvalBench(e);
 }
 
-int mainLoop() {
+int mainLoop(Engine& e) {
     for (;;) {
-        switch (io::readLine(lineBuffer)) {
-            case io::ReadResult::Line: dispatch(lineBuffer); break;
+        switch (e.input.read()) {
+            case io::ReadResult::Line: dispatch(e, e.input.line()); break;
             case io::ReadResult::TooLong:
                 io::say("info string ignored a line longer than %zu characters\n", io::MaxLineLength);
                 break;
             case io::ReadResult::EndOfInput: {
                 // Nobody is left to send "stop": a search without limits ends
                 // now, one with limits runs to them and reports.
-                Engine& e = engine();
-                if (taskRunning()) {
-                    waitForSearch();
-                } else if (searching()) {
+                if (taskRunning(e)) {
+                    waitForSearch(e);
+                } else if (searching(e)) {
                     search::SearchControl& c = e.pool.control();
-                    if (c.pondering.load() || c.limits.unlimited()) stopCommand();
-                    waitForSearch();
+                    if (c.pondering.load() || c.limits.unlimited()) stopCommand(e);
+                    waitForSearch(e);
                 }
                 return 0;
             }

@@ -13,19 +13,22 @@ namespace search {
 // The most search threads a search may have.
 constexpr int MaxThreads = 512;
 
+struct Settings;
+// The settings a search starts with when nobody gave it any: the defaults.
+const Settings& defaultSettings();
+
 struct SearchControl : StopState {
+    // The session's settings (settings.h), as the search that runs reads
+    // them; set by the pool at every start.
+    const Settings* settings = &defaultSettings();
     Limits limits;
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
-    int multiPV = 1;  // lines the root searches with exact scores
+    // The lines the root searches with exact scores: MultiPV, or more for a
+    // search of limited strength.
+    int multiPV = 1;
     // The rating a limited search plays at (strength.h), 0 = full strength.
     int limitedElo = 0;
-    bool showWdl = false;  // the reports carry win-draw-loss figures
-    // Tablebase options, set by the front end between searches:
-    // SyzygyProbeDepth (plies), Syzygy50MoveRule, SyzygyProbeLimit (pieces).
-    int tbProbeDepth = 1;
-    bool tbRule50 = true;
-    int tbProbeLimit = 7;
     i64 startTime = 0;  // when the search started (microseconds)
 };
 

@@ -21,7 +21,7 @@ i64 clockMicros(i64 ms) {
 
 i64 nowMicros() { return platform::monotonicMillis() * 1000; }
 
-Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads) {
+Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int threads) {
     Limits l;
     if (go.depth > 0) l.depth = go.depth;
     if (go.moveTime > 0) l.hard = clockMicros(go.moveTime);
@@ -43,7 +43,7 @@ Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads) {
     if (threads > 1) l.normal = std::min(l.hard, l.normal * ThreadedLimitPercent / 100);
     l.easy = l.normal / 4;
     l.soft = l.normal * 3 / 4;
-    const i64 overhead = clockMicros(go.moveOverhead > 0 ? go.moveOverhead : 0);
+    const i64 overhead = clockMicros(moveOverheadMs > 0 ? moveOverheadMs : 0);
     for (i64* limit : {&l.hard, &l.normal, &l.soft, &l.easy}) *limit = *limit > overhead ? *limit - overhead : 0;
     l.untimed = false;
     // A fixed move time holds beside a clock: the search ends by it or by

@@ -22,18 +22,9 @@ struct GoRequest {
     i64 nodes = 0;
     i64 mate = 0;  // moves
     bool ponder = false;
-    // From the options rather than the go line: the number of best lines
-    // to search and report, and the milliseconds held back from every
-    // clock-based limit for the delays of the front end and the connection.
-    int multiPV = 1;
-    i64 moveOverhead = 0;
     // "searchmoves": the root is restricted to these (none = all).
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
-    // UCI_LimitStrength with UCI_Elo: the rating to play at, 0 = full strength.
-    int limitedElo = 0;
-    // UCI_ShowWDL: the reports give win-draw-loss figures.
-    bool showWdl = false;
 };
 
 // The limits of one search, in the units the time check uses.
@@ -54,13 +45,13 @@ struct Limits {
 
 // Turns the request into limits for the side to move: the hard limit keeps
 // the clock safe whatever it says, the normal, soft and easy limits share the
-// time over the moves to come. The move overhead is taken off each clock
+// time over the moves to come. The move overhead (milliseconds) is taken off each clock
 // limit (none goes below 0); a fixed move time keeps its meaning, and
 // beside a clock the search ends by it or the clock's hard limit, whichever
 // comes first. With
 // several search threads the limits checked between iterations lie later
 // (ThreadedLimitPercent), never past the hard limit.
-Limits limitsFor(const GoRequest& go, Colour sideToMove, int threads = 1);
+Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int threads = 1);
 
 // With several threads the main worker's iterations end sooner, so it passes
 // the limits it checks between iterations by less and would spend less of

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "search/score.h"
+#include "search/settings.h"
 
 namespace search {
 
@@ -62,7 +63,7 @@ void settleReport(const Worker& main, PvReport& r) {
     // A score the verdict replaced is what the tables know, not a bound.
     if (settled != r.score) r.bound = Bound::Exact;
     r.score = settled;
-    if (!main.control.showWdl) return;
+    if (!main.control.settings->showWdl) return;
     WdlFigures f;
     switch (main.tbVerdict) {
     case RootVerdict::Win: f = {1000, 0, 0}; break;

@@ -31,7 +31,7 @@ WdlFigures wdlOf(int score, int material);
 int verdictScore(RootVerdict verdict, int dtz, int score);
 
 // Settles a report of the main worker (its position at the root): the score
-// with the root's verdict, and the figures when control.showWdl is set.
+// with the root's verdict, and the figures when the settings ask for them (UCI_ShowWDL).
 void settleReport(const Worker& main, PvReport& report);
 
 }  // namespace search

@@ -5,6 +5,7 @@
 
 #include "movegen/perft.h"
 #include "search/root.h"
+#include "search/settings.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
 
@@ -135,18 +136,20 @@ int ThreadPool::resize(int count) {
     return size();
 }
 
-void ThreadPool::start(const Position& position, const GoRequest& go, Reporter& reporter, Finished done,
-                       void* context, int count) {
+const Settings& defaultSettings() { return DefaultSettings; }
+
+void ThreadPool::start(const Position& position, const GoRequest& go, const Settings& settings, Reporter& reporter,
+                       Finished done, void* context, int count) {
     wait();
     waitForTables();
     SearchControl& c = searchControl;
     activeThreads = count > 0 && count < size() ? count : size();
-    c.limits = limitsFor(go, position.whiteToMove ? White : Black, activeThreads);
+    c.settings = &settings;
+    c.limits = limitsFor(go, settings.moveOverheadMs, position.whiteToMove ? White : Black, activeThreads);
     c.searchMoveCount = go.searchMoveCount;
-    c.multiPV = go.multiPV > 1 ? go.multiPV : 1;
+    c.multiPV = settings.multiPV > 1 ? settings.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
-    limitStrength(c, go.limitedElo);
-    c.showWdl = go.showWdl;
+    limitStrength(c, settings.limitedElo());
     c.startTime = nowMicros();
     c.reset(c.startTime, go.ponder);
     game = &position;

@@ -86,9 +86,10 @@ public:
     const BusyMoves& busy() const { return busyMoves; }
 
     // Starts a search of `game` with the first `threads` workers (all when
-    // 0) and returns at once. `game` must stay unchanged until it ends.
-    void start(const Position& game, const GoRequest& go, Reporter& reporter, Finished finished, void* context,
-               int threads = 0);
+    // 0) and returns at once. `game` and `settings` must stay unchanged
+    // until it ends.
+    void start(const Position& game, const GoRequest& go, const Settings& settings, Reporter& reporter,
+               Finished finished, void* context, int threads = 0);
     // The front end's stop: the search ends and reports now.
     void stop() { searchControl.requestStop(); }
     // Blocks until the running search (if any) has ended and reported, and

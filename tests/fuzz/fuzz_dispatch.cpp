@@ -45,9 +45,10 @@ std::string bounded(std::string line) {
 // before the next line, as a front end waits for "bestmove". A ponder search
 // would wait for "ponderhit" forever, so it is stopped instead.
 void finishSearch() {
-    if (!protocol::searching()) return;
-    if (protocol::engine().pool.control().pondering.load()) protocol::stopCommand();
-    protocol::waitForSearch();
+    protocol::Engine& e = fuzz::engine();
+    if (!protocol::searching(e)) return;
+    if (e.pool.control().pondering.load()) protocol::stopCommand(e);
+    protocol::waitForSearch(e);
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         for (const std::string& line : fuzz::linesOf(data, size)) {
-            protocol::dispatch(bounded(line).c_str());
+            protocol::dispatch(fuzz::engine(), bounded(line).c_str());
             finishSearch();
         }
     } catch (const protocol::Rejected&) {
@@ -68,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     finishSearch();
     // Whatever the input left, the next one starts from a sound position.
-    protocol::engine().newGame();
+    fuzz::engine().newGame();
     return 0;
 }

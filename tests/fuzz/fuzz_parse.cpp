@@ -72,7 +72,8 @@ void parseLine(const std::string& line) {
     }
     if (line.rfind("go", 0) == 0) {
         search::GoRequest request;
-        protocol::parseGo(pos, line.c_str(), request);
+        int perftDepth = 0;
+        protocol::parseGo(pos, line.c_str(), request, perftDepth);
         return;
     }
     const bool accepted = line.rfind("position", 0) == 0 ? setUp(line.size() > 8 ? line.c_str() + 9 : "")

@@ -15,13 +15,19 @@
 
 namespace fuzz {
 
+// The harnesses' session, never destroyed (as the program's).
+inline protocol::Engine& engine() {
+    static protocol::Engine* const session = new protocol::Engine;
+    return *session;
+}
+
 // Output goes nowhere; "NYET" and "quit" throw instead of ending the
 // process; the table is small.
 inline void startEngine() {
     if (!std::freopen("/dev/null", "w", stdout)) return;
-    protocol::exitOnRejection = false;
-    protocol::engine().hashMegabytes = 4;
-    protocol::initEngine();
+    engine().exitOnRejection = false;
+    engine().settings.hashMegabytes = 4;
+    protocol::initEngine(engine());
 }
 
 // Of the first 64 lines of the input, those the line reader would hand

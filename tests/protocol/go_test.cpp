@@ -165,10 +165,11 @@ TEST(Go, MovetimeHoldsBesideAClock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.go << " overhead " << c.overhead);
         search::GoRequest go;
-        ASSERT_EQ(protocol::parseGo(pos, c.go, go), 0);
-        go.moveOverhead = c.overhead;
+        int perft = -1;
+        ASSERT_FALSE(protocol::parseGo(pos, c.go, go, perft));
+        ASSERT_EQ(perft, 0);
         for (int threads : {1, 4}) {
-            const search::Limits l = search::limitsFor(go, White, threads);
+            const search::Limits l = search::limitsFor(go, c.overhead, White, threads);
             EXPECT_EQ(l.hard, c.hard < 0 ? search::NoLimit : c.hard * 1000);
             EXPECT_EQ(l.normal != search::NoLimit, c.clockShares);
         }

@@ -194,20 +194,20 @@ TEST(Options, SetOptionLinesFollowOneRule) {
 TEST(Options, EverySettingReachesTheEngine) {
     protocol::Engine e;
     test::startEngine(e);
-    search::SearchControl& c = e.pool.control();
+    const search::Settings& settings = e.settings;
     const std::map<std::string, std::function<long()>> value = {
-        {"Hash", [&] { return e.hashMegabytes; }},
+        {"Hash", [&] { return settings.hashMegabytes; }},
         {"Threads", [&] { return e.pool.size(); }},
-        {"MultiPV", [&] { return e.multiPV; }},
-        {"Ponder", [&] { return e.ponder; }},
-        {"Move Overhead", [&] { return e.moveOverheadMs; }},
+        {"MultiPV", [&] { return settings.multiPV; }},
+        {"Ponder", [&] { return settings.ponder; }},
+        {"Move Overhead", [&] { return settings.moveOverheadMs; }},
         {"UCI_Chess960", [&] { return e.game.chess960; }},
-        {"UCI_ShowWDL", [&] { return e.showWdl; }},
-        {"UCI_LimitStrength", [&] { return e.limitStrength; }},
-        {"UCI_Elo", [&] { return e.elo; }},
-        {"SyzygyProbeDepth", [&] { return c.tbProbeDepth; }},
-        {"Syzygy50MoveRule", [&] { return c.tbRule50; }},
-        {"SyzygyProbeLimit", [&] { return c.tbProbeLimit; }},
+        {"UCI_ShowWDL", [&] { return settings.showWdl; }},
+        {"UCI_LimitStrength", [&] { return settings.limitStrength; }},
+        {"UCI_Elo", [&] { return settings.elo; }},
+        {"SyzygyProbeDepth", [&] { return settings.tbProbeDepth; }},
+        {"Syzygy50MoveRule", [&] { return settings.tbRule50; }},
+        {"SyzygyProbeLimit", [&] { return settings.tbProbeLimit; }},
     };
     for (const protocol::OptionRow& row : protocol::optionTable()) {
         using enum protocol::OptionType;

@@ -12,12 +12,11 @@
 namespace search {
 namespace {
 
-GoRequest clockRequest(i64 timeMs, i64 incrementMs, i64 overheadMs) {
+GoRequest clockRequest(i64 timeMs, i64 incrementMs) {
     GoRequest go;
     go.haveTime[White] = go.haveTime[Black] = true;
     go.time[White] = go.time[Black] = timeMs;
     go.increment[White] = go.increment[Black] = incrementMs;
-    go.moveOverhead = overheadMs;
     return go;
 }
 
@@ -27,8 +26,8 @@ TEST(Limits, MoveOverheadComesOffEveryClockLimit) {
     } cases[] = {{60000, 1000, 10}, {60000, 0, 300}, {1000, 10, 10}, {1000, 10, 5000}, {20, 0, 10}, {0, 0, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.time << "+" << c.increment << " overhead " << c.overhead);
-        const Limits base = limitsFor(clockRequest(c.time, c.increment, 0), Black);
-        const Limits l = limitsFor(clockRequest(c.time, c.increment, c.overhead), Black);
+        const Limits base = limitsFor(clockRequest(c.time, c.increment), 0, Black);
+        const Limits l = limitsFor(clockRequest(c.time, c.increment), c.overhead, Black);
         const i64 off = c.overhead * 1000;
         EXPECT_FALSE(l.untimed);
         for (auto [with, without] : {std::pair{l.hard, base.hard}, {l.normal, base.normal}, {l.soft, base.soft}, {l.easy, base.easy}}) {
@@ -38,9 +37,8 @@ TEST(Limits, MoveOverheadComesOffEveryClockLimit) {
     // A fixed move time keeps its meaning, with or without a clock.
     GoRequest fixed;
     fixed.moveTime = 250;
-    fixed.moveOverhead = 100;
-    EXPECT_EQ(limitsFor(fixed, White).hard, 250000);
-    EXPECT_TRUE(limitsFor(fixed, White).untimed);
+    EXPECT_EQ(limitsFor(fixed, 100, White).hard, 250000);
+    EXPECT_TRUE(limitsFor(fixed, 100, White).untimed);
 }
 
 // With several threads the limits checked between iterations lie later by
@@ -52,10 +50,10 @@ TEST(Limits, SeveralThreadsEndIterationsLaterButKeepTheHardLimit) {
     } cases[] = {{60000, 1000, 0}, {3000, 30, 0}, {1000, 10, 0}, {60000, 0, 1}, {20, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.time << "+" << c.increment << " moves to go " << c.movesToGo);
-        GoRequest go = clockRequest(c.time, c.increment, 0);
+        GoRequest go = clockRequest(c.time, c.increment);
         go.movesToGo = c.movesToGo;
-        const Limits one = limitsFor(go, White), four = limitsFor(go, White, 4);
-        EXPECT_EQ(limitsFor(go, White, 1).normal, one.normal);
+        const Limits one = limitsFor(go, 0, White), four = limitsFor(go, 0, White, 4);
+        EXPECT_EQ(limitsFor(go, 0, White, 1).normal, one.normal);
         EXPECT_EQ(four.hard, one.hard);
         EXPECT_EQ(four.normal, std::min(one.hard, one.normal * ThreadedLimitPercent / 100));
         EXPECT_EQ(four.soft, four.normal * 3 / 4);
@@ -63,8 +61,8 @@ TEST(Limits, SeveralThreadsEndIterationsLaterButKeepTheHardLimit) {
     }
     GoRequest fixed;
     fixed.moveTime = 250;
-    EXPECT_EQ(limitsFor(fixed, White, 8).hard, 250000);
-    EXPECT_EQ(limitsFor(fixed, White, 8).normal, limitsFor(fixed, White).normal);
+    EXPECT_EQ(limitsFor(fixed, 0, White, 8).hard, 250000);
+    EXPECT_EQ(limitsFor(fixed, 0, White, 8).normal, limitsFor(fixed, 0, White).normal);
 }
 
 // The deadline ends a timed search at its hard limit by itself (the search

@@ -57,7 +57,7 @@ protected:
         }
         search::SearchControl& control = worker.control;
         control.limits = search::Limits{};
-        protocol::engine().pool.manager().begin(silent, 1);
+        engine().pool.manager().begin(silent, 1);
         control.startTime = search::nowMicros();
         control.limitStart = control.startTime;
         control.stop = false;

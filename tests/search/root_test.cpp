@@ -14,6 +14,7 @@
 #include "protocol/go.h"
 #include "search/manager.h"
 #include "search/root.h"
+#include "search/settings.h"
 #include "search/threads.h"
 #include "support/engine.h"
 
@@ -23,6 +24,9 @@ class Root : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pool.table().resize(8)); }
 
+    // The settings of the searches (the options at their defaults but MultiPV).
+    search::Settings settings;
+
     // The game position for the next searches.
     void setPosition(const std::string& text) { setup->set(text); }
     // Searches the game position as the go command would, with `multiPV`
@@ -30,11 +34,12 @@ protected:
     // when empty); returns the main worker.
     search::Worker& run(const std::string& go, int multiPV = 1, const std::string& searchMoves = "") {
         search::GoRequest request;
-        protocol::parseGo(game(), go.c_str(), request);
-        request.multiPV = multiPV;
+        int perft = 0;
+        protocol::parseGo(game(), go.c_str(), request, perft);
+        settings.multiPV = multiPV;
         std::istringstream texts(searchMoves);
         for (std::string m; texts >> m;) request.searchMoves[request.searchMoveCount++] = game().moveFromText(m.c_str());
-        pool.start(game(), request, silent, [](search::SearchManager&, void*) {}, nullptr);
+        pool.start(game(), request, settings, silent, [](search::SearchManager&, void*) {}, nullptr);
         pool.wait();
         return pool.mainWorker();
     }

@@ -12,6 +12,7 @@
 #include "movegen/perft.h"
 #include "protocol/report.h"
 #include "search/root.h"
+#include "search/settings.h"
 #include "support/engine.h"
 #include "support/own_game.h"
 
@@ -58,12 +59,14 @@ std::string text(const syzygy::RootMove& m) {
 // The root as a search thread sees it, on one worker of its own.
 struct Root {
     TranspositionTable tt;
+    Settings settings;
     SearchControl control;
     std::unique_ptr<Worker> worker;
     Worker* list[1];
 
     explicit Root(const std::string& fen) {
         tt.resize(1);
+        control.settings = &settings;
         worker = std::make_unique<Worker>(tt, control, 0);
         list[0] = worker.get();
         setup.set("fen " + fen);
@@ -104,7 +107,7 @@ TEST_F(TablebaseRoot, KeepsExactlyTheMovesThatKeepTheBestResult) {
         for (const bool rule50 : {true, false}) {
             SCOPED_TRACE(std::string(fen) + (rule50 ? " with" : " without") + " the fifty-move rule");
             Root root(fen);
-            root.control.tbRule50 = rule50;
+            root.settings.tbRule50 = rule50;
             syzygy::RootProbe probe;
             ASSERT_TRUE(syzygy::probeRoot(tablebasePosition(root.worker->pos), probe));
             const std::set<std::string> expected = bestByProbe(probe, rule50);
@@ -126,10 +129,10 @@ TEST_F(TablebaseRoot, WinsTheFiftyMoveRuleSpoilsCountAsDraws) {
     // moves that give the queen away; without it only the former are kept.
     const char* fen = "8/8/8/4k3/8/8/8/3QK3 w - - 96 80";
     Root with(fen);
-    with.control.tbRule50 = true;
+    with.settings.tbRule50 = true;
     with.rank();
     Root without(fen);
-    without.control.tbRule50 = false;
+    without.settings.tbRule50 = false;
     without.rank();
     EXPECT_GT(with.kept().size(), without.kept().size());
     for (const std::string& m : without.kept()) EXPECT_TRUE(with.kept().count(m)) << m;
@@ -178,16 +181,16 @@ TEST_F(TablebaseRoot, LeavesTheRootAloneWhereTheTablesDoNotReach) {
     // SyzygyProbeLimit below the root's pieces turns the root probe and the
     // node probes off.
     Root limited(krk);
-    limited.control.tbProbeLimit = 2;
+    limited.settings.tbProbeLimit = 2;
     EXPECT_EQ(limited.rank(), 0);
     EXPECT_EQ(limited.worker->tbPieces, 2);
     Root off(krk);
-    off.control.tbProbeLimit = 0;
+    off.settings.tbProbeLimit = 0;
     EXPECT_EQ(off.rank(), 0);
     EXPECT_EQ(off.worker->tbDepth, NoTablebaseDepth);
     // SyzygyProbeDepth counts plies; the node searches count half plies.
     Root deep(krk);
-    deep.control.tbProbeDepth = 5;
+    deep.settings.tbProbeDepth = 5;
     EXPECT_GT(deep.rank(), 0);
     EXPECT_EQ(deep.worker->tbDepth, 10);
 }

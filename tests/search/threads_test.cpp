@@ -44,10 +44,11 @@ Outcome runSearch(const std::string& position, const std::string& go, int thread
     engine().newGame();
     test::setPosition(engine(), position);
     search::GoRequest request;
-    protocol::parseGo(engine().game, go.c_str(), request);
+    int perft = 0;
+    protocol::parseGo(engine().game, go.c_str(), request, perft);
     search::SilentReporter silent;
     finishedCalls = 0;
-    e.pool.start(e.game, request, silent, &recordFinish, nullptr);
+    e.pool.start(e.game, request, e.settings, silent, &recordFinish, nullptr);
     e.pool.wait();
     EXPECT_EQ(finishedCalls.load(), 1);
     return lastOutcome;
@@ -159,11 +160,12 @@ TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
         engine().newGame();
         test::setPosition(engine(), "startpos");
         search::GoRequest request;
-        protocol::parseGo(engine().game, "go infinite", request);
+        int perft = 0;
+        protocol::parseGo(engine().game, "go infinite", request, perft);
         search::SilentReporter silent;
         finishedCalls = 0;
         for (int i = 0; i < 50; ++i) {
-            e.pool.start(e.game, request, silent, &recordFinish, nullptr);
+            e.pool.start(e.game, request, e.settings, silent, &recordFinish, nullptr);
             e.pool.stop();
             e.pool.wait();
             EXPECT_TRUE(legalInGame(lastOutcome.best));

@@ -16,6 +16,7 @@
 #include "search/control.h"
 #include "search/reporter.h"
 #include "search/root.h"
+#include "search/settings.h"
 #include "support/engine.h"
 #include "support/own_engine.h"
 
@@ -90,7 +91,7 @@ TEST(Variation, EndsAtTheFirstDraw) {
         Recorder recorder;
         search::GoRequest go;
         go.depth = c.depth;
-        pool.start(engine().game, go, recorder, &recordFinal, &recorder);
+        pool.start(engine().game, go, engine().settings, recorder, &recordFinal, &recorder);
         pool.wait();
         ASSERT_FALSE(recorder.final.empty());
         for (const auto& line : recorder.reported) replayEndsInDraw(line);
@@ -110,8 +111,9 @@ TEST(Variation, MultiPvWithHelperThreads) {
     Recorder recorder;
     search::GoRequest go;
     go.depth = 10;
-    go.multiPV = 3;
-    pool.start(engine().game, go, recorder, &recordFinal, &recorder);
+    search::Settings settings;
+    settings.multiPV = 3;
+    pool.start(engine().game, go, settings, recorder, &recordFinal, &recorder);
     pool.wait();
     ASSERT_FALSE(recorder.numbers.empty());
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);

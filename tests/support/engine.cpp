@@ -46,7 +46,10 @@ void startEngine(protocol::Engine& engine) {
     engine.pool.waitForTables();
 }
 
-void setPosition(protocol::Engine& engine, const std::string& text) { engine.setPosition(text.c_str()); }
+void setPosition(protocol::Engine& engine, const std::string& text) {
+    const board::Rejection r = engine.setPosition(text.c_str());
+    if (r) ADD_FAILURE() << "position " << text << ": " << r.text;
+}
 
 std::string Game::fen() const { return fenOf(pos); }
 

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the options of a session set for its searches: one field for each
+// option, starting at the option's default (the options table lists these
+// defaults). The session writes it between searches ("setoption" ends a
+// running search first); a search reads it through SearchControl::settings.
+#pragma once
+
+#include "search/strength.h"
+
+namespace search {
+
+struct Settings {
+    int hashMegabytes = 64;      // Hash: the transposition table in MiB
+    int multiPV = 1;             // MultiPV: best lines searched and reported
+    int moveOverheadMs = 10;     // Move Overhead: held back from every clock-based limit
+    bool ponder = false;         // Ponder: listed for front ends; changes nothing in the search
+    bool showWdl = false;        // UCI_ShowWDL: the reports carry win-draw-loss figures
+    bool limitStrength = false;  // UCI_LimitStrength
+    int elo = DefaultElo;        // UCI_Elo
+    int tbProbeDepth = 1;        // SyzygyProbeDepth: plies left before a node probes
+    bool tbRule50 = true;        // Syzygy50MoveRule: wins spoilt by the fifty-move rule are draws
+    int tbProbeLimit = 7;        // SyzygyProbeLimit: most pieces of a probed position
+
+    // The rating a search plays at: UCI_Elo under UCI_LimitStrength, else 0
+    // (full strength).
+    int limitedElo() const { return limitStrength ? elo : 0; }
+};
+
+// The defaults, as a session starts with them.
+inline constexpr Settings DefaultSettings{};
+
+}  // namespace search
