@@ -89,7 +89,7 @@ void runBench(Engine& e, int depth) {
         parseGo(e.game, go, request, perft);
         e.newGamePending = false;
         // One thread, so that the count is the same on every run.
-        e.pool.start(e.game, request, e.settings, silent, [](search::SearchManager&, void*) {}, nullptr, 1);
+        e.pool.start(e.game, request, e.settings, silent, 1);
         // A "stop" that came while the search started ends it here.
         if (taskStop(e).load()) e.pool.stop();
         e.pool.wait();

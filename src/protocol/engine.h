@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The session: everything one conversation with a front end has. The game
 // position, the settings of the options, the search threads with their
-// shared table, the running search's request and reporter, the task thread
+// shared table and stop state, the running search's request and reporter,
+// the task thread
 // of "go perft" and "bench", and the line reader of standard input. The
 // program makes one (main.cpp); tests and tools may make engines of their
 // own.
@@ -55,10 +56,9 @@ struct Engine {
     bool exitOnRejection = true;
 
     // The request of the running search (it stays valid while the search
-    // runs), its reporter, and whether it ends without a report ("quit").
+    // runs) and its reporter.
     search::GoRequest request;
     UciReporter reporter;
-    std::atomic<bool> silent{false};
     TaskState tasks;
     // Standard input of the command loop.
     io::LineReader input;

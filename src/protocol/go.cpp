@@ -63,13 +63,6 @@ void runPerft(Engine& e, int depth) {
     io::say("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 
-// Runs on the main search thread when the search has ended.
-void searchFinished(search::SearchManager& manager, void* engine) {
-    Engine& e = *static_cast<Engine*>(engine);
-    if (e.silent.load()) return;
-    e.reporter.finalReport(manager);
-}
-
 }  // namespace
 
 i64 processorMillis() { return platform::processorMillis(); }
@@ -171,9 +164,8 @@ board::Rejection goCommand(Engine& e, const char* line) {
         return {};
     }
     e.newGamePending = false;
-    e.silent.store(false);
     e.reporter.start();
-    e.pool.start(e.game, e.request, e.settings, e.reporter, &searchFinished, &e);
+    e.pool.start(e.game, e.request, e.settings, e.reporter);
     return {};
 }
 
@@ -233,9 +225,7 @@ void abandonSearch(Engine& e) {
         return;
     }
     if (!searching(e)) return;
-    e.silent.store(true);
-    e.pool.stop();
-    e.pool.wait();
+    e.pool.abandon();
 }
 
 }  // namespace protocol

@@ -6,8 +6,7 @@
 
 #include "protocol/go.h"
 #include "protocol/io.h"
-#include "search/outcome.h"
-#include "search/root.h"
+#include "search/reporter.h"
 #include "search/score.h"
 #include "search/syzygy.h"
 
@@ -62,13 +61,13 @@ const char* tbHitsText(u64 hits, char* out) {
 
 void UciReporter::start() { startClock = processorMillis(); }
 
-void UciReporter::progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) {
-    Speed s = speedAt(elapsed, nodes);
+void UciReporter::progress(const search::ProgressReport& r) {
+    Speed s = speedAt(r.elapsed, r.nodes);
     const long long cpu =
         s.millis > 0 ? static_cast<long long>(double(processorMillis() - startClock) * 1000.0 / double(s.millis)) : 0;
     char hits[32];
     io::say("info time %lld nodes %lld nps %lld%s hashfull %d cpuload %lld\n", s.millis, s.nodes, s.nps,
-            tbHitsText(tbHits, hits), hashfull, cpu);
+            tbHitsText(r.tbHits, hits), r.hashfull, cpu);
 }
 
 void UciReporter::principalVariation(const search::PvReport& r) {
@@ -98,44 +97,10 @@ void UciReporter::currentMove(Move move, int number) {
     io::say("info currmove %s currmovenumber %d\n", moveText(move, text), number);
 }
 
-void UciReporter::finalReport(search::SearchManager& manager) {
-    search::Worker& main = manager.mainWorker();
-    auto report = [&](search::PvReport r) {
-        search::settleReport(main, r);
-        principalVariation(r);
-    };
-    const i64 elapsed = manager.elapsed();
-    const u64 nodes = manager.totalNodes(), tbHits = manager.totalTbHits();
-    const int seldepth = search::selectiveDepth(main.pos);
-    Move line[search::MaxVariation];
-    const Move* best = line;
-    int bestLength = 0;
-    const search::RootMove* ranked[movegen::MaxMoves];
-    const int lineCount = main.control.multiPV > 1 ? search::rankedLines(main, ranked, main.control.multiPV) : 0;
-    if (const search::RootMove* played = main.playedLine) {
-        // Limited strength: the line of the move played, the one it was chosen by.
-        report(search::PvReport{elapsed, nodes, played->exactScore, played->depth / 2, seldepth, played->pv,
-                                played->pvLength, 0, tbHits});
-        best = played->pv;
-        bestLength = played->pvLength;
-    } else if (lineCount > 0) {
-        for (int k = 0; k < lineCount; ++k)
-            report(search::PvReport{elapsed, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth,
-                                    ranked[k]->pv, ranked[k]->pvLength, k + 1, tbHits});
-        best = ranked[0]->pv;
-        bestLength = ranked[0]->pvLength;
-    } else {
-        bestLength = search::principalVariation(main, line, search::MaxVariation);
-        const search::SearchManager::ResultScore result = manager.resultScore();
-        search::PvReport r{elapsed, nodes, result.score, result.depth / 2, seldepth, line, bestLength,
-                           main.control.multiPV > 1 ? 1 : 0, tbHits};
-        r.bound = result.bound;
-        report(r);
-    }
+void UciReporter::bestMove(const search::BestMoveReport& r) {
     char text[6], reply[6];
-    const Move ponder = bestLength > 0 && best[0] == main.bestMove ? search::ponderMove(main, best, bestLength) : 0;
-    if (ponder) io::say("bestmove %s ponder %s\n", moveText(main.bestMove, text), moveText(ponder, reply));
-    else io::say("bestmove %s\n", moveText(main.bestMove, text));
+    if (r.ponder) io::say("bestmove %s ponder %s\n", moveText(r.move, text), moveText(r.ponder, reply));
+    else io::say("bestmove %s\n", moveText(r.move, text));
 }
 
 }  // namespace protocol

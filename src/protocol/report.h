@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text the engine writes about a search: progress, principal variation,
-// depth and current move, best move.
+// depth and current move, best move. The search makes the reports; this
+// only puts them in the protocol's words.
 #pragma once
 
 #include "board/types.h"
 #include "search/reporter.h"
-#include "search/manager.h"
 
 namespace protocol {
 
@@ -22,9 +22,8 @@ public:
     void depthStarted(int plies) override;
     void currentMove(Move move, int number) override;
     void principalVariation(const search::PvReport& report) override;
-    void progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) override;
-    // The last principal variation and "bestmove", when the search has ended.
-    void finalReport(search::SearchManager& manager);
+    void progress(const search::ProgressReport& report) override;
+    void bestMove(const search::BestMoveReport& report) override;
 
 private:
     i64 startClock = 0;

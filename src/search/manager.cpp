@@ -94,7 +94,7 @@ void SearchManager::check(int iteration) {
     if (iteration == limits.depth) throw SearchStopped{};
     if (sinceStart - lastInfoTime > 1000000) {
         lastInfoTime = sinceStart;
-        reporter->progress(sinceStart, totalNodes(), main.tt.hashfull(), totalTbHits());
+        reporter->progress(ProgressReport{sinceStart, totalNodes(), main.tt.hashfull(), totalTbHits()});
     }
     if (limits.nodes && i64(totalNodes()) >= limits.nodes) throw SearchStopped{};
     // "go mate N": a mate in at most N moves is proven.
@@ -152,11 +152,10 @@ void SearchManager::reportBest(int score, Bound bound) const {
     Move line[MaxVariation];
     const int length = principalVariation(main, line, MaxVariation);
     if (bound != Bound::Exact) score = boundInRange(score, bound == Bound::Lower);
-    PvReport report{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
-                    totalTbHits()};
-    report.bound = bound;
-    settleReport(main, report);
-    reporter->principalVariation(report);
+    PvReport pv{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
+                totalTbHits()};
+    pv.bound = bound;
+    report(pv);
 }
 
 SearchManager::ResultScore SearchManager::resultScore() const {
@@ -189,10 +188,47 @@ void SearchManager::reportLines() const {
     const int seldepth = selectiveDepth(main.pos);
     for (int k = 0; k < count; ++k) {
         const RootMove& r = *ranked[k];
-        PvReport report{sinceStart, nodes, r.exactScore, r.depth / 2, seldepth, r.pv, r.pvLength, k + 1, tbHits};
-        settleReport(main, report);
-        reporter->principalVariation(report);
+        report(PvReport{sinceStart, nodes, r.exactScore, r.depth / 2, seldepth, r.pv, r.pvLength, k + 1, tbHits});
     }
+}
+
+void SearchManager::report(PvReport line) const {
+    settleReport(mainWorker(), line);
+    reporter->principalVariation(line);
+}
+
+void SearchManager::reportResult() {
+    Worker& main = mainWorker();
+    const i64 sinceStart = elapsed();
+    const u64 nodes = totalNodes(), tbHits = totalTbHits();
+    const int seldepth = selectiveDepth(main.pos);
+    Move line[MaxVariation];
+    const Move* best = line;
+    int bestLength = 0;
+    const RootMove* ranked[movegen::MaxMoves];
+    const int lineCount = control.multiPV > 1 ? rankedLines(main, ranked, control.multiPV) : 0;
+    if (const RootMove* played = main.playedLine) {
+        // Limited strength: the line of the move played, the one it was chosen by.
+        report(PvReport{sinceStart, nodes, played->exactScore, played->depth / 2, seldepth, played->pv, played->pvLength,
+                        0, tbHits});
+        best = played->pv;
+        bestLength = played->pvLength;
+    } else if (lineCount > 0) {
+        for (int k = 0; k < lineCount; ++k)
+            report(PvReport{sinceStart, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth, ranked[k]->pv,
+                            ranked[k]->pvLength, k + 1, tbHits});
+        best = ranked[0]->pv;
+        bestLength = ranked[0]->pvLength;
+    } else {
+        bestLength = principalVariation(main, line, MaxVariation);
+        const ResultScore result = resultScore();
+        PvReport r{sinceStart, nodes, result.score, result.depth / 2, seldepth, line, bestLength,
+                   control.multiPV > 1 ? 1 : 0, tbHits};
+        r.bound = result.bound;
+        report(r);
+    }
+    const Move ponder = bestLength > 0 && best[0] == main.bestMove ? ponderMove(main, best, bestLength) : 0;
+    reporter->bestMove(BestMoveReport{main.bestMove, ponder});
 }
 
 }  // namespace search

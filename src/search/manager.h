@@ -2,7 +2,9 @@
 // What only the main search thread does: it applies the limits (depth,
 // nodes, mate, the clock) at the main worker's time checks, decides when a
 // clear best move lets the search end early or the previous search's move is
-// played after a short confirmation, and sends every report. The thread pool
+// played after a short confirmation, and makes every report: the progress
+// line, the lines of principal variation during the search, the last lines
+// and the best move with its ponder move. The thread pool
 // owns one; the main worker points at it, the helpers do not.
 #pragma once
 
@@ -93,6 +95,15 @@ public:
     // A new best move of the single-line search, scored `score` (a lower
     // bound when it fails high), with its variation.
     void reportBest(int score, Bound bound) const;
+    // The lines of a MultiPV iteration.
+    void reportLines() const;
+    // Once the search has ended and the result is chosen (the main worker
+    // at its root): the last lines and the best move with its ponder move.
+    // The last line is that of the move played: the line a search of
+    // limited strength chose, else the MultiPV lines, else the main
+    // worker's variation with resultScore.
+    void reportResult();
+
     // The score the last line of a single-line search gives its best move
     // (the main worker's, after the vote): the last exact score that a
     // worker found for that move and the depth (half plies) of it; while no
@@ -103,10 +114,10 @@ public:
         Bound bound;
     };
     ResultScore resultScore() const;
-    // The lines of a MultiPV iteration.
-    void reportLines() const;
 
 private:
+    // A line as reported: settled (settleReport, outcome.h) and handed to the reporter.
+    void report(PvReport line) const;
     // Whether every helper that searched at least as deep as the main worker
     // has the main worker's best move (as last published).
     bool helpersAgree() const;

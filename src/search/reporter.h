@@ -11,6 +11,9 @@ namespace search {
 // search failed high or low at a window's end).
 enum class Bound : u8 { Exact, Lower, Upper };
 
+// Longest variation a report carries.
+constexpr int MaxVariation = 250;
+
 // One line of the principal variation as the search reports it.
 struct PvReport {
     i64 elapsed;  // microseconds since the search started
@@ -28,16 +31,33 @@ struct PvReport {
     Bound bound = Bound::Exact;
 };
 
+// The progress line, about once a second.
+struct ProgressReport {
+    i64 elapsed;   // microseconds since the search started
+    u64 nodes;     // over every thread
+    int hashfull;  // per mille of the table
+    u64 tbHits;    // over every thread
+};
+
+// The result of a search: the move it plays and the reply it expects (0
+// when none is known).
+struct BestMoveReport {
+    Move move;
+    Move ponder;
+};
+
 // How a search tells the world what it does; the protocol prints it. Every
-// call comes from the main search thread.
+// call comes from the main search thread, and the search manager makes
+// every report. A search that ends with its result (not abandoned) reports
+// its last lines of principal variation and then its best move.
 class Reporter {
 public:
     virtual ~Reporter() = default;
     virtual void depthStarted(int plies) = 0;
     virtual void currentMove(Move move, int number) = 0;
     virtual void principalVariation(const PvReport& report) = 0;
-    // About once a second; hashfull is in per mille of the table.
-    virtual void progress(i64 elapsed, u64 nodes, int hashfull, u64 tbHits) = 0;
+    virtual void progress(const ProgressReport& report) = 0;
+    virtual void bestMove(const BestMoveReport& report) = 0;
 };
 
 // The reporter of a search nobody watches (the bench).
@@ -46,7 +66,8 @@ public:
     void depthStarted(int) override {}
     void currentMove(Move, int) override {}
     void principalVariation(const PvReport&) override {}
-    void progress(i64, u64, int, u64) override {}
+    void progress(const ProgressReport&) override {}
+    void bestMove(const BestMoveReport&) override {}
 };
 
 }  // namespace search

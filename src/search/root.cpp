@@ -412,9 +412,9 @@ void rootSearch(Worker& w) {
 int variationFrom(Worker& w, Move first, Move* out, int max) {
     Position& pos = w.pos;
     if (!first || max < 1) return 0;
-    if (max > 250) max = 250;
+    if (max > MaxVariation) max = MaxVariation;
     // The line's own positions, the root first, for the repetition test.
-    u64 keys[256];
+    u64 keys[MaxVariation + 1];
     int keyCount = 0;
     keys[keyCount++] = pos.curPly->key;
     int length = 0;

@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/types.h"
 #include "movegen/movegen.h"
+#include "search/reporter.h"
 #include "search/worker.h"
 
 namespace search {
@@ -64,13 +65,12 @@ private:
 // deepest line the last search reached.
 int selectiveDepth(const Position& pos);
 
-// Longest variation a report carries.
-constexpr int MaxVariation = 256;
 // The variation of a root move: `first`, then the moves the PV table holds
 // for the positions that follow. Every move is checked for legality before
 // it is taken, and the line ends at a draw by the fifty-move rule or by a
-// threefold repetition (the game's positions count). The worker's position
-// is left at the root. Returns its length (0 when `first` is no legal move).
+// threefold repetition (the game's positions count), or after MaxVariation
+// moves. The worker's position is left at the root. Returns its length (0
+// when `first` is no legal move).
 int variationFrom(Worker& w, Move first, Move* out, int max);
 // The variation of the best move.
 int principalVariation(Worker& w, Move* out, int max);

@@ -139,7 +139,7 @@ int ThreadPool::resize(int count) {
 const Settings& defaultSettings() { return DefaultSettings; }
 
 void ThreadPool::start(const Position& position, const GoRequest& go, const Settings& settings, Reporter& reporter,
-                       Finished done, void* context, int count) {
+                       int count) {
     wait();
     waitForTables();
     SearchControl& c = searchControl;
@@ -153,13 +153,18 @@ void ThreadPool::start(const Position& position, const GoRequest& go, const Sett
     c.startTime = nowMicros();
     c.reset(c.startTime, go.ponder);
     game = &position;
-    finished = done;
-    finishedContext = context;
+    silent.store(false);
     searchManager.begin(reporter, activeThreads);
     tt.advanceAge();
     running.store(true);
     if (c.limits.hard != NoLimit) deadline->run(&ThreadPool::deadlineJob, &c);
     threads[0]->run(&ThreadPool::mainJob, this);
+}
+
+void ThreadPool::abandon() {
+    silent.store(true);
+    stop();
+    wait();
 }
 
 void ThreadPool::waitForTables() {
@@ -239,7 +244,7 @@ void ThreadPool::searchMain() {
     // the workers or the table waits for this job first, and so for the
     // helpers and the deadline, which it waits for after the report.
     running.store(false);
-    finished(searchManager, finishedContext);
+    if (!silent.load()) searchManager.reportResult();
     for (int i = 1; i < activeThreads; ++i) threads[i]->wait();
     deadline->wait();
 }

@@ -60,11 +60,6 @@ constexpr std::size_t SearchStackBytes = std::size_t(16) << 20;
 
 class ThreadPool {
 public:
-    // Called on the main search thread when a search has ended, after every
-    // helper has stopped, with the manager (the main worker's position back
-    // at the root).
-    using Finished = void (*)(SearchManager& manager, void* context);
-
     ThreadPool();
     ~ThreadPool();
 
@@ -86,12 +81,16 @@ public:
     const BusyMoves& busy() const { return busyMoves; }
 
     // Starts a search of `game` with the first `threads` workers (all when
-    // 0) and returns at once. `game` and `settings` must stay unchanged
+    // 0) and returns at once; the manager reports to `reporter`, at the end
+    // the last lines and the best move. `game` and `settings` must stay unchanged
     // until it ends.
     void start(const Position& game, const GoRequest& go, const Settings& settings, Reporter& reporter,
-               Finished finished, void* context, int threads = 0);
+               int threads = 0);
     // The front end's stop: the search ends and reports now.
     void stop() { searchControl.requestStop(); }
+    // The search ends now without its last report ("quit"); returns once
+    // it has ended.
+    void abandon();
     // Blocks until the running search (if any) has ended and reported, and
     // a zeroing of the table under way has ended.
     void wait();
@@ -151,8 +150,8 @@ private:
     std::atomic<bool> running{false};
     const Position* game = nullptr;
     int activeThreads = 1;
-    Finished finished = nullptr;
-    void* finishedContext = nullptr;
+    // Set by abandon: the search that runs ends without its last report.
+    std::atomic<bool> silent{false};
     // The generator of the choices of limited strength, seeded by the clock.
     u64 random = 0;
 };

@@ -39,7 +39,7 @@ protected:
         settings.multiPV = multiPV;
         std::istringstream texts(searchMoves);
         for (std::string m; texts >> m;) request.searchMoves[request.searchMoveCount++] = game().moveFromText(m.c_str());
-        pool.start(game(), request, settings, silent, [](search::SearchManager&, void*) {}, nullptr);
+        pool.start(game(), request, settings, silent);
         pool.wait();
         return pool.mainWorker();
     }

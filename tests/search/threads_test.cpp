@@ -27,14 +27,19 @@ struct Outcome {
     u64 totalNodes;
 };
 
-std::atomic<int> finishedCalls{0};
-Outcome lastOutcome;
-
-void recordFinish(search::SearchManager& manager, void*) {
-    const search::Worker& main = manager.mainWorker();
-    lastOutcome = {main.bestMove, main.pos.nodeCount(), manager.totalNodes()};
-    ++finishedCalls;
-}
+// Counts the searches that reported their best move, and keeps the last
+// one's outcome as it stood at that report.
+struct FinishRecorder : search::SilentReporter {
+    search::ThreadPool* pool = nullptr;
+    std::atomic<int> calls{0};
+    Outcome last;
+    void bestMove(const search::BestMoveReport& r) override {
+        const search::Worker& main = pool->mainWorker();
+        EXPECT_EQ(r.move, main.bestMove);
+        last = {r.move, main.pos.nodeCount(), pool->manager().totalNodes()};
+        ++calls;
+    }
+};
 
 // Searches the game position set up by `position` with `threads` threads.
 Outcome runSearch(const std::string& position, const std::string& go, int threads) {
@@ -46,12 +51,12 @@ Outcome runSearch(const std::string& position, const std::string& go, int thread
     search::GoRequest request;
     int perft = 0;
     protocol::parseGo(engine().game, go.c_str(), request, perft);
-    search::SilentReporter silent;
-    finishedCalls = 0;
-    e.pool.start(e.game, request, e.settings, silent, &recordFinish, nullptr);
+    FinishRecorder recorder;
+    recorder.pool = &e.pool;
+    e.pool.start(e.game, request, e.settings, recorder);
     e.pool.wait();
-    EXPECT_EQ(finishedCalls.load(), 1);
-    return lastOutcome;
+    EXPECT_EQ(recorder.calls.load(), 1);
+    return recorder.last;
 }
 
 bool legalInGame(Move m) {
@@ -162,15 +167,15 @@ TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
         search::GoRequest request;
         int perft = 0;
         protocol::parseGo(engine().game, "go infinite", request, perft);
-        search::SilentReporter silent;
-        finishedCalls = 0;
+        FinishRecorder recorder;
+        recorder.pool = &e.pool;
         for (int i = 0; i < 50; ++i) {
-            e.pool.start(e.game, request, e.settings, silent, &recordFinish, nullptr);
+            e.pool.start(e.game, request, e.settings, recorder);
             e.pool.stop();
             e.pool.wait();
-            EXPECT_TRUE(legalInGame(lastOutcome.best));
+            EXPECT_TRUE(legalInGame(recorder.last.best));
         }
-        EXPECT_EQ(finishedCalls.load(), 50);
+        EXPECT_EQ(recorder.calls.load(), 50);
     }
     e.pool.resize(1);
 }

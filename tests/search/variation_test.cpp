@@ -21,7 +21,8 @@
 #include "support/own_engine.h"
 
 namespace {
-// Keeps every variation the search reports, and the final one.
+// Keeps every variation the search reports, and the final one: the last
+// reported before the best move.
 struct Recorder : search::Reporter {
     std::vector<std::vector<Move>> reported;
     std::vector<int> numbers;  // the reports' line numbers
@@ -32,14 +33,11 @@ struct Recorder : search::Reporter {
         reported.emplace_back(r.moves, r.moves + r.length);
         numbers.push_back(r.line);
     }
-    void progress(i64, u64, int, u64) override {}
+    void progress(const search::ProgressReport&) override {}
+    void bestMove(const search::BestMoveReport&) override {
+        if (!reported.empty()) final = reported.back();
+    }
 };
-
-void recordFinal(search::SearchManager& manager, void* recorder) {
-    Move line[search::MaxVariation];
-    const int n = search::principalVariation(manager.mainWorker(), line, search::MaxVariation);
-    static_cast<Recorder*>(recorder)->final.assign(line, line + n);
-}
 
 // Drawn by the rules: the fifty-move rule, or a third occurrence among the
 // records from the game's start to here.
@@ -91,7 +89,7 @@ TEST(Variation, EndsAtTheFirstDraw) {
         Recorder recorder;
         search::GoRequest go;
         go.depth = c.depth;
-        pool.start(engine().game, go, engine().settings, recorder, &recordFinal, &recorder);
+        pool.start(engine().game, go, engine().settings, recorder);
         pool.wait();
         ASSERT_FALSE(recorder.final.empty());
         for (const auto& line : recorder.reported) replayEndsInDraw(line);
@@ -113,7 +111,7 @@ TEST(Variation, MultiPvWithHelperThreads) {
     go.depth = 10;
     search::Settings settings;
     settings.multiPV = 3;
-    pool.start(engine().game, go, settings, recorder, &recordFinal, &recorder);
+    pool.start(engine().game, go, settings, recorder);
     pool.wait();
     ASSERT_FALSE(recorder.numbers.empty());
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);
