@@ -76,7 +76,7 @@ void runBench(Engine& e, int depth) {
     e.applyHashSize();
     search::SilentReporter silent;
     u64 total = 0;
-    const i64 start = search::nowMicros();
+    const i64 start = search::coarseMicros();
     int index = 0;
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
@@ -100,7 +100,7 @@ void runBench(Engine& e, int depth) {
         io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(e.pool.mainWorker().bestMove, text),
                 static_cast<unsigned long long>(nodes), fen);
     }
-    const i64 millis = (search::nowMicros() - start) / 1000;
+    const i64 millis = (search::coarseMicros() - start) / 1000;
     e.settings = saved;
     e.applyHashSize();
     e.game.chess960 = savedChess960;

@@ -211,7 +211,7 @@ void stopCommand(Engine& e) {
 }
 
 void ponderHit(Engine& e) {
-    if (!e.tasks.active.load() && searching(e)) e.pool.control().ponderHit(search::nowMicros());
+    if (!e.tasks.active.load() && searching(e)) e.pool.control().ponderHit(search::coarseMicros());
 }
 
 void waitForSearch(Engine& e) {

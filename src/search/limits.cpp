@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "platform/clock.h"
+#include "search/params.h"
 
 namespace search {
 
@@ -19,7 +20,7 @@ i64 clockMicros(i64 ms) {
 
 }  // namespace
 
-i64 nowMicros() { return platform::monotonicMillis() * 1000; }
+i64 coarseMicros() { return platform::monotonicMillis() * 1000; }
 
 Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int threads) {
     Limits l;
@@ -28,21 +29,20 @@ Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int
     l.nodes = go.nodes;
     // No mate is longer than the ply stack: a larger N asks for any mate.
     l.mate = std::min<i64>(go.mate, board::PlyStackSize / 2);
-    l.ponder = go.ponder;
     if (!go.haveTime[sideToMove]) return l;
     const i64 t = clockMicros(go.time[sideToMove]);
     const i64 inc = clockMicros(go.increment[sideToMove]);
-    l.hard = t / 2 - 10000;
-    if (l.hard < 5000) l.hard = 5000;
+    l.hard = t / 2 - HardReserve;
+    if (l.hard < MinLimit) l.hard = MinLimit;
     // A clock this short cannot afford the usual floor: use a quarter of it.
-    if (t < 30000) l.hard = t > 0 ? t / 4 : 0;
-    const i64 spread = go.movesToGo > 0 && go.movesToGo < 22 ? go.movesToGo : 22;
+    if (t < ShortClock) l.hard = t > 0 ? t / 4 : 0;
+    const i64 spread = go.movesToGo > 0 && go.movesToGo < MovesToGoDefault ? go.movesToGo : MovesToGoDefault;
     l.normal = l.hard / spread + (inc > 0 ? inc : 0);
     if (l.normal > l.hard) l.normal = l.hard;
-    if (l.normal < 5000 && l.hard >= 5000) l.normal = 5000;
+    if (l.normal < MinLimit && l.hard >= MinLimit) l.normal = MinLimit;
     if (threads > 1) l.normal = std::min(l.hard, l.normal * ThreadedLimitPercent / 100);
-    l.easy = l.normal / 4;
-    l.soft = l.normal * 3 / 4;
+    l.easy = easyLimit(l.normal);
+    l.soft = softLimit(l.normal);
     const i64 overhead = clockMicros(moveOverheadMs > 0 ? moveOverheadMs : 0);
     for (i64* limit : {&l.hard, &l.normal, &l.soft, &l.easy}) *limit = *limit > overhead ? *limit - overhead : 0;
     l.untimed = false;

@@ -37,7 +37,6 @@ struct Limits {
     i64 nodes = 0;  // 0 = none
     i64 mate = 0;   // moves; 0 = none
     bool untimed = true;  // no clock time for the side to move
-    bool ponder = false;
 
     // True when nothing but a "stop" would end the search.
     bool unlimited() const { return untimed && hard == NoLimit && depth == 255 && !nodes && !mate; }
@@ -50,19 +49,15 @@ struct Limits {
 // beside a clock the search ends by it or the clock's hard limit, whichever
 // comes first. With
 // several search threads the limits checked between iterations lie later
-// (ThreadedLimitPercent), never past the hard limit.
+// (ThreadedLimitPercent, params.h), never past the hard limit.
 Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int threads = 1);
 
-// With several threads the main worker's iterations end sooner, so it passes
-// the limits it checks between iterations by less and would spend less of
-// its clock than one thread does: those limits are this share (per cent) of
-// one thread's.
-constexpr int ThreadedLimitPercent = 115;
 
 // The deepest root iteration, in half plies.
 constexpr int MaxSearchDepth = 250;
 
-// Monotonic wall time in microseconds.
-i64 nowMicros();
+// Monotonic wall time in microseconds, as the times of the limits count
+// it, but only as fine as the platform's clock: whole milliseconds.
+i64 coarseMicros();
 
 }  // namespace search

@@ -2,6 +2,7 @@
 #include "search/manager.h"
 
 #include "search/outcome.h"
+#include "search/params.h"
 #include "search/root.h"
 #include "search/worker.h"
 
@@ -84,15 +85,15 @@ u64 SearchManager::totalTbHits() const {
     return total;
 }
 
-i64 SearchManager::elapsed() const { return nowMicros() - control.startTime; }
+i64 SearchManager::elapsed() const { return coarseMicros() - control.startTime; }
 
 void SearchManager::check(int iteration) {
     const Worker& main = mainWorker();
     const Limits& limits = control.limits;
-    const i64 now = nowMicros();
+    const i64 now = coarseMicros();
     const i64 sinceStart = now - control.startTime;
     if (iteration == limits.depth) throw SearchStopped{};
-    if (sinceStart - lastInfoTime > 1000000) {
+    if (sinceStart - lastInfoTime > ProgressInterval) {
         lastInfoTime = sinceStart;
         reporter->progress(ProgressReport{sinceStart, totalNodes(), main.tt.hashfull(), totalTbHits()});
     }
@@ -108,7 +109,7 @@ void SearchManager::check(int iteration) {
         // easy limit for an easy move, the soft limit when nothing
         // challenged the best move, its score holds and the helpers that
         // searched as deep as the main worker have the same move.
-        if (iteration >= 8) {
+        if (iteration >= TimeRulesMinIteration) {
             if (!scoreDropping && used >= limits.normal) throw SearchStopped{};
             if (easyMove && used >= limits.easy) throw SearchStopped{};
             if (!bestChallenged && used >= limits.soft && !scoreDropping && helpersAgree()) throw SearchStopped{};
@@ -129,12 +130,12 @@ bool SearchManager::helpersAgree() const {
 }
 
 int SearchManager::confirmationDepth() const {
-    if (!confirmAllowed || previousDepth < 18 || control.limits.untimed) return 0;
-    return previousDepth - 6;
+    if (!confirmAllowed || previousDepth < ConfirmMinDepth || control.limits.untimed) return 0;
+    return previousDepth - ConfirmDepthCut;
 }
 
 void SearchManager::newBestScore(int score) {
-    scoreDropping = score < lastIterationScore - 25;
+    scoreDropping = score < lastIterationScore - ScoreDropMargin;
     if (scoreDropping) easyMove = false;
 }
 
@@ -142,7 +143,7 @@ void SearchManager::iterationDone(int depth) {
     const Worker& main = mainWorker();
     if (depth == 2 && control.multiPV <= 1) {
         const RootMove* moves = main.rootMoves;
-        if (main.rootMoveCount < 2 || moves[0].score - moves[1].score >= 200) easyMove = true;
+        if (main.rootMoveCount < 2 || moves[0].score - moves[1].score >= EasyMoveLead) easyMove = true;
     }
     lastIterationScore = main.rootScore;
 }

@@ -62,7 +62,7 @@ public:
     // plies) at which the table must hold that move with an exact score,
     // which is also the depth of the test that no other move comes close;
     // 0 when not allowed (no timed search, or the last one used it, or it
-    // went less than 9 plies deep). A search that tries it calls
+    // went less than ConfirmMinDepth half plies deep). A search that tries it calls
     // confirmationTried; one that goes on to search calls searchGoesOn.
     int confirmationDepth() const;
     void confirmationTried() { confirmAllowed = false; }
@@ -85,7 +85,7 @@ public:
         easyMove = false;
     }
     // The iteration at `depth` half plies is done: after the first one, a
-    // move that leads the next by 200 centipawns (or the only move) is an
+    // move that leads the next by EasyMoveLead (or the only move) is an
     // easy move, which ends the search at the easy limit unless challenged.
     void iterationDone(int depth);
 

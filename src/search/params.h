@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search's tuned numbers, by name: margins, windows and depth limits that
 // more than one node type reads, or that a reader would otherwise meet as a
-// bare literal. Depths are in half plies, scores in centipawns. The numbers
+// bare literal, and those of the root and the clock. Depths are in half plies, scores in centipawns. The numbers
 // that differ between the cut, all and exclusion nodes are the rows of
 // DeepTraits (deepnode.h).
 #pragma once
 
 #include <algorithm>
 
+#include "board/types.h"
 #include "eval/params.h"
 
 namespace search::node {
@@ -144,3 +145,53 @@ constexpr int ShallowLateBase = 40;
 constexpr int PenaltyMargin = 50;
 
 }  // namespace search::node
+
+namespace search {
+
+// ---- The root ------------------------------------------------------------------------
+
+// The root reports the move it searches ("info currmove") from this depth on.
+constexpr int CurrentMoveMinDepth = 6;
+// Iterations from this depth on search an aspiration window of
+// AspirationWindow around the last score, widened by half its step again
+// after every fail.
+constexpr int AspirationMinDepth = 14;
+constexpr int AspirationWindow = 8;
+// The previous search's move is played at once when the table holds it with
+// an exact score at least ConfirmDepthCut less deep than the last search went
+// (which went at least ConfirmMinDepth deep), and no other move comes within
+// ConfirmMargin of it.
+constexpr int ConfirmMinDepth = 18;
+constexpr int ConfirmDepthCut = 6;
+constexpr int ConfirmMargin = 50;
+
+// ---- The clock (times in microseconds) ------------------------------------------------
+
+// The hard limit is half the clock less HardReserve, at least MinLimit; a
+// clock below ShortClock gets a quarter of itself instead.
+constexpr i64 HardReserve = 10000;
+constexpr i64 MinLimit = 5000;
+constexpr i64 ShortClock = 30000;
+// The clock is shared over the moves to go, or this many without
+// "movestogo" (or with more).
+constexpr i64 MovesToGoDefault = 22;
+// The easy and soft limits are shares of the normal one.
+constexpr i64 easyLimit(i64 normal) { return normal / 4; }
+constexpr i64 softLimit(i64 normal) { return normal * 3 / 4; }
+// With several threads the main worker's iterations end sooner, so it passes
+// the limits it checks between iterations by less and would spend less of
+// its clock than one thread does: those limits are this share (per cent) of
+// one thread's.
+constexpr int ThreadedLimitPercent = 115;
+// The limits other than the hard one end a search only between iterations,
+// from this one on.
+constexpr int TimeRulesMinIteration = 8;
+// The best move of the first iteration is an easy move when it leads the next
+// by this much (or is the only move).
+constexpr int EasyMoveLead = 200;
+// A new best score this far below the last iteration's counts as dropping.
+constexpr int ScoreDropMargin = 25;
+// The progress line comes at most this often.
+constexpr i64 ProgressInterval = 1000000;
+
+}  // namespace search

@@ -53,7 +53,6 @@ struct PickerState {
     i32 badCount;       // entries in badCaptures; 0 before the first call
     i32 hashMove;       // 15-bit hash move, 0 = none
     i32 index;          // next entry of moves (or badCaptures); 0 before the first call
-    i32 unused;
     u64 targetMask;     // capture targets for PickTacticalSequence
     Move moves[PickerMoves];
     Move badCaptures[PickerDeferred];

@@ -11,6 +11,7 @@
 #include "movegen/validity.h"
 #include "search/manager.h"
 #include "search/nodes.h"
+#include "search/params.h"
 #include "search/tt.h"
 
 namespace search {
@@ -78,7 +79,7 @@ template <Colour Us> int enterRootMove(Worker& w, Move m, int index, int depth, 
     constexpr Colour Them = opposite(Us);
     makeInSearch<Us>(w, m);
     eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, m);
-    if (depth >= 6 && w.manager) w.manager->reportCurrentMove(m, index + 1);
+    if (depth >= CurrentMoveMinDepth && w.manager) w.manager->reportCurrentMove(m, index + 1);
     gives = checkersOf<Them>(*w.pos.curPly) != 0;
     return depth - 2 + (gives ? 1 : 0);
 }
@@ -86,8 +87,8 @@ template <Colour Us> int enterRootMove(Worker& w, Move m, int index, int depth, 
 // The zero-window test of a root move after the first: side Us (the root's
 // opponent) to move, answering "score >= beta?".
 template <Colour Us> int zeroWindowTest(Worker& w, int beta, int depth, bool inCheck) {
-    if (inCheck) return depth <= 7 ? searchShallowInCheck<Us>(w, beta, depth) : searchCutInCheck<Us>(w, beta, depth);
-    return depth <= 7 ? searchShallow<Us>(w, beta, depth) : searchCut<Us>(w, beta, depth);
+    if (inCheck) return depth <= node::ShallowMaxDepth ? searchShallowInCheck<Us>(w, beta, depth) : searchCutInCheck<Us>(w, beta, depth);
+    return depth <= node::ShallowMaxDepth ? searchShallow<Us>(w, beta, depth) : searchCut<Us>(w, beta, depth);
 }
 
 int selectiveDepth(const Position& pos) {
@@ -278,8 +279,8 @@ template <Colour Us> void rootSearch(Worker& w) {
     const bool multi = w.control.multiPV > 1;
     SearchManager* const manager = w.manager;
     // The previous search's move, when the table still holds it as the best
-    // with an exact score deep enough and no other move comes within 50
-    // centipawns of it, is played at once.
+    // with an exact score deep enough and no other move comes within
+    // ConfirmMargin of it, is played at once.
     const int confirmDepth = manager && !multi ? manager->confirmationDepth() : 0;
     if (confirmDepth && exactDepth >= confirmDepth && exactMove == hashMove && hashMove &&
         movegen::isValid<Us>(w.pos, exactMove) && exactValue > -MateBound && exactValue < MateBound &&
@@ -289,9 +290,10 @@ template <Colour Us> void rootSearch(Worker& w) {
         w.completedDepth = exactDepth;
         w.publishReport(exactMove, exactValue, exactDepth, false);
         manager->confirmationTried();
-        const int v = inCheck ? searchExcludeInCheck<Us>(w, exactValue - 50, confirmDepth, exactMove)
-                              : searchExclude<Us>(w, exactValue - 50, confirmDepth, exactMove);
-        if (v < exactValue - 50) return;
+        const int bar = exactValue - ConfirmMargin;
+        const int v = inCheck ? searchExcludeInCheck<Us>(w, bar, confirmDepth, exactMove)
+                              : searchExclude<Us>(w, bar, confirmDepth, exactMove);
+        if (v < bar) return;
     }
     if (manager) manager->searchGoesOn();
 
@@ -340,10 +342,10 @@ template <Colour Us> void rootSearch(Worker& w) {
         if (manager) manager->iterationStarted();
         if (multi) {
             rootMoveLoopMulti<Us>(w, depth);
-        } else if (depth < 14 || w.rootScore < -MateBound || w.rootScore > MateBound) {
+        } else if (depth < AspirationMinDepth || w.rootScore < -MateBound || w.rootScore > MateBound) {
             rootMoveLoop<Us>(w, -MateScore, MateScore, depth);
         } else {
-            int alpha = w.rootScore - 8, beta = w.rootScore + 8, delta = 8;
+            int alpha = w.rootScore - AspirationWindow, beta = w.rootScore + AspirationWindow, delta = AspirationWindow;
             if (alpha < -MateBound) alpha = -MateScore;
             if (beta > MateBound) beta = MateScore;
             for (;;) {

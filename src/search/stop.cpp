@@ -41,13 +41,13 @@ void StopState::watchDeadline(i64 hard) {
             wake.wait(lock);
             continue;
         }
-        const i64 now = nowMicros();
+        const i64 now = coarseMicros();
         const i64 left = limitStart.load() + hard - now;
         if (left < 0) {
             stop.store(true);
             return;
         }
-        // nowMicros counts whole milliseconds: wake just past the next one.
+        // coarseMicros counts whole milliseconds: wake just past the next one.
         wake.waitFor(lock, left + 1000);
     }
 }

@@ -278,98 +278,121 @@ int markBest(RootProbe& probe, bool rule50) {
 
 #if TROSKAV_SYZYGY
 
-InitResult init(std::string_view path) {
-    std::lock_guard<std::mutex> lock(libraryLock);
+namespace {
+
+// A table file found in a folder of the path.
+struct Table {
+    std::string name, file, folder;
+    int pieces;
+    bool wdl;
+    bool used = false;  // the library reads it (linked, or in a folder it reads directly)
+};
+
+// A folder read, with the names in it as the library would look them up
+// (see tableName) and the entries they come from.
+struct Listing {
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// What init gathers on its way, for its answer.
+struct Loading {
     std::vector<std::string> problems;
-    struct Table {
-        std::string name, file, folder;
-        int pieces;
-        bool wdl;
-        bool used = false;
-    };
     std::vector<Table> tables;
-    // Each folder read, with the names in it as the library would look them
-    // up (see tableName).
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> listed;
+    std::vector<Listing> listed;
+    // For each table that could not be linked, why not.
+    std::vector<std::string> linkErrors;
+    // The names in the private folder.
+    std::vector<std::string> linked;
+    // The folders the library reads directly, and the tables it reads there.
+    std::vector<std::string> direct;
+    std::vector<std::string> directNames;
+    int count = 0, most = 0;  // win-draw-loss tables loaded, and their largest piece count
+};
 
+// The folders of a SyzygyPath value; none for "<empty>".
+std::vector<std::string> foldersOf(std::string_view path) {
     std::vector<std::string> folders;
-    if (path != "<empty>") {
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            std::size_t end = path.find(platform::folderListSeparator(), start);
-            if (end == std::string_view::npos) end = path.size();
-            if (end > start) folders.emplace_back(path.substr(start, end - start));
-            start = end + 1;
-        }
+    if (path == "<empty>") return folders;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(platform::folderListSeparator(), start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) folders.emplace_back(path.substr(start, end - start));
+        start = end + 1;
     }
-    for (const std::string& folder : folders) {
-        if (folder.size() >= platform::longestPath()) {
-            problems.push_back("folder name too long: " + shown(folder));
-            continue;
-        }
-        std::string base, error;
-        std::vector<std::string> names;
-        const platform::FolderResult read = platform::readFolder(folder, base, names, error);
-        if (read == platform::FolderResult::Missing) {
-            problems.push_back("cannot open " + shown(folder) + ": " + error);
-            continue;
-        }
-        if (read == platform::FolderResult::NotFolder) {
-            problems.push_back(shown(folder) + " is not a folder");
-            continue;
-        }
-        if (read == platform::FolderResult::Unreadable) {
-            problems.push_back("cannot read " + shown(folder) + ": " + error);
-            continue;
-        }
-        std::sort(names.begin(), names.end());
-        listed.push_back({base, {}});
-        for (const std::string& entry : names) {
-            const std::string name = tableName(entry);
-            if (name.empty()) continue;
-            listed.back().second.push_back({name, entry});
-            bool wdl = false;
-            const int pieces = tablePieces(name, wdl);
-            if (pieces == 0) continue;
-            bool seen = false;
-            for (const Table& t : tables) seen = seen || t.name == name;
-            if (seen) continue;  // the first folder that has a table wins
-            const std::string file = platform::inFolder(base, entry);
-            const std::string problem = fileProblem(file, name, wdl);
-            if (problem.empty()) tables.push_back({name, file, base, pieces, wdl});
-            else problems.push_back("left out " + shown(file) + ": " + problem);
-        }
-    }
+    return folders;
+}
 
-    // A fresh private folder with a link to each good file; the old one goes
-    // once the library has let go of it.
-    const std::string oldFolder = linkFolder;
+// Reads one folder of the path: its listing, and each good table file in it
+// that no earlier folder has; every fault is a problem.
+void readFolder(const std::string& folder, Loading& l) {
+    if (folder.size() >= platform::longestPath()) {
+        l.problems.push_back("folder name too long: " + shown(folder));
+        return;
+    }
+    std::string base, error;
+    std::vector<std::string> names;
+    const platform::FolderResult read = platform::readFolder(folder, base, names, error);
+    if (read == platform::FolderResult::Missing) {
+        l.problems.push_back("cannot open " + shown(folder) + ": " + error);
+        return;
+    }
+    if (read == platform::FolderResult::NotFolder) {
+        l.problems.push_back(shown(folder) + " is not a folder");
+        return;
+    }
+    if (read == platform::FolderResult::Unreadable) {
+        l.problems.push_back("cannot read " + shown(folder) + ": " + error);
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    l.listed.push_back({base, {}});
+    for (const std::string& entry : names) {
+        const std::string name = tableName(entry);
+        if (name.empty()) continue;
+        l.listed.back().entries.push_back({name, entry});
+        bool wdl = false;
+        const int pieces = tablePieces(name, wdl);
+        if (pieces == 0) continue;
+        bool seen = false;
+        for (const Table& t : l.tables) seen = seen || t.name == name;
+        if (seen) continue;  // the first folder that has a table wins
+        const std::string file = platform::inFolder(base, entry);
+        const std::string problem = fileProblem(file, name, wdl);
+        if (problem.empty()) l.tables.push_back({name, file, base, pieces, wdl});
+        else l.problems.push_back("left out " + shown(file) + ": " + problem);
+    }
+}
+
+// A fresh private folder with a link to each good file (the old one is
+// removed by the caller once the library has let go of it).
+void linkTables(Loading& l) {
     linkFolder.clear();
     std::string folderError;
     linkFolder = platform::makePrivateFolder(folderError);
     if (!linkFolder.empty()) platform::cleanUpOnTermination(&removeLinkFolder);
-    std::vector<std::string> linked;  // names in the private folder
-    std::vector<std::string> linkErrors(tables.size());
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        Table& t = tables[i];
-        if (linkFolder.empty()) linkErrors[i] = "no private folder for the tables: " + folderError;
-        else if (platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), linkErrors[i])) t.used = true;
-        else linkErrors[i] = "cannot link it: " + linkErrors[i];
-        if (t.used) linked.push_back(t.name);
+    l.linkErrors.assign(l.tables.size(), std::string());
+    for (std::size_t i = 0; i < l.tables.size(); ++i) {
+        Table& t = l.tables[i];
+        if (linkFolder.empty()) l.linkErrors[i] = "no private folder for the tables: " + folderError;
+        else if (platform::linkFile(t.file, platform::inFolder(linkFolder, t.name), l.linkErrors[i])) t.used = true;
+        else l.linkErrors[i] = "cannot link it: " + l.linkErrors[i];
+        if (t.used) l.linked.push_back(t.name);
     }
+}
 
-    // A table that cannot be linked (where links do not reach another drive)
-    // is read where it is: its folder joins the library's list, after the
-    // private folder, if every file the library would read there (a name
-    // it looks up that no folder before it in the list has) is a good table,
-    // or a distance-to-mate table of the right length (which it only
-    // measures: the engine never probes those).
-    std::vector<std::string> direct;
-    std::vector<std::string> visible = linked;  // names found in the list so far
-    std::vector<std::string> directNames;       // tables read from the folders given directly
-    for (const auto& [folder, entries] : listed) {
+// A table that cannot be linked (where links do not reach another drive)
+// is read where it is: its folder joins the library's list, after the
+// private folder, if every file the library would read there (a name it
+// looks up that no folder before it in the list has) is a good table, or a
+// distance-to-mate table of the right length (which it only measures: the
+// engine never probes those).
+void chooseDirectFolders(Loading& l) {
+    std::vector<std::string> visible = l.linked;  // names found in the list so far
+    for (const auto& [folder, entries] : l.listed) {
         bool wanted = false;
-        for (const Table& t : tables) wanted = wanted || (!t.used && t.folder == folder);
+        for (const Table& t : l.tables) wanted = wanted || (!t.used && t.folder == folder);
         if (!wanted) continue;
         std::string shows;
         std::vector<std::string> reads;
@@ -377,7 +400,7 @@ InitResult init(std::string_view path) {
             if (std::find(visible.begin(), visible.end(), name) != visible.end()) continue;
             const std::string file = platform::inFolder(folder, entry);
             bool good = false;
-            for (const Table& t : tables) good = good || t.file == file;
+            for (const Table& t : l.tables) good = good || t.file == file;
             bool wdl = false;
             if (name.compare(name.size() - 5, 5, ".rtbm") == 0) {
                 const platform::FileFacts f = platform::examineFile(file);
@@ -393,77 +416,104 @@ InitResult init(std::string_view path) {
             reads.push_back(name);
         }
         if (!shows.empty()) {
-            for (std::size_t i = 0; i < tables.size(); ++i)
-                if (!tables[i].used && tables[i].folder == folder)
-                    linkErrors[i] += ", and its folder holds " + shown(shows) + ", which the library would read";
+            for (std::size_t i = 0; i < l.tables.size(); ++i)
+                if (!l.tables[i].used && l.tables[i].folder == folder)
+                    l.linkErrors[i] += ", and its folder holds " + shown(shows) + ", which the library would read";
             continue;
         }
-        direct.push_back(folder);
+        l.direct.push_back(folder);
         for (const std::string& name : reads) {
             visible.push_back(name);
-            directNames.push_back(name);
+            l.directNames.push_back(name);
         }
     }
-    // What the library reads: the linked tables and those of the folders
-    // given directly; a table of neither is left out.
-    int count = 0, most = 0;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        Table& t = tables[i];
-        if (!t.used && std::find(directNames.begin(), directNames.end(), t.name) == directNames.end()) {
-            problems.push_back("left out " + shown(t.file) + ": " + linkErrors[i]);
+}
+
+// What the library reads: the linked tables and those of the folders given
+// directly; a table of neither is left out. Counts the win-draw-loss tables.
+void countTables(Loading& l) {
+    for (std::size_t i = 0; i < l.tables.size(); ++i) {
+        Table& t = l.tables[i];
+        if (!t.used && std::find(l.directNames.begin(), l.directNames.end(), t.name) == l.directNames.end()) {
+            l.problems.push_back("left out " + shown(t.file) + ": " + l.linkErrors[i]);
             continue;
         }
         t.used = true;
-        if (t.wdl) ++count, most = std::max(most, t.pieces);
+        if (t.wdl) ++l.count, l.most = std::max(l.most, t.pieces);
     }
     // A table read from a folder given directly may be another copy than the
     // one chosen (the library reads the first it finds); it too is good.
-    for (const std::string& name : directNames) {
+    for (const std::string& name : l.directNames) {
         bool counted = false;
-        for (const Table& t : tables) counted = counted || t.name == name;
+        for (const Table& t : l.tables) counted = counted || t.name == name;
         bool wdl = false;
         const int pieces = tablePieces(name, wdl);
         if (!counted && wdl) {
-            ++count, most = std::max(most, pieces);
-            tables.push_back({name, "", "", pieces, wdl, true});
+            ++l.count, l.most = std::max(l.most, pieces);
+            l.tables.push_back({name, "", "", pieces, wdl, true});
         }
     }
-    std::string libraryPath = linkFolder;
-    for (const std::string& d : direct)
-        libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
+}
 
-    // The library is started only once there is something to load, and after
-    // that re-initialised with the new folder (possibly empty), never with an
-    // empty path.
+// The library's folder list: the private folder, then the folders it reads
+// directly.
+std::string libraryPathOf(const Loading& l) {
+    std::string libraryPath = linkFolder;
+    for (const std::string& d : l.direct)
+        libraryPath += (libraryPath.empty() ? "" : std::string(1, platform::folderListSeparator())) + d;
+    return libraryPath;
+}
+
+// Starts or re-initialises the library: only once there is something to
+// load, and after that with the new folder (possibly empty), never with an
+// empty path. Then checks what it loaded and warms the tables.
+void startLibrary(const std::string& libraryPath, const std::string& oldFolder, Loading& l) {
     allWarm.store(false);
-    if (!libraryPath.empty() && (count > 0 || libraryStarted)) quietInit(libraryPath);
+    if (!libraryPath.empty() && (l.count > 0 || libraryStarted)) quietInit(libraryPath);
     platform::removeFolder(oldFolder);
-    if (count > 0 && int(TB_LARGEST) != most) {
-        problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
-        most = std::min<int>(most, int(TB_LARGEST));
-        if (most == 0) count = 0;
+    if (l.count > 0 && int(TB_LARGEST) != l.most) {
+        l.problems.push_back("the library loaded tables of up to " + std::to_string(TB_LARGEST) + " pieces");
+        l.most = std::min<int>(l.most, int(TB_LARGEST));
+        if (l.most == 0) l.count = 0;
     }
-    if (count > 0) {
+    if (l.count > 0) {
         std::vector<std::string> materials;
-        for (const Table& t : tables)
-            if (t.used && t.wdl && t.pieces <= most) materials.push_back(t.name.substr(0, t.name.size() - 5));
+        for (const Table& t : l.tables)
+            if (t.used && t.wdl && t.pieces <= l.most) materials.push_back(t.name.substr(0, t.name.size() - 5));
         allWarm.store(warmTables(materials));
     }
-    loadedLargest.store(count > 0 ? most : 0, std::memory_order_relaxed);
+}
 
+// The answer to the option: what was loaded, and the first few problems.
+InitResult resultOf(std::string_view path, const Loading& l) {
     InitResult result;
-    result.tables = count;
-    result.largest = count > 0 ? most : 0;
-    if (count > 0)
-        result.message = "found " + std::to_string(count) + " tablebases, up to " + std::to_string(most) + " pieces";
+    result.tables = l.count;
+    result.largest = l.count > 0 ? l.most : 0;
+    if (l.count > 0)
+        result.message = "found " + std::to_string(l.count) + " tablebases, up to " + std::to_string(l.most) + " pieces";
     else
         result.message = "no tablebases found in " + (path.empty() ? std::string("<empty>") : shown(path));
     constexpr std::size_t MostProblems = 5;
-    for (std::size_t i = 0; i < problems.size() && i < MostProblems; ++i)
-        result.message += "; " + problems[i];
-    if (problems.size() > MostProblems)
-        result.message += "; and " + std::to_string(problems.size() - MostProblems) + " more";
+    for (std::size_t i = 0; i < l.problems.size() && i < MostProblems; ++i)
+        result.message += "; " + l.problems[i];
+    if (l.problems.size() > MostProblems)
+        result.message += "; and " + std::to_string(l.problems.size() - MostProblems) + " more";
     return result;
+}
+
+}  // namespace
+
+InitResult init(std::string_view path) {
+    std::lock_guard<std::mutex> lock(libraryLock);
+    Loading l;
+    for (const std::string& folder : foldersOf(path)) readFolder(folder, l);
+    const std::string oldFolder = linkFolder;
+    linkTables(l);
+    chooseDirectFolders(l);
+    countTables(l);
+    startLibrary(libraryPathOf(l), oldFolder, l);
+    loadedLargest.store(l.count > 0 ? l.most : 0, std::memory_order_relaxed);
+    return resultOf(path, l);
 }
 
 namespace {

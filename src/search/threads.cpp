@@ -59,7 +59,7 @@ void SearchThread::wait() {
 constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
 
 ThreadPool::ThreadPool()
-    : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)), random(u64(nowMicros()) * 0x9e3779b97f4a7c15ULL | 1) {
+    : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)), random(u64(coarseMicros()) * 0x9e3779b97f4a7c15ULL | 1) {
     resize(1);
 }
 
@@ -150,7 +150,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, const Sett
     c.multiPV = settings.multiPV > 1 ? settings.multiPV : 1;
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
     limitStrength(c, settings.limitedElo());
-    c.startTime = nowMicros();
+    c.startTime = coarseMicros();
     c.reset(c.startTime, go.ponder);
     game = &position;
     silent.store(false);

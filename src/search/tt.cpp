@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 #include "platform/memory.h"
 
@@ -93,15 +91,6 @@ void TranspositionTable::zeroPart(int part, int parts) {
     constexpr std::size_t Page = 4096;
     volatile char* const bytesOf = base;
     for (std::size_t at = from; at < to; at = (at / Page + 1) * Page) bytesOf[at] = 0;
-}
-
-void TranspositionTable::clear(int threads) {
-    beginClear();
-    if (threads < 1) threads = 1;
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i) helpers.emplace_back([this, i, threads] { zeroPart(i, threads); });
-    zeroPart(0, threads);
-    for (std::thread& t : helpers) t.join();
 }
 
 // The entry of the bucket to overwrite: entries of earlier searches before

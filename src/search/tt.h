@@ -113,9 +113,6 @@ public:
     // the main table; the parts may be zeroed by different threads at once.
     // On fresh memory this is what makes the pages resident.
     void zeroPart(int part, int parts);
-    // Zeroes both tables and the age, the main table split over `threads`
-    // threads of its own. Returns once the table is usable.
-    void clear(int threads = 1);
     // Whether a search has used the table since it was allocated or cleared
     // (a new game need not clear a table that is still zero).
     bool used() const { return written; }

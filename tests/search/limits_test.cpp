@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "search/limits.h"
+#include "search/params.h"
 #include "search/stop.h"
 
 #include <algorithm>
@@ -71,16 +72,16 @@ TEST(Limits, SeveralThreadsEndIterationsLaterButKeepTheHardLimit) {
 TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
     constexpr i64 hard = 60000;  // microseconds
     auto watch = [](StopState& c, bool ponder, i64 limit) {
-        c.reset(nowMicros(), ponder);
+        c.reset(coarseMicros(), ponder);
         return std::thread([&c, limit] { c.watchDeadline(limit); });
     };
     {
         StopState c;
-        const i64 start = nowMicros();
+        const i64 start = coarseMicros();
         std::thread t = watch(c, false, hard);
         t.join();
         EXPECT_TRUE(c.stop.load());
-        EXPECT_GE(nowMicros() - start, hard);
+        EXPECT_GE(coarseMicros() - start, hard);
     }
     {
         // While pondering no limit applies; after ponderhit the hard limit
@@ -89,11 +90,11 @@ TEST(Limits, DeadlineStopsAtTheHardLimitOnly) {
         std::thread t = watch(c, true, hard);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_FALSE(c.stop.load());
-        const i64 hit = nowMicros();
+        const i64 hit = coarseMicros();
         c.ponderHit(hit);
         t.join();
         EXPECT_TRUE(c.stop.load());
-        EXPECT_GE(nowMicros() - hit, hard);
+        EXPECT_GE(coarseMicros() - hit, hard);
     }
     {
         // A search that ends first takes the deadline with it, at once.

@@ -58,7 +58,7 @@ protected:
         search::SearchControl& control = worker.control;
         control.limits = search::Limits{};
         engine().pool.manager().begin(silent, 1);
-        control.startTime = search::nowMicros();
+        control.startTime = search::coarseMicros();
         control.limitStart = control.startTime;
         control.stop = false;
         control.pondering = false;

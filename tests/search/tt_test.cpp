@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -20,6 +21,15 @@ TranspositionTable& tt() {
     return table;
 }
 
+// Clears the table as the thread pool does: beginClear, then the main table
+// zeroed in `parts` parts, each on a thread of its own.
+void clearTable(int parts = 1) {
+    tt().beginClear();
+    std::vector<std::thread> zeroing;
+    for (int i = 0; i < parts; ++i) zeroing.emplace_back([i, parts] { tt().zeroPart(i, parts); });
+    for (std::thread& t : zeroing) t.join();
+}
+
 // Keys that share one bucket and differ in their locks.
 constexpr u64 keyWithLock(u32 lock) { return (u64(lock) << 32) | 0x1234567cu; }
 const u64 K = keyWithLock(0xabcdef01u);
@@ -30,7 +40,7 @@ protected:
         tt().resize(4);
     }
     void SetUp() override {
-        tt().clear();
+        clearTable();
         savedKey = pos.curPly->key;
         pos.curPly->key = K;
     }
@@ -125,13 +135,13 @@ TEST_F(HashTable, ClearsAndNewTablesLeaveNothingStored) {
     };
     for (int threads : {1, 2, 3, 7}) {
         fill();
-        tt().clear(threads);
+        clearTable(threads);
         expectEmpty(("clear with " + std::to_string(threads) + " threads").c_str());
     }
     // A search marks the table used until it is cleared again.
     fill();
     EXPECT_TRUE(tt().used());
-    tt().clear();
+    clearTable();
     EXPECT_FALSE(tt().used());
     fill();
     tt().resize(4);
@@ -182,7 +192,7 @@ TEST_F(HashTable, EntriesRoundTripAtTheEdgesOfTheirFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.move);
-        tt().clear();
+        clearTable();
         if (c.lowerDepth) tt().storeLower(K, c.move, c.lowerDepth, c.lowerValue);
         tt().storeUpper(K, c.upperDepth, c.upperValue);
         int read = 0;
@@ -322,7 +332,7 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n++);
-        tt().clear();
+        clearTable();
         place(0, u32(K >> 32), 0, c.lower, c.upper, c.flags);
         c.store();
         if (c.inPlace) {

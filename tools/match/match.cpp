@@ -985,6 +985,9 @@ struct Tally {
 // The interval maps s -/+ 1.96 * se through the same formula, where
 // se = sqrt(v / N) and v = (W (1-s)^2 + D (1/2-s)^2 + L s^2) / N is the
 // variance of one game's score.
+// The Python tools compute the same with tools/game_results.py's
+// elo_interval; this program keeps its own copy because it is a C++ program
+// that runs (in CTest and in matches) where no Python need be installed.
 double eloOf(double s) {
     if (s <= 0) return -INFINITY;
     if (s >= 1) return INFINITY;
