@@ -987,7 +987,8 @@ struct Tally {
 // variance of one game's score.
 // The Python tools compute the same with tools/game_results.py's
 // elo_interval; this program keeps its own copy because it is a C++ program
-// that runs (in CTest and in matches) where no Python need be installed.
+// that runs (in CTest and in matches) where no Python need be installed. The
+// CTest elo_agreement compares the two.
 double eloOf(double s) {
     if (s <= 0) return -INFINITY;
     if (s >= 1) return INFINITY;
