@@ -109,9 +109,8 @@ TEST(Variation, MultiPvWithHelperThreads) {
     Recorder recorder;
     search::GoRequest go;
     go.depth = 10;
-    search::Settings settings;
-    settings.multiPV = 3;
-    pool.start(engine().game, go, settings, recorder);
+    engine().settings.multiPV = 3;
+    pool.start(engine().game, go, engine().settings, recorder);
     pool.wait();
     ASSERT_FALSE(recorder.numbers.empty());
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);
@@ -125,6 +124,7 @@ TEST(Variation, MultiPvWithHelperThreads) {
         for (int j = 0; j < k; ++j) EXPECT_NE(ranked[k]->move, ranked[j]->move);
         replayEndsInDraw(std::vector<Move>(ranked[k]->pv, ranked[k]->pv + ranked[k]->pvLength));
     }
+    engine().settings.multiPV = 1;
     pool.resize(1);
 }
 
