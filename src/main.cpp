@@ -31,8 +31,12 @@ bool isNumber(const char* s) {
 
 // The program's one session, never destroyed: the process may end from any
 // thread (a rejection, a forked child of a tool), and nothing must then wait
-// for the search threads.
-protocol::Engine& newSession() { return *new protocol::Engine; }
+// for the search threads. (The pointer keeps it reachable to the end, as
+// the leak checker of the sanitizer build wants.)
+protocol::Engine& newSession() {
+    static protocol::Engine* const session = new protocol::Engine;
+    return *session;
+}
 
 }  // namespace
 
