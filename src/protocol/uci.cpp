@@ -13,6 +13,7 @@
 #include "protocol/bench.h"
 #include "protocol/engine.h"
 #include "protocol/evalbench.h"
+#include "protocol/evalreport.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
@@ -124,12 +125,7 @@ void dispatch(const char* line) {
     if (!std::strncmp(line, "position", 8)) engine().setPosition(line[8] ? line + 9 : line + 8);
     if (!std::strcmp(line, "uci")) identify();
     if (!std::strcmp(line, "d")) showPosition();
-    if (!std::strcmp(line, "eval")) {
-        engine().evaluatePosition();
-        const Position& pos = engine().game;
-        const int score = pos.curPly->eval;
-        io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
-    }
+    if (!std::strcmp(line, "eval")) showEvaluation();
     if (bench) startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
     if (!std::strcmp(line, "evalbench")) runEvalBench();
 }
