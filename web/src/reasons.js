@@ -2,11 +2,12 @@
 // Why a marked move was bad, in words a chess player reads: the position at
 // the end of the played line is set beside the one at the end of the better
 // line. The engine's evaluation of both, term by term ("evalterms", parsed
-// by engine.js), says which parts of the position changed most for the
+// read by engine.js), says which parts of the position changed most for the
 // mover; the boards themselves say what it is: the pieces that changed hands
 // along the lines, a piece left hanging, the pawns gone from in front of the
 // king, a new passed pawn, a trapped piece, a mate on the back rank.
 import { Chess } from 'chess.js';
+import { evalTerms as terms } from './engine.js';
 
 const names = { p: 'pawn', n: 'knight', b: 'bishop', r: 'rook', q: 'queen', k: 'king' };
 const values = { p: 100, n: 320, b: 330, r: 500, q: 950, k: 0 };
@@ -20,32 +21,6 @@ const square = (file, rank) => files[file] + (rank + 1);
 const relRank = (sq, c) => (c === 'w' ? rankOf(sq) : 7 - rankOf(sq));
 const list = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
 const withArticle = (word) => (/^[aeiou]/.test(word) ? `an ${word}` : `a ${word}`);
-
-// The term groups of the engine's breakdown, in its order.
-export const terms = ['material', 'imbalance', 'psqt', 'pawns', 'passed', 'mobility', 'threats', 'outposts', 'lines',
-  'king', 'trapped', 'rounding', 'scaling'];
-
-// Reads "info string evalterms phase P scale S total T <term> wmg weg bmg beg cp ..."
-// into { phase, scale, total, rows: { term: { white: [mg, eg], black: [mg, eg], cp } } };
-// null for any other line.
-export function parseEvalTerms(line) {
-  const t = line.trim().split(/\s+/);
-  if (t[0] !== 'info' || t[1] !== 'string' || t[2] !== 'evalterms') return null;
-  const out = { rows: {} };
-  for (let i = 3; i < t.length;) {
-    const key = t[i];
-    if (key === 'phase' || key === 'scale' || key === 'total') {
-      out[key] = Number(t[i + 1]);
-      i += 2;
-    } else {
-      const n = t.slice(i + 1, i + 6).map(Number);
-      if (n.length < 5 || n.some(Number.isNaN)) return null;
-      out.rows[key] = { white: [n[0], n[1]], black: [n[2], n[3]], cp: n[4] };
-      i += 6;
-    }
-  }
-  return Number.isFinite(out.total) && Number.isFinite(out.phase) ? out : null;
-}
 
 // One side's value of a row in centipawns, blended by the position's phase.
 const sideValue = (e, term, c) => {
@@ -142,6 +117,14 @@ function materialReason(played, better, mover) {
   const them = other(mover);
   const lost = takenBeyond(played.captures, better.captures, mover);
   const won = takenBeyond(played.captures, better.captures, them);
+  // A pawn for a pawn is no change: like for like cancels out.
+  for (let i = lost.length - 1; i >= 0; --i) {
+    const j = won.findIndex((x) => x.type === lost[i].type);
+    if (j >= 0) {
+      won.splice(j, 1);
+      lost.splice(i, 1);
+    }
+  }
   const missed = takenBeyond(better.captures, played.captures, them);
   const promoted = played.promotions.filter((p) => p.color === them && !better.promotions.some((q) => q.color === them));
   const worth = (xs) => xs.reduce((s, x) => s + values[x.type], 0);
@@ -233,7 +216,8 @@ function shelter(chess, c) {
 
 function shieldReason(played, better, mover) {
   const a = shelter(played.chess, mover), b = shelter(better.chess, mover);
-  if (a.count >= b.count || b.count < 2) return [];
+  // A king in the centre has its cover still to find.
+  if (a.count >= b.count || b.count < 2 || a.wing === 'in the centre' || a.wing !== b.wing) return [];
   const text = a.count === 0 || b.count - a.count >= 2 ? `the king's cover ${a.wing} is gone` : `the king's cover ${a.wing} is weakened`;
   return [{ term: 'king', weight: 25 * (b.count - a.count), text }];
 }

@@ -5,7 +5,8 @@
 // own output for the two ends.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { explainMove, parseEvalTerms, termChanges, terms, endsOf } from '../../src/reasons.js';
+import { explainMove, termChanges, endsOf } from '../../src/reasons.js';
+import { parseEvalTerms, evalTerms as terms } from '../../src/engine.js';
 
 const cases = [
   // A hanging piece: the knight walks into the queen's diagonal.
