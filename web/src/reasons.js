@@ -88,19 +88,6 @@ const pieces = (chess, c) => {
 const pawnsOf = (chess, c) => pieces(chess, c).filter((p) => p.type === 'p').map((p) => p.square);
 const kingOf = (chess, c) => pieces(chess, c).find((p) => p.type === 'k')?.square;
 
-// Captured pieces of colour c counted by kind, less those of `minus`.
-const takenBeyond = (captures, minus, c) => {
-  const left = minus.filter((x) => x.color === c).map((x) => x.type);
-  const out = [];
-  for (const x of captures) {
-    if (x.color !== c) continue;
-    const i = left.indexOf(x.type);
-    if (i >= 0) left.splice(i, 1);
-    else out.push(x);
-  }
-  return out;
-};
-
 // Pieces by kind in words: "a pawn", "two pawns and a knight".
 const numberWords = ['', 'a', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight'];
 function counted(xs) {
@@ -111,13 +98,11 @@ function counted(xs) {
   }));
 }
 
-// The pieces that changed hands along the played line and not along the
-// better one, or the other way round.
-function materialReason(played, better, mover) {
-  const them = other(mover);
-  const lost = takenBeyond(played.captures, better.captures, mover);
-  const won = takenBeyond(played.captures, better.captures, them);
-  // A pawn for a pawn is no change: like for like cancels out.
+// What side c lost and won along a line, like for like cancelled out (a
+// pawn for a pawn is no change), and what that is worth.
+function balance(line, c) {
+  const lost = line.captures.filter((x) => x.color === c);
+  const won = line.captures.filter((x) => x.color !== c);
   for (let i = lost.length - 1; i >= 0; --i) {
     const j = won.findIndex((x) => x.type === lost[i].type);
     if (j >= 0) {
@@ -125,22 +110,32 @@ function materialReason(played, better, mover) {
       lost.splice(i, 1);
     }
   }
-  const missed = takenBeyond(better.captures, played.captures, them);
-  const promoted = played.promotions.filter((p) => p.color === them && !better.promotions.some((q) => q.color === them));
   const worth = (xs) => xs.reduce((s, x) => s + values[x.type], 0);
+  return { lost, won, net: worth(won) - worth(lost) };
+}
+const pieceList = (xs) => list([...xs].sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`));
+
+// The pieces that changed hands along the played line, set against the
+// better line: what the played line gives up, or what the better line
+// would have won. A difference under half a pawn is no reason.
+function materialReason(played, better, mover) {
+  const them = other(mover);
   const out = [];
+  const promoted = played.promotions.filter((p) => p.color === them && !better.promotions.some((q) => q.color === them));
   if (promoted.length) {
     out.push({ term: 'material', weight: 800, text: `${sideName[them]} makes a new ${names[promoted[0].type]} on ${promoted[0].square}` });
   }
-  if (lost.length && worth(lost) > worth(won)) {
-    const what = lost.sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`);
-    let text = `${list(what)} ${lost.length > 1 ? 'are' : 'is'} lost`;
-    if (won.length) text += ` for ${counted(won)}`;
-    out.push({ term: 'material', weight: worth(lost) - worth(won), text });
-  }
-  if (missed.length && worth(missed) > 0) {
-    const what = missed.sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`);
-    out.push({ term: 'material', weight: worth(missed) * 0.9, text: `the chance to win ${list(what)} is missed` });
+  const a = balance(played, mover), b = balance(better, mover);
+  const loss = b.net - a.net;
+  if (loss < 50) return out;
+  if (a.net < 0 && a.lost.length) {
+    let text = `${pieceList(a.lost)} ${a.lost.length > 1 ? 'are' : 'is'} lost`;
+    if (a.won.length) text += ` for ${counted(a.won)}`;
+    out.push({ term: 'material', weight: loss, text });
+  } else if (b.net > 0 && b.won.length) {
+    let text = `the chance to win ${pieceList(b.won)} is missed`;
+    if (b.lost.length) text = `the chance to win ${pieceList(b.won)} for ${counted(b.lost)} is missed`;
+    out.push({ term: 'material', weight: loss, text });
   }
   return out;
 }
@@ -390,9 +385,10 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
   if (changes) {
     for (const t of Object.keys(changes)) {
       const loss = -changes[t].net;
-      if (loss < 20 || found.some((r) => r.term === t) || t === 'rounding') continue;
+      if (loss < 25 || found.some((r) => r.term === t) || t === 'rounding') continue;
       const text = plainWords(t, changes[t], mover);
-      if (text) found.push({ term: t, weight: loss * 0.8, text });
+      // Placement and room are the vaguest words: they come after the rest.
+      if (text) found.push({ term: t, weight: loss * (t === 'psqt' || t === 'mobility' ? 0.5 : 0.8), text });
     }
   }
   const mate = after?.score?.mate;
@@ -411,5 +407,5 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
 // after the two moves when either line is short.
 export function endsOf(start, played, better) {
   const short = played.length < 2 || better.length < 2;
-  return { played: playLine(start, played, short ? 1 : 6, !short), better: playLine(start, better, short ? 1 : 6, !short) };
+  return { played: playLine(start, played, short ? 1 : 12, !short), better: playLine(start, better, short ? 1 : 12, !short) };
 }

@@ -5,7 +5,7 @@
 // own output for the two ends.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { explainMove, termChanges, endsOf } from '../../src/reasons.js';
+import { explainMove, termChanges, endsOf, playLine } from '../../src/reasons.js';
 import { parseEvalTerms, evalTerms as terms } from '../../src/engine.js';
 
 const cases = [
@@ -26,6 +26,9 @@ const cases = [
     ['f3e5', 'd5e4', 'f1c4'], ''],
   ['r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR w KQkq - 2 3', ['c4f7', 'e8f7', 'g1f3', 'g8f6'], ['g1f3', 'g8f6', 'd2d3'],
     'the bishop on f7 is lost for a pawn'],
+  // Two pawns for one: the one more is named, not the exchange.
+  ['rnbqkbnr/ppp2ppp/8/3pp3/4P3/2N5/PPPP1PPP/R1BQKBNR w KQkq - 0 3', ['e4d5', 'd8d5', 'c3d5', 'f8b4', 'd5b4', 'a7a5', 'b4d3', 'a5a4', 'd3e5'],
+    ['g1f3', 'd5e4', 'c3e4', 'b8c6', 'f1b5', 'g8f6'], ''],
   // A black move: the same words from the other side.
   ['r5k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1', ['a8a2'], ['h7h6'], 'the back rank is weak: White threatens Rd8 mate'],
 ];
@@ -70,7 +73,9 @@ test('the lines are compared at their ends, or after the moves when short, and n
   assert.equal(short.played.plies, 1);
   // Six plies, then on while the next move captures.
   const line = ['e2e4', 'd7d5', 'b1c3', 'g8f6', 'e4d5', 'f6d5', 'c3d5', 'd8d5', 'c2c4', 'd5c4'];
-  const ends = endsOf('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', line, line);
-  assert.equal(ends.played.plies, 8);
-  assert.deepEqual(ends.played.captures.map((c) => c.type + c.color + c.square), ['pbd5', 'pwd5', 'nbd5', 'nwd5']);
+  const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+  const cut = playLine(start, line, 6);
+  assert.equal(cut.plies, 8);
+  assert.deepEqual(cut.captures.map((c) => c.type + c.color + c.square), ['pbd5', 'pwd5', 'nbd5', 'nwd5']);
+  assert.equal(endsOf(start, line, line).played.plies, line.length);
 });
