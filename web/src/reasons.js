@@ -100,14 +100,22 @@ function counted(xs) {
 
 // What side c lost and won along a line, like for like cancelled out (a
 // pawn for a pawn is no change), and what that is worth.
+// A knight for a bishop is an exchange too; an exchange on one square is
+// cancelled before trades far apart, so that the piece named is the one
+// really given up.
+const kind = (t) => (t === 'n' || t === 'b' ? 'minor' : t);
 function balance(line, c) {
   const lost = line.captures.filter((x) => x.color === c);
   const won = line.captures.filter((x) => x.color !== c);
-  for (let i = lost.length - 1; i >= 0; --i) {
-    const j = won.findIndex((x) => x.type === lost[i].type);
-    if (j >= 0) {
-      won.splice(j, 1);
-      lost.splice(i, 1);
+  for (const sameSquare of [true, false]) {
+    for (let i = lost.length - 1; i >= 0; --i) {
+      let j = -1;
+      for (let k = won.length - 1; k >= 0 && j < 0; --k)
+        if (kind(won[k].type) === kind(lost[i].type) && (!sameSquare || won[k].square === lost[i].square)) j = k;
+      if (j >= 0) {
+        won.splice(j, 1);
+        lost.splice(i, 1);
+      }
     }
   }
   const worth = (xs) => xs.reduce((s, x) => s + values[x.type], 0);
@@ -154,6 +162,13 @@ function hanging(chess, c) {
     if (!defended || cheaper) out.push(p);
   }
   return out;
+}
+
+// The pair of bishops kept along the better line and given up along the
+// played one.
+function bishopPairReason(played, better, mover) {
+  const bishops = (line) => pieces(line.chess, mover).filter((p) => p.type === 'b').length;
+  return bishops(better) >= 2 && bishops(played) < 2 ? [{ term: 'material', weight: 30, text: 'the pair of bishops is given up' }] : [];
 }
 
 function hangingReason(played, better, mover) {
@@ -337,7 +352,7 @@ function plainWords(term, change, mover) {
   const us = sideName[mover], them = sideName[other(mover)];
   const ownSide = -change.own >= change.their;
   switch (term) {
-    case 'material': return 'material is lost';
+    case 'material': return null;
     case 'psqt': return ownSide ? `${us}'s pieces stand on worse squares` : `${them}'s pieces find better squares`;
     case 'pawns': return ownSide ? `${us}'s pawns are weakened` : `${them}'s pawns are mended`;
     case 'passed': return ownSide ? `${us}'s passed pawns lose their force` : `${them}'s passed pawns grow stronger`;
@@ -367,6 +382,7 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
 
   const found = [
     ...materialReason(ends.played, ends.better, mover),
+    ...bishopPairReason(ends.played, ends.better, mover),
     ...backRankReason(ends.played, ends.better, mover),
     ...hangingReason(ends.played, ends.better, mover),
     ...shieldReason(ends.played, ends.better, mover),
@@ -386,6 +402,8 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
     for (const t of Object.keys(changes)) {
       const loss = -changes[t].net;
       if (loss < 25 || found.some((r) => r.term === t) || t === 'rounding') continue;
+      // Placement and room only when nothing else is found.
+      if ((t === 'psqt' || t === 'mobility') && found.some((r) => r.weight >= 10)) continue;
       const text = plainWords(t, changes[t], mover);
       // Placement and room are the vaguest words: they come after the rest.
       if (text) found.push({ term: t, weight: loss * (t === 'psqt' || t === 'mobility' ? 0.5 : 0.8), text });
