@@ -168,7 +168,7 @@ function hanging(chess, c) {
 // played one.
 function bishopPairReason(played, better, mover) {
   const bishops = (line) => pieces(line.chess, mover).filter((p) => p.type === 'b').length;
-  return bishops(better) >= 2 && bishops(played) < 2 ? [{ term: 'material', weight: 30, text: 'the pair of bishops is given up' }] : [];
+  return bishops(better) >= 2 && bishops(played) < 2 ? [{ term: 'material', weight: 30, soft: true, text: 'the pair of bishops is given up' }] : [];
 }
 
 function hangingReason(played, better, mover) {
@@ -238,7 +238,7 @@ function passers(chess, c) {
   return pawnsOf(chess, c).filter((s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c)));
 }
 
-function passedReason(played, better, mover) {
+function passedReason(played, better, mover, start) {
   const them = other(mover);
   const out = [];
   const oldFiles = new Set(passers(better.chess, them).map((s) => s[0]));
@@ -247,7 +247,12 @@ function passedReason(played, better, mover) {
   if (fresh.length) out.push({ term: 'passed', weight: 15 + 12 * relRank(fresh[0], them), text: `a passed pawn on ${fresh[0]} for ${sideName[them]}` });
   const ownFiles = new Set(passers(played.chess, mover).map((s) => s[0]));
   const gone = passers(better.chess, mover).filter((s) => !ownFiles.has(s[0])).sort((x, y) => relRank(y, mover) - relRank(x, mover));
-  if (gone.length && relRank(gone[0], mover) >= 3) out.push({ term: 'passed', weight: 10 + 10 * relRank(gone[0], mover), text: `${sideName[mover]}'s passed pawn on the ${gone[0][0]}-file is gone` });
+  if (gone.length && relRank(gone[0], mover) >= 3) {
+    // A passer the mover had is gone; one the better line makes is missed.
+    const had = passers(start, mover).some((s) => s[0] === gone[0][0]);
+    const text = had ? `${sideName[mover]}'s passed pawn on the ${gone[0][0]}-file is gone` : `the chance of a passed pawn on ${gone[0]} is missed`;
+    out.push({ term: 'passed', weight: 10 + 10 * relRank(gone[0], mover), text });
+  }
   return out;
 }
 
@@ -386,7 +391,7 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
     ...backRankReason(ends.played, ends.better, mover),
     ...hangingReason(ends.played, ends.better, mover),
     ...shieldReason(ends.played, ends.better, mover),
-    ...passedReason(ends.played, ends.better, mover),
+    ...passedReason(ends.played, ends.better, mover, before),
     ...trappedReason(ends.played, ends.better, mover),
     ...linesReason(ends.played, ends.better, mover, moveInfo, before),
     ...outpostReason(ends.played, ends.better, mover),
@@ -396,7 +401,7 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
   const strong = new Set(['material', 'king', 'threats']);
   for (const r of found) {
     const loss = changes ? -changes[r.term].net : 0;
-    r.weight = strong.has(r.term) ? Math.max(r.weight, loss) : changes ? Math.max(loss, r.weight / 3) : r.weight;
+    r.weight = strong.has(r.term) && !r.soft ? Math.max(r.weight, loss) : changes ? Math.max(loss, r.weight / 3) : r.weight;
   }
   if (changes) {
     for (const t of Object.keys(changes)) {
