@@ -13,6 +13,7 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "board/pst.h"
+#include "platform/inline.h"
 
 namespace eval {
 
@@ -100,11 +101,45 @@ template <Colour Us> inline void updateGain(const Position& pos, movegen::GainTa
         --t;
 }
 
-}  // namespace
+// The rows of the breakdown that come straight from the board and the
+// material entry: each side's plain material, what the table adds to it,
+// each side's piece-square sum.
+void traceBoardTerms(const Position& pos, int value, Breakdown& sink) {
+    const int white = sideMaterial<White>(pos), black = sideMaterial<Black>(pos);
+    sink.add(White, TermMaterial, pack(white, white));
+    sink.add(Black, TermMaterial, pack(black, black));
+    sink.net(TermImbalance, value - (white - black));
+    for (Bitboard b = pos.occupied; b; b &= b - 1) {
+        const int sq = lowestSquare(b), piece = pos.pieceAt[sq];
+        // Black entries are stored negated: Black's own view is the negation.
+        if (piece & 8)
+            sink.add(Black, TermPieceSquare, -board::pst[piece][sq]);
+        else
+            sink.add(White, TermPieceSquare, board::pst[piece][sq]);
+    }
+}
 
-int countMaterial(const Position& pos) { return sideMaterial<White>(pos) - sideMaterial<Black>(pos); }
+// The last rows: what blending the rows one by one loses against blending
+// their sum (the rows the evaluation blends as one sum: all but the
+// material ones, which are not blended), and the total y.
+void traceFinal(Breakdown& sink, int y) {
+    PackedScore sum = 0;
+    int blended = 0;
+    for (int t = TermPieceSquare; t < TermCount; ++t) {
+        if (!termHasParts(t)) continue;
+        sum += sink.netParts(t);
+        blended += blend(sink.netParts(t), sink.phase);
+    }
+    sink.net(TermRounding, blend(sum, sink.phase) - blended);
+    sink.total = y;
+}
 
-template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
+// The evaluation itself; Sink says whether its terms are recorded (trace.h).
+// With a recording sink the cache and the lazy exit are skipped, so that
+// every term is computed, and the pawn terms are computed afresh. Forced
+// inline so that evaluate<Us> is this body itself, with no sink to pass.
+template <Colour Us, class Sink>
+TROSKAV_ALWAYS_INLINE void evaluateWith(Position& pos, EvalTables& tables, int lo, int hi, Move move, Sink& sink) {
     PlyState& p = *pos.curPly;
 
     // Material: the table entry while the counts fit its index.
@@ -121,9 +156,17 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
         p.flags = u8((hasPieces<White>(pos) ? MaterialWhitePieces : 0) | (hasPieces<Black>(pos) ? MaterialBlackPieces : 0));
     }
     const int phase = int(p.material & 0xff);
+    PawnEntry traced;
+    if constexpr (Sink::active) {
+        sink.phase = phase;
+        sink.scale = scale;
+        traceBoardTerms(pos, value, sink);
+        traced.key = ~p.pawnKey;
+        evaluatePawns(pos, traced, sink);
+    }
 
     CacheEntry& cached = tables.cacheSlot(p.key);
-    if (cached.word1 == u32(p.key >> 32) && (cached.word0 >> 16) == u32((p.key >> 16) & 0xffff)) {
+    if (!Sink::active && cached.word1 == u32(p.key >> 32) && (cached.word0 >> 16) == u32((p.key >> 16) & 0xffff)) {
         const int score = i16(u16(cached.word0));
         p.eval = score;
         p.lazyDepth = 0;
@@ -134,13 +177,19 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
     }
 
     if (phase == 0) {
-        evaluatePawnEnding<Us>(pos, value, scale, tables.pawns.slot(p.pawnKey));
+        if constexpr (Sink::active) {
+            // The pawn ending records its race and its scaling itself.
+            evaluatePawnEnding<Us>(pos, value, scale, traced, sink);
+            traceFinal(sink, Us == White ? p.eval : -p.eval);
+        } else {
+            evaluatePawnEnding<Us>(pos, value, scale, tables.pawns.slot(p.pawnKey), sink);
+        }
         return;
     }
 
     // Lazy exit: the parent's positional score plus the moved piece's
     // piece-square change, when that is far enough outside the window.
-    if (move) {
+    if (!Sink::active && move) {
         const PlyState& parent = pos.curPly[-1];
         const int to = moveTo(move), from = moveFrom(move), piece = pos.pieceAt[to];
         const PackedScore change = board::pst[piece][to] - board::pst[piece][from] - board::pst[p.captured][to];
@@ -157,16 +206,17 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
         }
     }
 
-    const PawnEntry& pawns = probePawns(pos, tables.pawns);
+    const PawnEntry& pawns = Sink::active ? traced : probePawns(pos, tables.pawns);
     EvalState st;
     st.acc = p.pst + pawns.score;
     preparePieceTerms(pos, st, pawns);
-    evaluatePieces<White>(pos, st);
-    evaluatePieces<Black>(pos, st);
-    evaluateKingSafety(pos, st);
-    evaluatePassedPawns(pos, st);
+    evaluatePieces<White>(pos, st, sink);
+    evaluatePieces<Black>(pos, st, sink);
+    evaluateKingSafety(pos, st, sink);
+    evaluatePassedPawns(pos, st, sink);
 
-    int y = scale * (value + blend(st.acc, phase)) / FullScale;
+    const int unscaled = value + blend(st.acc, phase);
+    int y = scale * unscaled / FullScale;
     if (y > 0)
         y -= std::min(y, DrawFactorCap) * pawns.whiteDrawFactor / DrawFactorUnit;
     else
@@ -186,9 +236,23 @@ template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, in
     p.eval = Us == White ? y : -y;
     p.evalPositional = y - value;
     p.lazyDepth = 0;
+    if constexpr (Sink::active) {
+        sink.net(TermScaling, y - unscaled);
+        traceFinal(sink, y);
+        return;
+    }
     cached.word0 = u32(u16(p.eval)) | (u32(p.key) & 0xffff0000u);
     cached.word1 = u32(p.key >> 32);
     updateGain<Us>(pos, tables.gains, move);
+}
+
+}  // namespace
+
+int countMaterial(const Position& pos) { return sideMaterial<White>(pos) - sideMaterial<Black>(pos); }
+
+template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
+    NoTrace none;
+    evaluateWith<Us>(pos, tables, lo, hi, move, none);
 }
 
 template void evaluate<White>(Position&, EvalTables&, int, int, Move);
@@ -199,6 +263,15 @@ void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
         evaluate<White>(pos, tables, lo, hi, move);
     else
         evaluate<Black>(pos, tables, lo, hi, move);
+}
+
+Breakdown explain(Position& pos, EvalTables& tables) {
+    Breakdown b;
+    if (pos.whiteToMove)
+        evaluateWith<White>(pos, tables, WidestLow, WidestHigh, 0, b);
+    else
+        evaluateWith<Black>(pos, tables, WidestLow, WidestHigh, 0, b);
+    return b;
 }
 
 }  // namespace eval

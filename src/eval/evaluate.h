@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/types.h"
 #include "eval/pawns.h"
+#include "eval/trace.h"
 #include "movegen/gain.h"
 
 namespace eval {
@@ -50,6 +51,12 @@ constexpr int WidestHigh = 0x7fff0000;
 template <Colour Us> void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move);
 // Dispatches on the side to move.
 void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move);
+
+// The evaluation of the current position term by term (trace.h), by the
+// same code as evaluate with the widest window and no move, but without the
+// evaluation cache and the pawn hash, so that every term is computed. Writes
+// the record as evaluate does; its total is the record's score, White's view.
+Breakdown explain(Position& pos, EvalTables& tables);
 
 // Material balance in centipawns from White's view, counted on the piece
 // bitboards (used when the material index is out of range).

@@ -27,20 +27,20 @@ constexpr RookTrap rookTrap = makeRookTrap();
 
 // Steps that look at side Us's king: a loose enemy pawn beside it, a rook it
 // shuts in, and the danger of the enemy's attack with the shelter penalty.
-template <Colour Us> PackedScore ownKingTerms(const Position& pos, const EvalState& st) {
+template <Colour Us, class Sink> PackedScore ownKingTerms(const Position& pos, const EvalState& st, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
     const PlyState& p = *pos.curPly;
     const int king = pos.kingSquare<Us>();
     PackedScore s = 0;  // Us's point of view
 
-    if (kingAttacks[king] & pos.pieceBB[enemy + Pawn] & ~board::attacksOf<Them>(p)) s += 5;
+    if (kingAttacks[king] & pos.pieceBB[enemy + Pawn] & ~board::attacksOf<Them>(p)) s += sink.add(Us, TermKing, 5);
 
     if (const Bitboard rooks = rookTrap.squares[king] & pos.pieceBB[own + Rook]) {
         const int rook = backmostSquare<Us>(rooks);
         if (const Bitboard pawns = frontSpan<Us>(rook) & pos.pieceBB[own + Pawn]) {
             const int pawn = backmostSquare<Us>(pawns);
-            s += pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6);
+            s += sink.add(Us, TermTrapped, pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6));
         }
     }
 
@@ -48,23 +48,23 @@ template <Colour Us> PackedScore ownKingTerms(const Position& pos, const EvalSta
         const u32 counter = st.kingAttack[Them];
         const u32 count = kingAttackCount(counter) < 15 ? kingAttackCount(counter) : 15;
         const int danger = int(kingAttackWeight(counter) * u32(kingDanger[count]) / 8);
-        s -= pack(danger, 0) + (Us == White ? st.pawns->whiteShelter : st.pawns->blackShelter);
+        s += sink.add(Us, TermKing, -(pack(danger, 0) + (Us == White ? st.pawns->whiteShelter : st.pawns->blackShelter)));
     }
     return forSide<Us>(s);
 }
 
 // Side Us's rook or queen on the file next to the enemy king on the edge.
-template <Colour Us> PackedScore edgeFileTerm(const Position& pos) {
+template <Colour Us, class Sink> PackedScore edgeFileTerm(const Position& pos, Sink& sink) {
     constexpr int own = occupancyIndex(Us);
     const Bitboard file = edgeNeighbourFile[fileOf(pos.kingSquare<opposite(Us)>())];
     if (!(file & (pos.pieceBB[own + Rook] | pos.pieceBB[own + Queen]))) return 0;
     const PackedScore s = (file & (pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn])) ? 5 : pack(5, 20);
-    return forSide<Us>(s);
+    return forSide<Us>(sink.add(Us, TermLines, s));
 }
 
 }  // namespace
 
-void evaluateKingSafety(const Position& pos, EvalState& st) {
+template <class Sink> void evaluateKingSafety(const Position& pos, EvalState& st, Sink& sink) {
     PlyState& p = *pos.curPly;
     const int wk = pos.whiteKingSq, bk = pos.blackKingSq;
     p.whiteAttacks |= kingAttacks[wk];
@@ -73,10 +73,12 @@ void evaluateKingSafety(const Position& pos, EvalState& st) {
         p.whiteKingCheckers |= bit(bk);
         p.blackKingCheckers |= bit(wk);
     }
-    st.acc += ownKingTerms<White>(pos, st) + ownKingTerms<Black>(pos, st);
-    if (st.threats[White] >= 2) st.acc += pack(15, 25);
-    if (st.threats[Black] >= 2) st.acc -= pack(15, 25);
-    st.acc += edgeFileTerm<White>(pos) + edgeFileTerm<Black>(pos);
+    st.acc += ownKingTerms<White>(pos, st, sink) + ownKingTerms<Black>(pos, st, sink);
+    if (st.threats[White] >= 2) st.acc += sink.add(White, TermThreats, pack(15, 25));
+    if (st.threats[Black] >= 2) st.acc -= sink.add(Black, TermThreats, pack(15, 25));
+    st.acc += edgeFileTerm<White>(pos, sink) + edgeFileTerm<Black>(pos, sink);
 }
+template void evaluateKingSafety<NoTrace>(const Position&, EvalState&, NoTrace&);
+template void evaluateKingSafety<Breakdown>(const Position&, EvalState&, Breakdown&);
 
 }  // namespace eval

@@ -20,7 +20,7 @@ inline constexpr Bitboard edgeNeighbourFile[8] = {FileA << 1, 0, 0, 0, 0, 0, 0, 
 // Runs after both sides' pieces: king attacks into the attack maps, adjacent
 // kings as checkers, loose pawns beside a king, rooks shut in by their own
 // king, danger and shelter, the threat-count bonus, kings cut off on the edge
-// file. Adds into st.acc.
-void evaluateKingSafety(const Position& pos, EvalState& st);
+// file. Adds into st.acc, each term also to the sink.
+template <class Sink> void evaluateKingSafety(const Position& pos, EvalState& st, Sink& sink);
 
 }  // namespace eval

@@ -20,7 +20,7 @@ constexpr PackedScore passedQueenEnding[8] = {0, 0, 0, P(5, 5), P(10, 10), P(20,
 
 // Side Us's passers from the fourth rank on, each scored by its most
 // advanced pawn on the file.
-template <Colour Us> PackedScore passedTerms(const Position& pos, u8 files, int ending) {
+template <Colour Us, class Sink> PackedScore passedTerms(const Position& pos, u8 files, int ending, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
     const PlyState& p = *pos.curPly;
@@ -54,15 +54,17 @@ template <Colour Us> PackedScore passedTerms(const Position& pos, u8 files, int 
             s += passedQueenEnding[r];
         }
     }
-    return forSide<Us>(s);
+    return forSide<Us>(sink.add(Us, TermPassed, s));
 }
 
 }  // namespace
 
-void evaluatePassedPawns(const Position& pos, EvalState& st) {
+template <class Sink> void evaluatePassedPawns(const Position& pos, EvalState& st, Sink& sink) {
     const int ending = endingCode(pos.curPly->flags);
-    st.acc += passedTerms<White>(pos, st.pawns->whitePassedFiles, ending) +
-              passedTerms<Black>(pos, st.pawns->blackPassedFiles, ending);
+    st.acc += passedTerms<White>(pos, st.pawns->whitePassedFiles, ending, sink) +
+              passedTerms<Black>(pos, st.pawns->blackPassedFiles, ending, sink);
 }
+template void evaluatePassedPawns<NoTrace>(const Position&, EvalState&, NoTrace&);
+template void evaluatePassedPawns<Breakdown>(const Position&, EvalState&, Breakdown&);
 
 }  // namespace eval

@@ -9,7 +9,7 @@
 
 namespace eval {
 
-// Adds the passed-pawn terms of both sides into st.acc.
-void evaluatePassedPawns(const Position& pos, EvalState& st);
+// Adds the passed-pawn terms of both sides into st.acc and the sink.
+template <class Sink> void evaluatePassedPawns(const Position& pos, EvalState& st, Sink& sink);
 
 }  // namespace eval

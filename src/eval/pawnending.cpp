@@ -77,7 +77,7 @@ template <Colour C> int drawingRules(const Position& pos, int y, int endgamePst)
 
 }  // namespace
 
-template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
+template <Colour Us, class Sink> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     constexpr int sign = Us == White ? 1 : -1;
     PlyState& ply = *pos.curPly;
@@ -85,14 +85,19 @@ template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale
     ply.whiteKingBlockers = ply.blackKingBlockers = 0;
 
     const int endgamePst = endgameOf(ply.pst);
-    int y = scale * (value + endgameOf(ply.pst + entry.score)) / FullScale;
+    const int unscaled = value + endgameOf(ply.pst + entry.score);
+    int y = scale * unscaled / FullScale;
+    const int scaled = y;
 
     // Race between runaway passers; the side to move is a tempo ahead.
     const int mover = runawayRank<Us>(pos, passedFilesOf<Us>(entry), true);
     const int other = runawayRank<Them>(pos, passedFilesOf<Them>(entry), false);
-    if (other < mover && !(pos.pieceBB[pieceOf(Them, Pawn)] & ranksFrom<Them>(mover))) y += sign * RaceTempo * (mover + 3);
+    if (other < mover && !(pos.pieceBB[pieceOf(Them, Pawn)] & ranksFrom<Them>(mover)))
+        y += sign * sink.add(Us, TermPassed, RaceTempo * (mover + 3));
     if (mover + 1 < other && !(pos.pieceBB[pieceOf(Us, Pawn)] & ranksFrom<Us>(other - 1)))
-        y -= sign * RaceTempo * (other + 3);
+        y -= sign * sink.add(Them, TermPassed, RaceTempo * (other + 3));
+    // What the rules below change, for the breakdown.
+    const int beforeRules = y;
 
     // Attack facts: pawns and kings only.
     const Bitboard whitePawns = pos.pieceBB[WhitePawn], blackPawns = pos.pieceBB[BlackPawn];
@@ -111,15 +116,20 @@ template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale
     if (y > 0) y = drawingRules<White>(pos, y, endgamePst);
     if (y < 0) y = drawingRules<Black>(pos, y, endgamePst);
     ply.eval = sign * y;
+    // The scale, then the rules: the race between them is a passed-pawn term.
+    sink.net(TermScaling, (scaled - unscaled) + (y - beforeRules));
 }
-template void evaluatePawnEnding<White>(Position&, int, int, PawnEntry&);
-template void evaluatePawnEnding<Black>(Position&, int, int, PawnEntry&);
+template void evaluatePawnEnding<White, NoTrace>(Position&, int, int, PawnEntry&, NoTrace&);
+template void evaluatePawnEnding<Black, NoTrace>(Position&, int, int, PawnEntry&, NoTrace&);
+template void evaluatePawnEnding<White, Breakdown>(Position&, int, int, PawnEntry&, Breakdown&);
+template void evaluatePawnEnding<Black, Breakdown>(Position&, int, int, PawnEntry&, Breakdown&);
 
 void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
+    NoTrace none;
     if (pos.whiteToMove)
-        evaluatePawnEnding<White>(pos, value, scale, entry);
+        evaluatePawnEnding<White>(pos, value, scale, entry, none);
     else
-        evaluatePawnEnding<Black>(pos, value, scale, entry);
+        evaluatePawnEnding<Black>(pos, value, scale, entry, none);
 }
 
 }  // namespace eval

@@ -6,6 +6,7 @@
 
 #include "board/types.h"
 #include "eval/pawns.h"
+#include "eval/trace.h"
 
 namespace eval {
 
@@ -17,7 +18,8 @@ namespace eval {
 // move's view), whiteAttacks, blackAttacks and both checker sets, and empties
 // both blocker sets; evalPositional, lazyDepth, the evaluation cache and
 // maxGain are left alone. Us is the side to move.
-template <Colour Us> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry);
+// Every term also goes to the sink (trace.h).
+template <Colour Us, class Sink> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink);
 // Dispatches on pos.whiteToMove.
 void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry);
 

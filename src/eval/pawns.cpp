@@ -136,7 +136,7 @@ inline PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bo
     return penalty + (isolated ? w.isolated : backward ? w.backward : 0);
 }
 
-template <Colour Us> SideTerms scoreSide(const Position& pos) {
+template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     const Bitboard own = relativeSet<Us>(pos.pieceBB[pieceOf(Us, Pawn)]);
     const Bitboard enemy = relativeSet<Us>(pos.pieceBB[pieceOf(Them, Pawn)]);
@@ -146,7 +146,7 @@ template <Colour Us> SideTerms scoreSide(const Position& pos) {
 
     SideTerms t{0, 0, 0, 0, 10000, 10000};
     const int files = fileSet(own);
-    t.score -= IslandCost * popCount(Bitboard(files & ~(files << 1)));
+    t.score += sink.add(Us, TermPawns, -(IslandCost * popCount(Bitboard(files & ~(files << 1)))));
 
     Bitboard passers = 0;  // passed pawns scored so far, for the connected bonus
     for (Bitboard b = own; b;) {
@@ -158,7 +158,8 @@ template <Colour Us> SideTerms scoreSide(const Position& pos) {
         const int weight = pawnSquareWeight[real] << ((enemy >> (p + 8)) & 1);
         (bit(real) & LightSquares ? t.light : t.dark) += weight;
 
-        if (f >= 2 && (own & squareTwoLeft[p]) && !(own & fileMask[f - 1] & notRanksBelow[r])) t.score -= SplitPawn;
+        if (f >= 2 && (own & squareTwoLeft[p]) && !(own & fileMask[f - 1] & notRanksBelow[r]))
+            t.score += sink.add(Us, TermPawns, -SplitPawn);
 
         const bool doubled = own & fileOthers[p];
         const bool isolated = !(own & adjacentFiles[f]);
@@ -169,14 +170,14 @@ template <Colour Us> SideTerms scoreSide(const Position& pos) {
         const bool backward = stop < 64 && ((enemyAttacks >> stop) & 1);
 
         const bool open = !(frontSpanWhite[p] & (own | enemy));
-        t.score -= weakness(open ? OpenFile : ClosedFile, doubled, isolated, unsupported && backward);
+        t.score += sink.add(Us, TermPawns, -weakness(open ? OpenFile : ClosedFile, doubled, isolated, unsupported && backward));
         if (!open) continue;
 
         const Bitboard stoppers = passedMaskWhite[p] & enemy;
         const bool passed = !stoppers || (!(stoppers & ~pawnAttacksWhite[p]) &&
                                           popCount(stoppers) <= popCount(own & pawnAttacksBlack[p]));
         if (!passed) {
-            t.score += candidate[r];
+            t.score += sink.add(Us, TermPawns, candidate[r]);
             continue;
         }
         PackedScore bonus = passedBase[r + 1];
@@ -185,17 +186,18 @@ template <Colour Us> SideTerms scoreSide(const Position& pos) {
         // Connected: up to two passers already scored beside it, lowest first.
         Bitboard partners = passers & pawnNeighbourhood[p];
         for (int n = 0; n < 2 && partners; ++n) bonus += passedConnected[rankOf(popLowest(partners))] + passedConnected[r];
-        t.score += bonus;
+        t.score += sink.add(Us, TermPassed, bonus);
         t.passedFiles |= 1 << f;
         passers |= bit(p);
         if (r >= 3)
-            t.score += kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) - kingDistanceOwn[r] * kingDistance(ownKing, p + 8);
+            t.score += sink.add(Us, TermPassed, kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) -
+                                                    kingDistanceOwn[r] * kingDistance(ownKing, p + 8));
     }
 
     // An enemy pawn beside the king that no enemy pawn defends.
-    if (enemy & kingAttacks[ownKing] & ~enemyAttacks) t.score += LooseEnemyPawnByKing;
+    if (enemy & kingAttacks[ownKing] & ~enemyAttacks) t.score += sink.add(Us, TermKing, LooseEnemyPawnByKing);
     const int rights = (pos.curPly->castle >> (Us == White ? 0 : 2)) & 3;
-    t.score += CastlingRight * popCount(Bitboard(rights));
+    t.score += sink.add(Us, TermKing, CastlingRight * popCount(Bitboard(rights)));
     return t;
 }
 
@@ -245,8 +247,8 @@ void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, PawnHashByt
 
 PawnHash::~PawnHash() { platform::releaseLarge(entries, PawnHashBytes); }
 
-void evaluatePawns(const Position& pos, PawnEntry& entry) {
-    const SideTerms w = scoreSide<White>(pos), b = scoreSide<Black>(pos);
+template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, Sink& sink) {
+    const SideTerms w = scoreSide<White>(pos, sink), b = scoreSide<Black>(pos, sink);
     entry.whiteLightPawns = u8(w.light);
     entry.whiteDarkPawns = u8(w.dark);
     entry.blackLightPawns = u8(b.light);
@@ -262,12 +264,19 @@ void evaluatePawns(const Position& pos, PawnEntry& entry) {
     if (whiteFiles | blackFiles) {
         const int nearestWhite = std::min(w.nearestOwnKing, b.nearestEnemyKing);
         const int nearestBlack = std::min(w.nearestEnemyKing, b.nearestOwnKing);
-        score += nearestBlack - nearestWhite;
+        // The king nearer to a pawn (any pawn) scores in the endgame.
+        score += sink.add(White, TermKing, -nearestWhite) - sink.add(Black, TermKing, -nearestBlack);
     }
     entry.key = pos.curPly->pawnKey;
     entry.score = score;
     entry.whiteShelter = pack(castledShelter<White>(pos), 0);
     entry.blackShelter = pack(castledShelter<Black>(pos), 0);
+}
+template void evaluatePawns<Breakdown>(const Position&, PawnEntry&, Breakdown&);
+
+void evaluatePawns(const Position& pos, PawnEntry& entry) {
+    NoTrace none;
+    evaluatePawns(pos, entry, none);
 }
 
 PawnEntry& probePawns(const Position& pos, PawnHash& hash) {

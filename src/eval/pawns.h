@@ -6,6 +6,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "eval/trace.h"
 
 namespace eval {
 
@@ -58,8 +59,10 @@ private:
 };
 
 // Fills `entry` for the current position. Reads the pawn sets, the king
-// squares and the current record's pawnKey and castle; nothing else.
+// squares and the current record's pawnKey and castle; nothing else. The
+// second form also hands every term to the sink (trace.h).
 void evaluatePawns(const Position& pos, PawnEntry& entry);
+template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, Sink& sink);
 
 // The pawn-hash entry of the current position (slot pos.curPly->pawnKey & 0xffff),
 // recomputed in place by evaluatePawns when it holds another key.

@@ -88,7 +88,7 @@ void preparePieceTerms(Position& pos, EvalState& st, const PawnEntry& pawns) {
     prepareSide<Black>(pos, st);
 }
 
-template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
+template <Colour Us, class Sink> void evaluatePieces(Position& pos, EvalState& st, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
     PlyState& p = *pos.curPly;
@@ -114,9 +114,11 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     Bitboard& blockers = enemyKingBlockers<Us>(p);
     u32& kingAttack = st.kingAttack[Us];
     PackedScore s = 0;  // Us's point of view
+    // Each term passes through the sink under its group's name.
+    auto add = [&sink](Term t, PackedScore v) { return sink.add(Us, t, v); };
 
     // Blocked pawns.
-    s -= pack(3, 10) * popCountUpTo15(pushUp(Us, ownPawns) & pos.occupied);
+    s += add(TermPawns, -(pack(3, 10) * popCountUpTo15(pushUp(Us, ownPawns) & pos.occupied)));
 
     // Steps shared by every piece: attack map, check, king attack counter,
     // cover of the own king, and the penalty for standing on a square an
@@ -126,9 +128,9 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         attacks |= a;
         if (a & enemyKingBit) checkers |= bit(sq);
         if (a & zone) kingAttack += (1u << 16) + weight;
-        if (a & ownCover) s += cover;
+        if (a & ownCover) s += add(TermKing, cover);
         if (enemyPawnAttacks & bit(sq)) {
-            s -= hitByPawn;
+            s += add(TermThreats, -hitByPawn);
             ++st.threats[Them];
         }
     };
@@ -145,15 +147,15 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int sq = popLowest(b);
         const Bitboard diagonal = pos.bishopAttacks(sq), straight = pos.rookAttacks(sq), a = diagonal | straight;
         common(sq, a, enemyZone, ownZone, 40, pack(5, 2), pack(8, 12));
-        s += pack(2, 2) * popCount(a & st.queenArea[Us]);
-        if (a & looseEnemy) s += pack(4, 4);
+        s += add(TermMobility, pack(2, 2) * popCount(a & st.queenArea[Us]));
+        if (a & looseEnemy) s += add(TermThreats, pack(4, 4));
         if (bishopReach[sq] & enemyKingBit)
-            s += pressure<Us>(pos, sq, diagonal & pos.bishopAttacks(enemyKing), QueenDiagonal, blockers);
+            s += add(TermLines, pressure<Us>(pos, sq, diagonal & pos.bishopAttacks(enemyKing), QueenDiagonal, blockers));
         else if (rookReach[sq] & enemyKingBit)
-            s += pressure<Us>(pos, sq, straight & pos.rookAttacks(enemyKing), QueenStraight, blockers);
+            s += add(TermLines, pressure<Us>(pos, sq, straight & pos.rookAttacks(enemyKing), QueenStraight, blockers));
         if (relativeRank(Us, rankOf(sq)) == 6 && ((enemyPawns | enemyKingBit) & lastRanks)) {
-            s += pack(5, 25);
-            if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) s += pack(10, 15);
+            s += add(TermLines, pack(5, 25));
+            if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) s += add(TermLines, pack(10, 15));
         }
     }
 
@@ -163,44 +165,45 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
         const Bitboard a = pos.rookAttacks(sq);
         common(sq, a, enemyZone, ownZone, 25, pack(3, 1), pack(7, 10));
-        s += pack(2, 3) * popCountUpTo15(a & st.rookArea[Us]);
-        if (a & looseEnemyPawns) s += pack(2, 3);
-        if (a & looseEnemy & (enemyKnights | enemyBishops)) s += pack(4, 5);
+        s += add(TermMobility, pack(2, 3) * popCountUpTo15(a & st.rookArea[Us]));
+        if (a & looseEnemyPawns) s += add(TermThreats, pack(2, 3));
+        if (a & looseEnemy & (enemyKnights | enemyBishops)) s += add(TermThreats, pack(4, 5));
         if (a & enemyQueens) {
-            s += pack(5, 5);
+            s += add(TermThreats, pack(5, 5));
             ++st.threats[Us];
         }
-        if (rookReach[sq] & enemyKingBit) s += pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers);
+        if (rookReach[sq] & enemyKingBit)
+            s += add(TermLines, pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers));
 
         // Files without own pawns, by what stands in front.
         const Bitboard front = frontSpan<Us>(sq);
         if (!(front & ownPawns)) {
-            s += pack(3, 6);
+            s += add(TermLines, pack(3, 6));
             if (front & enemyPawns) {
                 const int stop = backmostSquare<Us>(front & enemyPawns);
-                if (!(adjacentFiles[fileOf(stop)] & ranksAhead<Us>(rankOf(stop)) & enemyPawns)) s += pack(5, 5);
+                if (!(adjacentFiles[fileOf(stop)] & ranksAhead<Us>(rankOf(stop)) & enemyPawns)) s += add(TermLines, pack(5, 5));
             } else if (const Bitboard guarded = front & (enemyKnights | enemyBishops) & enemyPawnAttacks) {
                 const int n = backmostSquare<Us>(guarded);
-                s += (adjacentFiles[fileOf(n)] & ranksBehind<Us>(rankOf(n)) & ownPawns) ? pack(15, 5) : pack(10, 0);
+                s += add(TermLines, (adjacentFiles[fileOf(n)] & ranksBehind<Us>(rankOf(n)) & ownPawns) ? pack(15, 5) : pack(10, 0));
             } else {
-                s += pack(20, 10);
+                s += add(TermLines, pack(20, 10));
             }
-            if (front & enemyKingBit) s += pack(15, 0);
+            if (front & enemyKingBit) s += add(TermLines, pack(15, 0));
         }
         if (outpost(sq) && defended(sq)) {
-            s += pack(1, 2);
-            if (a & rankMask[rank] & outpostTargets) s += pack(3, 4);
+            s += add(TermOutposts, pack(1, 2));
+            if (a & rankMask[rank] & outpostTargets) s += add(TermOutposts, pack(3, 4));
         }
         if (relRank == 7) {
-            if (kingOnBackRank) s += pack(5, 10);
+            if (kingOnBackRank) s += add(TermLines, pack(5, 10));
         } else if (relRank == 6) {
             if ((enemyPawns | enemyKingBit) & lastRanks) {
-                s += pack(10, 30);
+                s += add(TermLines, pack(10, 30));
                 if (kingOnBackRank && (a & (ownRooks | pos.pieceBB[own + Queen]) & relativeRankMask(Us, 6)))
-                    s += pack(10, 20);
+                    s += add(TermLines, pack(10, 20));
             }
         } else if (relRank == 5) {
-            if ((enemyPawns | enemyKingBit) & (lastRanks | relativeRankMask(Us, 5))) s += pack(5, 15);
+            if ((enemyPawns | enemyKingBit) & (lastRanks | relativeRankMask(Us, 5))) s += add(TermLines, pack(5, 15));
         }
     }
 
@@ -210,31 +213,32 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int rank = rankOf(sq);
         const Bitboard a = pos.bishopAttacks(sq);
         common(sq, a, enemyZone, ownZone, 15, pack(2, 1), pack(5, 7));
-        s += pack(5, 5) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rank));
-        if (a & looseEnemyPawns) s += pack(3, 4);
-        if (a & looseEnemy & enemyKnights) s += pack(5, 5);
+        s += add(TermMobility, pack(5, 5) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rank)));
+        if (a & looseEnemyPawns) s += add(TermThreats, pack(3, 4));
+        if (a & looseEnemy & enemyKnights) s += add(TermThreats, pack(5, 5));
         if (a & enemyHeavy) {
-            s += pack(7, 10);
+            s += add(TermThreats, pack(7, 10));
             ++st.threats[Us];
         }
         if (bishopReach[sq] & enemyKingBit)
-            s += pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers);
+            s += add(TermLines, pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers));
         if (outpost(sq) && defended(sq)) {
-            s += pack(1, 2);
-            if (a & outpostTargets) s += pack(3, 4);
+            s += add(TermOutposts, pack(1, 2));
+            if (a & outpostTargets) s += add(TermOutposts, pack(3, 4));
         }
         // Pawns on the bishop's colour: enemy pawns it can attack from behind
         // are targets, pawns of that colour otherwise hem it in.
         const bool dark = (DarkSquares & bit(sq)) != 0;
         const Bitboard colour = dark ? DarkSquares : ~DarkSquares;
-        s += 2 * popCountUpTo15(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks);
+        s += add(TermMobility, 2 * popCountUpTo15(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks));
         const PawnEntry& pe = *st.pawns;
         const int ownCount = Us == White ? (dark ? pe.whiteDarkPawns : pe.whiteLightPawns)
                                          : (dark ? pe.blackDarkPawns : pe.blackLightPawns);
         const int enemyCount = Us == White ? (dark ? pe.blackDarkPawns : pe.blackLightPawns)
                                            : (dark ? pe.whiteDarkPawns : pe.whiteLightPawns);
-        s -= pack(1, 1) * (ownCount + enemyCount / 2);
-        if (enemyPawns & bishopTrap.first[sq]) s -= (enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40);
+        s += add(TermMobility, -(pack(1, 1) * (ownCount + enemyCount / 2)));
+        if (enemyPawns & bishopTrap.first[sq])
+            s += add(TermTrapped, -((enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40)));
     }
 
     // Knights: forward mobility, threats, outposts.
@@ -242,21 +246,21 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
         common(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), 15, pack(4, 2), pack(5, 7));
-        s += pack(6, 8) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq)));
-        if (a & looseEnemyPawns) s += pack(3, 4);
-        if (a & looseEnemy & enemyBishops) s += pack(5, 5);
+        s += add(TermMobility, pack(6, 8) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq))));
+        if (a & looseEnemyPawns) s += add(TermThreats, pack(3, 4));
+        if (a & looseEnemy & enemyBishops) s += add(TermThreats, pack(5, 5));
         if (a & enemyHeavy) {
-            s += pack(7, 10);
+            s += add(TermThreats, pack(7, 10));
             ++st.threats[Us];
         }
         if (outpost(sq)) {
-            s += pack(2, 3);
+            s += add(TermOutposts, pack(2, 3));
             if (defended(sq)) {
-                s += pack(2, 3);
+                s += add(TermOutposts, pack(2, 3));
                 if (a & outpostTargets) {
-                    s += pack(5, 5);
-                    if (relativeRank(Us, rankOf(sq)) == 4) s += pack(2, 2);
-                    if (fileOf(sq) == 3 || fileOf(sq) == 4) s += pack(3, 3);
+                    s += add(TermOutposts, pack(5, 5));
+                    if (relativeRank(Us, rankOf(sq)) == 4) s += add(TermOutposts, pack(2, 2));
+                    if (fileOf(sq) == 3 || fileOf(sq) == 4) s += add(TermOutposts, pack(3, 3));
                 }
             }
         }
@@ -265,7 +269,9 @@ template <Colour Us> void evaluatePieces(Position& pos, EvalState& st) {
     st.acc += forSide<Us>(s);
 }
 
-template void evaluatePieces<White>(Position&, EvalState&);
-template void evaluatePieces<Black>(Position&, EvalState&);
+template void evaluatePieces<White, NoTrace>(Position&, EvalState&, NoTrace&);
+template void evaluatePieces<Black, NoTrace>(Position&, EvalState&, NoTrace&);
+template void evaluatePieces<White, Breakdown>(Position&, EvalState&, Breakdown&);
+template void evaluatePieces<Black, Breakdown>(Position&, EvalState&, Breakdown&);
 
 }  // namespace eval

@@ -11,6 +11,7 @@
 #include "board/tables.h"
 #include "board/types.h"
 #include "eval/pawns.h"
+#include "eval/trace.h"
 
 namespace eval {
 
@@ -56,7 +57,7 @@ template <Colour C> inline Bitboard ranksBehind(int rank) { return C == White ? 
 void preparePieceTerms(Position& pos, EvalState& st, const PawnEntry& pawns);
 // Blocked pawns of side Us, then Us's queens, rooks, bishops and knights.
 // Adds into st.acc, the attack map, checker and blocker sets of pos.curPly and
-// pos.pinnerOf.
-template <Colour Us> void evaluatePieces(Position& pos, EvalState& st);
+// pos.pinnerOf; every term also goes to the sink (trace.h).
+template <Colour Us, class Sink> void evaluatePieces(Position& pos, EvalState& st, Sink& sink);
 
 }  // namespace eval

@@ -14,6 +14,7 @@
 #include "protocol/bench.h"
 #include "protocol/engine.h"
 #include "protocol/evalbench.h"
+#include "protocol/evalreport.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
@@ -136,12 +137,7 @@ void dispatch(Engine& e, const char* line) {
         if (const board::Rejection r = e.setPosition(line[8] ? line + 9 : line + 8)) fail(e, r);
     if (!std::strcmp(line, "uci")) identify();
     if (!std::strcmp(line, "d")) showPosition(e);
-    if (!std::strcmp(line, "eval")) {
-        e.evaluatePosition();
-        const Position& pos = e.game;
-        const int score = pos.curPly->eval;
-        io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
-    }
+    if (!std::strcmp(line, "eval")) showEvaluation(e);
     if (bench) startTask(e, &runBench, line[5] ? std::atoi(line + 6) : 0);
     if (!std::strcmp(line, "evalbench")) runEvalBench(e);
 }

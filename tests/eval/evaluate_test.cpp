@@ -18,6 +18,9 @@
 #include "support/own_game.h"
 
 namespace {
+
+// The terms are run as the search runs them, recording nothing.
+eval::NoTrace untraced;
 using eval::WidestHigh;
 using eval::WidestLow;
 
@@ -196,11 +199,11 @@ TEST_F(Evaluate, PassedPawnPathTerms) {
         fullWhiteScore();  // sets the material flags of the record
         eval::EvalState st{};
         eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
-        eval::evaluatePieces<White>(pos, st);
-        eval::evaluatePieces<Black>(pos, st);
-        eval::evaluateKingSafety(pos, st);
+        eval::evaluatePieces<White>(pos, st, untraced);
+        eval::evaluatePieces<Black>(pos, st, untraced);
+        eval::evaluateKingSafety(pos, st, untraced);
         st.acc = 0;
-        eval::evaluatePassedPawns(pos, st);
+        eval::evaluatePassedPawns(pos, st, untraced);
         return st.acc;
     };
     // Free, clear of both sides and safe on the seventh.

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The terms are run as the search runs them, recording nothing.
+eval::NoTrace untraced;
+
 using eval::EvalState;
 
 class KingSafety : public ::testing::Test {
@@ -22,10 +25,10 @@ protected:
     static EvalState kingTerms() {
         EvalState st{};
         eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
-        eval::evaluatePieces<White>(pos, st);
-        eval::evaluatePieces<Black>(pos, st);
+        eval::evaluatePieces<White>(pos, st, untraced);
+        eval::evaluatePieces<Black>(pos, st, untraced);
         st.acc = 0;
-        eval::evaluateKingSafety(pos, st);
+        eval::evaluateKingSafety(pos, st, untraced);
         return st;
     }
     static EvalState kingTerms(const std::string& fen) {

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The terms are run as the search runs them, recording nothing.
+eval::NoTrace untraced;
+
 using eval::EvalState;
 
 class PieceTerms : public ::testing::Test {
@@ -23,9 +26,9 @@ protected:
         setup.set("fen " + fen);
         EvalState st{};
         eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
-        eval::evaluatePieces<White>(pos, st);
+        eval::evaluatePieces<White>(pos, st, untraced);
         const PackedScore white = st.acc;
-        eval::evaluatePieces<Black>(pos, st);
+        eval::evaluatePieces<Black>(pos, st, untraced);
         st.acc = white;
         return st;
     }
@@ -70,7 +73,7 @@ TEST_F(PieceTerms, MirroredPositionGivesTheNegatedSum) {
     setup.set("fen 3r3k/8/8/8/8/8/8/3K4 w - - 0 1");
     EvalState st{};
     eval::preparePieceTerms(pos, st, eval::probePawns(pos, setup.tables().pawns));
-    eval::evaluatePieces<Black>(pos, st);
+    eval::evaluatePieces<Black>(pos, st, untraced);
     EXPECT_EQ(st.acc, -pack(69, 59));
 }
 

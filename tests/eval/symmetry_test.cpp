@@ -161,4 +161,51 @@ TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
     }
 }
 
+
+// The breakdown comes from the evaluation's own code: its total is the
+// evaluation, its rows add up to it exactly (the rounding of the phase blend
+// and the scaling are rows of their own), and the piece-square row is the
+// record's incremental sum.
+eval::Breakdown explainFen(const std::string& fen) {
+    setup.set("fen " + fen);
+    return eval::explain(pos, setup.tables());
+}
+
+TEST_F(Symmetry, BreakdownAddsUpToTheEvaluation) {
+    int scaled = 0, rounded = 0, pawnEndings = 0;
+    for (const std::string& fen : *positions) {
+        const int y = fullWhiteScore(fen);
+        const eval::Breakdown b = explainFen(fen);
+        ASSERT_EQ(b.total, y) << fen;
+        ASSERT_EQ(pos.whiteToMove ? pos.curPly->eval : -pos.curPly->eval, y) << fen;
+        int sum = 0;
+        for (int t = 0; t < eval::TermCount; ++t) sum += b.contribution(t);
+        ASSERT_EQ(sum, y) << fen;
+        ASSERT_EQ(b.netParts(eval::TermPieceSquare), pos.curPly->pst) << fen;
+        ASSERT_EQ(b.phase, int(pos.curPly->material & 0xff)) << fen;
+        scaled += b.netValue[eval::TermScaling] != 0;
+        rounded += b.netValue[eval::TermRounding] != 0;
+        pawnEndings += b.phase == 0;
+    }
+    // The set reaches the rows that are easy to get wrong.
+    EXPECT_GE(scaled, 10);
+    EXPECT_GE(rounded, 10);
+    EXPECT_GE(pawnEndings, 10);
+}
+
+TEST_F(Symmetry, MirroredBreakdownSwapsTheSides) {
+    for (const std::string& fen : *positions) {
+        const eval::Breakdown b = explainFen(fen);
+        const bool cornerDrive = (pos.curPly->flags & eval::MaterialBishopKnightMate) != 0;
+        const eval::Breakdown m = explainFen(mirrorFen(fen));
+        if (cornerDrive && (b.total == 0 || m.total == 0)) continue;
+        for (int t = 0; t < eval::TermCount; ++t) {
+            ASSERT_EQ(m.contribution(t), -b.contribution(t)) << fen << " row " << t;
+            if (!eval::termHasParts(t)) continue;
+            ASSERT_EQ(m.side[t][White], b.side[t][Black]) << fen << " row " << t;
+            ASSERT_EQ(m.side[t][Black], b.side[t][White]) << fen << " row " << t;
+        }
+    }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // The analysis view: a position and the moves played from it (a tree with
 // variations), the engine's lines for the current position, live, with the
 // best move as an arrow. Leaving the view stops its search; coming back
-// shows it as it was and searches on if it was searching.
+// shows it as it was and searches on if it was searching. Behind a toggle,
+// the engine's static evaluation of the shown position term by term.
 import { DEFAULT_POSITION } from 'chess.js';
 import { Rules } from './rules.js';
 import { checkFen } from './fen-check.js';
@@ -11,6 +12,15 @@ import { sanMoves, numbered } from './san.js';
 import { whiteView, whiteWdl, scoreText } from './score.js';
 import { openingName } from './openings.js';
 import { $, notify, fullStrength, addChild, lastMoveOf } from './view.js';
+import { evalTerms } from './engine.js';
+
+// The rows of the breakdown in a player's words.
+const termLabels = {
+  material: 'Material', imbalance: 'Material balance', psqt: 'Piece placement', pawns: 'Pawn structure',
+  passed: 'Passed pawns', mobility: 'Mobility', threats: 'Threats', outposts: 'Outposts', lines: 'Files and lines',
+  king: 'King safety', trapped: 'Trapped pieces', rounding: 'Rounding', scaling: 'Scaling (drawish material, fifty moves)',
+};
+const pawns = (cp) => `${cp > 0 ? '+' : cp < 0 ? '−' : ''}${(Math.abs(cp) / 100).toFixed(2)}`;
 
 export class Analysis {
   constructor({ engine, board }) {
@@ -27,6 +37,49 @@ export class Analysis {
     $('analyse-go').addEventListener('click', () => this.start());
     $('analyse-stop').addEventListener('click', () => this.stop());
     $('analyse-multipv').addEventListener('change', () => { if (this.running) this.start(); });
+    $('analyse-terms-box').addEventListener('toggle', () => {
+      if (!$('analyse-terms-box').open) return;
+      if (this.running) this.start();
+      else this.showTerms();
+    });
+  }
+
+  termsShown() { return $('analyse-terms-box').open; }
+
+  // The breakdown of `node`'s position (the engine stops a running search
+  // for it; start() asks for it before its own search).
+  async showTerms(node = this.current) {
+    const table = $('analyse-terms');
+    if (!table.dataset.fen || table.dataset.fen !== node.fen) table.replaceChildren();
+    let e = null;
+    try {
+      e = await this.engine.explain(node.fen);
+    } catch {
+      return;
+    }
+    if (!e || node !== this.current) return;
+    table.dataset.fen = node.fen;
+    const head = document.createElement('tr');
+    for (const h of ['', 'White', 'Black', 'net']) head.append(Object.assign(document.createElement('th'), { textContent: h }));
+    const rows = [head];
+    const side = (r, c) => Math.trunc((e.phase * r[c][0] + (32 - e.phase) * r[c][1]) / 32);
+    for (const t of evalTerms) {
+      const r = e.rows[t];
+      if (!r) continue;
+      const parts = t !== 'imbalance' && t !== 'rounding' && t !== 'scaling';
+      if (!parts && r.cp === 0) continue;
+      const tr = document.createElement('tr');
+      tr.dataset.term = t;
+      for (const cell of [termLabels[t] || t, parts ? pawns(side(r, 'white')) : '', parts ? pawns(side(r, 'black')) : '', pawns(r.cp)])
+        tr.append(Object.assign(document.createElement('td'), { textContent: cell }));
+      rows.push(tr);
+    }
+    const total = document.createElement('tr');
+    total.className = 'total';
+    for (const cell of [`Total (phase ${e.phase} of 32)`, '', '', pawns(e.total)])
+      total.append(Object.assign(document.createElement('td'), { textContent: cell }));
+    rows.push(total);
+    table.replaceChildren(...rows);
   }
 
   setTree(fen) {
@@ -102,6 +155,7 @@ export class Analysis {
     this.lines = [];
     this.redraw();
     if (searching) this.start();
+    else if (this.termsShown()) this.showTerms(node);
   }
 
   async boardMove(from, to) {
@@ -174,6 +228,7 @@ export class Analysis {
   async start() {
     const node = this.current;
     const rules = this.rules();
+    if (this.termsShown()) this.showTerms(node);
     this.lines = [];
     this.renderLines();
     this.redraw();

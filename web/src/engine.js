@@ -43,6 +43,32 @@ export function parseInfo(line) {
   return info;
 }
 
+// The term groups of the engine's breakdown, in its order.
+export const evalTerms = ['material', 'imbalance', 'psqt', 'pawns', 'passed', 'mobility', 'threats', 'outposts', 'lines',
+  'king', 'trapped', 'rounding', 'scaling'];
+
+// Reads "info string evalterms phase P scale S total T <term> wmg weg bmg beg cp ..."
+// into { phase, scale, total, rows: { term: { white: [mg, eg], black: [mg, eg], cp } } };
+// null for any other line.
+export function parseEvalTerms(line) {
+  const t = line.trim().split(/\s+/);
+  if (t[0] !== 'info' || t[1] !== 'string' || t[2] !== 'evalterms') return null;
+  const out = { rows: {} };
+  for (let i = 3; i < t.length;) {
+    const key = t[i];
+    if (key === 'phase' || key === 'scale' || key === 'total') {
+      out[key] = Number(t[i + 1]);
+      i += 2;
+    } else {
+      const n = t.slice(i + 1, i + 6).map(Number);
+      if (n.length < 5 || n.some(Number.isNaN)) return null;
+      out.rows[key] = { white: [n[0], n[1]], black: [n[2], n[3]], cp: n[4] };
+      i += 6;
+    }
+  }
+  return Number.isFinite(out.total) && Number.isFinite(out.phase) ? out : null;
+}
+
 export class Engine {
   // `events`: line(text, fromEngine), status(text), restarted(reason), ready(engine).
   constructor(events, { threads = false } = {}) {
@@ -205,6 +231,22 @@ export class Engine {
   // Ends the running search (its promise resolves with the best move so far).
   stop() {
     if (this.search) this.send('stop');
+  }
+
+  // The engine's evaluation of `fen` term by term (parseEvalTerms), after
+  // the searches asked for before; a running search is stopped first.
+  explain(fen) {
+    this.stop();
+    const run = this.queue.then(async () => {
+      await this.ready;
+      await this.isReady();
+      const answer = this.waitFor((l) => l.startsWith('info string evalterms '));
+      this.send(`position fen ${fen}`);
+      this.send('eval');
+      return parseEvalTerms(await answer);
+    });
+    this.queue = run.catch(() => {});
+    return run;
   }
 
   // Runs "bench" and resolves with { nodes, nps }.

@@ -14,6 +14,7 @@ export class MoveList {
     this.container = container;
     this.onPick = onPick;
     this.elements = new Map();
+    this.notes = new Map();
     this.current = null;
   }
 
@@ -21,6 +22,7 @@ export class MoveList {
   // still to be written, in order.
   render(root) {
     this.elements = new Map();
+    this.notes = new Map();
     this.current = null;
     const out = document.createDocumentFragment();
     if (root.comment && commentText(root.comment)) out.append(this.comment(root.comment));
@@ -88,6 +90,24 @@ export class MoveList {
       el.append(Object.assign(document.createElement('span'), { className: 'sign', textContent: mark.sign }));
     }
     if (title) el.title = title;
+  }
+
+  // Writes `text` beside the move of `node` (empty: removes what was there).
+  note(node, text) {
+    const el = this.elements.get(node);
+    if (!el) return;
+    let n = this.notes.get(node);
+    if (!text) {
+      n?.remove();
+      this.notes.delete(node);
+      return;
+    }
+    if (!n) {
+      n = Object.assign(document.createElement('small'), { className: 'reason' });
+      el.after(n);
+      this.notes.set(node, n);
+    }
+    n.textContent = text;
   }
 }
 

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The review view: a game read from PGN, each position of its main line
 // evaluated at full strength, every move judged (verdicts.js), a graph of
-// White's chances and each side's accuracy. Everything is drawn as it
-// arrives, one position at a time. Leaving the view pauses the review;
+// White's chances and each side's accuracy, and beside each marked move
+// the reasons (reasons.js) from the engine's breakdown of the two lines'
+// ends. Everything is drawn as it arrives, one position at a time. Leaving the view pauses the review;
 // coming back goes on where it was.
 import { Chess } from 'chess.js';
 import { Rules } from './rules.js';
 import { importPgn, gameTitle, mainLine, exportPgn } from './pgn.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { judge, summary } from './verdicts.js';
+import { explainMove, endsOf } from './reasons.js';
 import { whiteView, whiteWdl, scoreText, expected } from './score.js';
 import { sanLine, sanOf } from './san.js';
 import { openingName } from './openings.js';
@@ -112,7 +114,11 @@ export class Review {
   showComment(i) {
     const box = $('review-comment');
     const v = i > 0 ? this.verdicts[i - 1] : null;
-    if (!v) { box.textContent = ''; return; }
+    if (!v) {
+      box.textContent = '';
+      $('review-reasons').replaceChildren();
+      return;
+    }
     const move = this.moves[i - 1];
     const before = this.evals[i - 1], after = this.evals[i];
     let text = `${move.white ? `${move.number}.` : `${move.number}…`} ${move.san}: ${scoreText(before.score)} → ${scoreText(after.score)}, `;
@@ -120,6 +126,31 @@ export class Review {
     if (v.mark) text = `${text}, ${v.mark.name}. Better was ${sanOf(move.parent.fen, v.better)}: ${sanLine(move.parent.fen, v.line)}`;
     else if (before.best === move.uci) text += ', the engine\'s choice';
     box.textContent = `${text}.`;
+    const reasons = v.mark ? v.reasons || [] : [];
+    $('review-reasons').replaceChildren(...reasons.map((r) => Object.assign(document.createElement('li'), { textContent: r })));
+  }
+
+  // Finds the reasons for the mark on the move that led to position i:
+  // the engine's breakdown of the end of the played line and of the better
+  // line, set beside each other (reasons.js). A failure leaves no reasons.
+  async explainMark(i) {
+    const v = this.verdicts[i - 1];
+    if (!v?.mark || !v.line) return;
+    const move = this.moves[i - 1];
+    const start = move.parent.fen, played = [move.uci, ...(this.evals[i].pv || [])];
+    let reasons = [];
+    try {
+      const ends = endsOf(start, played, v.line);
+      const termsPlayed = await this.engine.explain(ends.played.chess.fen());
+      const termsBetter = await this.engine.explain(ends.better.chess.fen());
+      reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, after: this.evals[i] });
+    } catch {
+      reasons = [];
+    }
+    if (this.verdicts[i - 1] !== v) return;
+    v.reasons = reasons;
+    this.moveList.note(move, reasons.join('; '));
+    if (this.indexOf(this.current) === i) this.redraw();
   }
 
   // Reads the game and starts evaluating its positions.
@@ -179,6 +210,8 @@ export class Review {
         else if (!evaluation) return this.finish(false);
       }
       this.record(i, evaluation);
+      if (i > 0) await this.explainMark(i);
+      if (generation !== this.generation) return;
       progress.value = i + 1;
     }
     this.seconds = (Date.now() - started) / 1000;

@@ -244,6 +244,29 @@ async function main() {
       await page.waitForFunction(() => document.getElementById('analyse-status').textContent === 'Stopped.', null, { timeout: 30000 });
     });
 
+    await check('the analysis shows the evaluation by term behind a toggle, adding up to the total', async () => {
+      await page.click('#tab-analyse');
+      await page.fill('#analyse-fen', 'r1b2rk1/pp1nqppp/2p1p3/3pP3/2PP4/2N2N2/PP1Q1PPP/R3KB1R b KQ - 0 11');
+      await page.click('#analyse-set');
+      expect(!(await page.isVisible('#analyse-terms')), 'the breakdown shows before the toggle is opened');
+      await page.click('#analyse-terms-box summary');
+      await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'), null, { timeout: 30000 });
+      const rows = await page.$$eval('#analyse-terms tr', (r) => r.map((x) => [...x.children].map((c) => c.textContent)));
+      const value = (t) => Number(t.replace('−', '-').replace('+', ''));
+      const body = rows.slice(1, -1), total = rows[rows.length - 1];
+      const sum = body.reduce((s, r) => s + Math.round(value(r[3]) * 100), 0);
+      expect(body.length >= 8 && body[0][0] === 'Material' && sum === Math.round(value(total[3]) * 100), `rows ${JSON.stringify(rows)}`);
+      // The search goes on beside it, and a new position brings its own breakdown.
+      await page.waitForFunction(() => /^Analysing: depth/.test(document.getElementById('analyse-status').textContent));
+      await page.click('#analyse-lines li:first-child .pv-move:nth-child(1)');
+      await page.waitForFunction((fen) => document.getElementById('analyse-terms').dataset.fen && document.getElementById('analyse-terms').dataset.fen !== fen,
+        'r1b2rk1/pp1nqppp/2p1p3/3pP3/2PP4/2N2N2/PP1Q1PPP/R3KB1R b KQ - 0 11', { timeout: 30000 });
+      await page.waitForFunction(() => /^Analysing: depth/.test(document.getElementById('analyse-status').textContent));
+      await shot(page, 'desktop-analyse-terms.png');
+      await page.click('#analyse-stop');
+      await page.click('#analyse-terms-box summary');
+    });
+
     await check('a running review does not reach Play or Analyse, and goes on when shown again', async () => {
       await review(operaGame, { amount: '200000' });
       await page.waitForFunction(() => document.getElementById('review-progress').value >= 2);
@@ -316,6 +339,12 @@ async function main() {
       await page.click('#review-moves .move:nth-of-type(6)');
       const comment = await page.textContent('#review-comment');
       expect(/blunder\. Better was \S+: 3… \S+ 4\./.test(comment), `comment "${comment}"`);
+      // The reasons: the mate it allows, in the comment and beside the move.
+      const reasons = await page.$$eval('#review-reasons li', (l) => l.map((x) => x.textContent));
+      expect(reasons.length >= 1 && reasons.length <= 3 && reasons[0] === 'it allows mate in 1', `reasons ${JSON.stringify(reasons)}`);
+      const beside = await page.$eval('#review-moves .move:nth-of-type(6) + .reason', (r) => r.textContent).catch(() => '');
+      expect(beside.startsWith('it allows mate in 1'), `beside the move: "${beside}"`);
+      await shot(page, 'desktop-review-reasons.png');
       const accuracy = await page.$$eval('#review-summary tr[data-side] td:nth-child(2)', (t) => t.map((x) => x.textContent));
       expect(accuracy.length === 2 && accuracy.every((a) => /^\d+%$/.test(a)) && parseInt(accuracy[1]) < parseInt(accuracy[0]), `accuracy ${accuracy}`);
       // No move the engine itself preferred is marked.
@@ -512,6 +541,14 @@ async function main() {
           await phone.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length === 3);
           expect((await phone.evaluate(() => document.documentElement.scrollWidth)) <= width, 'the analysis scrolls sideways');
           if (width === 390) await shot(phone, 'phone-analyse.png');
+          await phone.click('#analyse-terms-box summary');
+          await phone.waitForFunction(() => document.querySelector('#analyse-terms tr.total'), null, { timeout: 30000 });
+          expect((await phone.evaluate(() => document.documentElement.scrollWidth)) <= width, 'the breakdown scrolls sideways');
+          if (width === 390) {
+            await phone.$eval('#analyse-terms-box', (e) => e.scrollIntoView());
+            await shot(phone, 'phone-analyse-terms.png');
+          }
+          await phone.click('#analyse-terms-box summary');
           await phone.click('#analyse-stop');
           await phone.click('#tab-review');
           await phone.fill('#review-pgn', operaGame);
@@ -527,6 +564,11 @@ async function main() {
           }));
           expect(order.graph > order.board && order.graph < order.pgn, `graph at ${order.graph}, board ends ${order.board}, PGN at ${order.pgn}`);
           expect(order.scroll <= width, 'the review scrolls sideways');
+          // A marked move with its reasons, beside it and under the graph.
+          await phone.click('#review-moves .move.mistake, #review-moves .move.blunder, #review-moves .move.inaccuracy');
+          const why = await phone.$$eval('#review-reasons li', (l) => l.map((x) => x.textContent));
+          expect(why.length >= 1, 'a marked move has no reasons');
+          expect((await phone.evaluate(() => document.documentElement.scrollWidth)) <= width, 'the reasons scroll sideways');
           if (width === 390) await shot(phone, 'phone-review.png');
         } finally {
           await phone.close();

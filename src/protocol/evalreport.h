@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "eval" command: the static evaluation of the game position, then its
+// breakdown by term group as a table for people and as one line for tools.
+#pragma once
+
+#include "eval/trace.h"
+
+namespace protocol {
+
+struct Engine;
+
+// The stable keyword of each row, as the table and the data line spell it.
+const char* termKeyword(int term);
+
+// Prints "info string eval N", the table, and the "info string evalterms"
+// line of the game position (evaluated afresh).
+void showEvaluation(Engine& e);
+
+}  // namespace protocol
