@@ -32,6 +32,8 @@ constexpr int KingTakesLastCharge = 23456;
 // rook, queen, king; lowest square first); returns its kind, or 0.
 template <Colour C> inline int leastValuable(const Position& pos, Bitboard attackers, int& square) {
     static constexpr int order[6] = {Pawn, Knight, LightBishop, Rook, Queen, King};
+    // Often there is none left: then no kind need be tried.
+    if (!attackers) return 0;
     for (int kind : order) {
         Bitboard b = attackers & pos.pieceBB[pieceOf(C, kind)];
         if (kind == LightBishop) b = attackers & pos.bishopsOf<C>();
