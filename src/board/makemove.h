@@ -210,8 +210,17 @@ template <Colour Us> inline void Position::make(Move move) {
     repKeys[++repTop] = child->key;
 }
 
-// Takes back the move side Us just made.
+// Takes back the move side Us just made. Castlings, en passant and
+// promotions, a few in a hundred, are taken back out of line, so that the
+// common move needs fewer registers.
 template <Colour Us> inline void Position::unmake(Move move) {
+    if (moveKind(move) != Normal) [[unlikely]] unmakeSpecial<Us>(move);
+    else unmakeBody<Us, false>(move);
+}
+
+template <Colour Us> void Position::unmakeSpecial(Move move) { unmakeBody<Us, true>(move); }
+
+template <Colour Us, bool Special> inline void Position::unmakeBody(Move move) {
     using namespace tables;
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
@@ -219,9 +228,7 @@ template <Colour Us> inline void Position::unmake(Move move) {
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
     int P = pieceAt[to];
     whiteToMove = Us == White ? 1 : 0;
-    // One test of the kind bits finds promotions and the rare Chess960
-    // castling (and lets en passant through).
-    if (isSpecial(move)) {
+    if constexpr (Special) {
         if (isPromotion(move)) {
             pieceBB[P] &= clearMask[to];
             P = pawn;
@@ -244,14 +251,16 @@ template <Colour Us> inline void Position::unmake(Move move) {
         pieceBB[V] |= setMask[to];
     } else {
         clearOccupied(to);
-        if (kind == Castling) {
-            castleRook<Us>(to, false);
-        } else if (kind == EnPassant) {
-            const int victim = to - forward(Us);
-            pieceAt[victim] = u8(enemyPawn);
-            pieceBB[enemy] |= setMask[victim];
-            pieceBB[enemyPawn] |= setMask[victim];
-            setOccupied(victim);
+        if constexpr (Special) {
+            if (kind == Castling) {
+                castleRook<Us>(to, false);
+            } else if (kind == EnPassant) {
+                const int victim = to - forward(Us);
+                pieceAt[victim] = u8(enemyPawn);
+                pieceBB[enemy] |= setMask[victim];
+                pieceBB[enemyPawn] |= setMask[victim];
+                setOccupied(victim);
+            }
         }
     }
     --curPly;
