@@ -216,11 +216,16 @@ struct Position {
 private:
     void liftPiece(int s, int code, int own);
     template <Colour Us> void castleRook(int kingTo, bool updateRecord);
-    // The rare Chess960 castling: out of line for make, which tests its kind
-    // only on the moves that give up castling rights; unmake tests it
-    // together with promotions.
+    // The rare Chess960 castling, taken out of the special-move forms of make
+    // and unmake.
     template <Colour Us> [[gnu::noinline, gnu::cold]] void makeCastling960(Move move);
     template <Colour Us> void unmakeCastling960(Move move);
+    // Make and unmake in two forms each: the common move, and out of line
+    // the castlings, en passant and promotions (makemove.h).
+    template <Colour Us, bool Special> void makeBody(Move move);
+    template <Colour Us> [[gnu::noinline, gnu::cold]] void makeSpecial(Move move);
+    template <Colour Us, bool Special> void unmakeBody(Move move);
+    template <Colour Us> [[gnu::noinline, gnu::cold]] void unmakeSpecial(Move move);
     template <Colour Us> void placeKingAndRook(int kingFrom, int rookFrom, int kingTo, int rookTo);
 };
 

@@ -112,7 +112,16 @@ template <Colour Us> inline void Position::unmakeCastling960(Move move) {
 }
 
 // Makes a move of side Us (who must be to move) and pushes a record.
+// Castlings, en passant and promotions, a few in a hundred, are made out of
+// line, so that the common move needs fewer registers.
 template <Colour Us> inline void Position::make(Move move) {
+    if (moveKind(move) != Normal) [[unlikely]] makeSpecial<Us>(move);
+    else makeBody<Us, false>(move);
+}
+
+template <Colour Us> void Position::makeSpecial(Move move) { makeBody<Us, true>(move); }
+
+template <Colour Us, bool Special> inline void Position::makeBody(Move move) {
     using namespace tables;
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
@@ -129,10 +138,12 @@ template <Colour Us> inline void Position::make(Move move) {
     // copy would stall on the narrow loads.
     const u8 castle = parent->castle, rule50 = parent->rule50, ep = parent->ep;
     const u8 rights = castle & castleMask[from] & castleMask[to];
-    // A Chess960 castling (it always gives up rights) takes its own path.
-    if (rights != castle && kind == Castling960) [[unlikely]] {
-        makeCastling960<Us>(move);
-        return;
+    // A Chess960 castling takes its own path.
+    if constexpr (Special) {
+        if (kind == Castling960) {
+            makeCastling960<Us>(move);
+            return;
+        }
     }
     u64 key = parent->key ^ castleKey[castle ^ rights];
     if (ep) key ^= epFileKey[ep & 7];
@@ -166,9 +177,11 @@ template <Colour Us> inline void Position::make(Move move) {
         child->rule50 = 0;
     } else {
         setOccupied(to);
-        if (kind == Castling) {
-            child->rule50 = 0;
-            castleRook<Us>(to, true);
+        if constexpr (Special) {
+            if (kind == Castling) {
+                child->rule50 = 0;
+                castleRook<Us>(to, true);
+            }
         }
     }
     pieceAt[to] = u8(P);
@@ -176,7 +189,16 @@ template <Colour Us> inline void Position::make(Move move) {
     pieceBB[P] |= setMask[to];
     if (P == pawn) {
         child->rule50 = 0;
-        if (kind == EnPassant) {
+        if constexpr (!Special) {
+            if (to - from == 2 * forward(Us)) {
+                // Record the en-passant square only when an enemy pawn can take.
+                Bitboard beside = ((bit(to) & ~FileA) >> 1) | ((bit(to) & ~FileH) << 1);
+                if (beside & pieceBB[enemyPawn]) {
+                    child->ep = u8((from + to) / 2);
+                    child->key ^= epFileKey[to & 7];
+                }
+            }
+        } else if (kind == EnPassant) {
             const int victim = to - forward(Us);
             pieceBB[enemy] &= clearMask[victim];
             pieceBB[enemyPawn] &= clearMask[victim];
@@ -198,20 +220,22 @@ template <Colour Us> inline void Position::make(Move move) {
             child->pst += board::pst[q][to] - board::pst[pawn][to];
             child->key ^= pieceSquareKey[q][to] ^ pieceSquareKey[pawn][to];
             child->pawnKey ^= pieceSquareKey[pawn][to];
-        } else if (to - from == 2 * forward(Us)) {
-            // Record the en-passant square only when an enemy pawn can take.
-            Bitboard beside = ((bit(to) & ~FileA) >> 1) | ((bit(to) & ~FileH) << 1);
-            if (beside & pieceBB[enemyPawn]) {
-                child->ep = u8((from + to) / 2);
-                child->key ^= epFileKey[to & 7];
-            }
         }
     }
     repKeys[++repTop] = child->key;
 }
 
-// Takes back the move side Us just made.
+// Takes back the move side Us just made. Castlings, en passant and
+// promotions, a few in a hundred, are taken back out of line, so that the
+// common move needs fewer registers.
 template <Colour Us> inline void Position::unmake(Move move) {
+    if (moveKind(move) != Normal) [[unlikely]] unmakeSpecial<Us>(move);
+    else unmakeBody<Us, false>(move);
+}
+
+template <Colour Us> void Position::unmakeSpecial(Move move) { unmakeBody<Us, true>(move); }
+
+template <Colour Us, bool Special> inline void Position::unmakeBody(Move move) {
     using namespace tables;
     constexpr Colour Them = opposite(Us);
     constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
@@ -219,9 +243,7 @@ template <Colour Us> inline void Position::unmake(Move move) {
     const int to = moveTo(move), from = moveFrom(move), kind = moveKind(move);
     int P = pieceAt[to];
     whiteToMove = Us == White ? 1 : 0;
-    // One test of the kind bits finds promotions and the rare Chess960
-    // castling (and lets en passant through).
-    if (isSpecial(move)) {
+    if constexpr (Special) {
         if (isPromotion(move)) {
             pieceBB[P] &= clearMask[to];
             P = pawn;
@@ -244,14 +266,16 @@ template <Colour Us> inline void Position::unmake(Move move) {
         pieceBB[V] |= setMask[to];
     } else {
         clearOccupied(to);
-        if (kind == Castling) {
-            castleRook<Us>(to, false);
-        } else if (kind == EnPassant) {
-            const int victim = to - forward(Us);
-            pieceAt[victim] = u8(enemyPawn);
-            pieceBB[enemy] |= setMask[victim];
-            pieceBB[enemyPawn] |= setMask[victim];
-            setOccupied(victim);
+        if constexpr (Special) {
+            if (kind == Castling) {
+                castleRook<Us>(to, false);
+            } else if (kind == EnPassant) {
+                const int victim = to - forward(Us);
+                pieceAt[victim] = u8(enemyPawn);
+                pieceBB[enemy] |= setMask[victim];
+                pieceBB[enemyPawn] |= setMask[victim];
+                setOccupied(victim);
+            }
         }
     }
     --curPly;

@@ -24,6 +24,16 @@ inline Move* addAll(Move* out, int from, Bitboard targets) {
     return out;
 }
 
+// Captures by the pawns in `pawns` that step by Step onto `targets`; the
+// step is a constant, so that each direction is a plain shift.
+template <int Step> inline Move* addPawnCaptures(Move* out, Bitboard pawns, Bitboard targets) {
+    for (Bitboard b = shiftBy(pawns, Step) & targets; b;) {
+        const int to = popLowest(b);
+        out = add(out, to - Step, to);
+    }
+    return out;
+}
+
 // The moves of `targets` that pass the exchange test.
 template <Colour Us> inline Move* addSafe(const Position& pos, Move* out, int from, Bitboard targets) {
     while (targets) {
@@ -76,14 +86,9 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
     for (Bitboard b = blockers & pos.occupancyOf<Us>(); b;) out = addDiscovered<Us>(pos, out, popLowest(b), k, allowed);
 
     const Bitboard pawns = pos.pieceBB[pieceOf(Us, Pawn)] & ~relativeRankMask(Us, 6);
-    const Bitboard pawnChecks = pawnAttacks<Them>(k);
-    for (int step : {L, R}) {
-        const Bitboard from = pawns & (step == L ? ~FileA : ~FileH);
-        for (Bitboard b = shiftBy(from, step) & theirs & allowed & pawnChecks; b;) {
-            const int to = popLowest(b);
-            out = add(out, to - step, to);
-        }
-    }
+    const Bitboard pawnTargets = theirs & allowed & pawnAttacks<Them>(k);
+    out = addPawnCaptures<L>(out, pawns & ~FileA, pawnTargets);
+    out = addPawnCaptures<R>(out, pawns & ~FileH, pawnTargets);
 
     // Squares where an unpinned enemy pawn or knight would take the checker.
     const Bitboard unpinned = theirs & ~blockers;

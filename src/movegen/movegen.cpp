@@ -75,7 +75,7 @@ inline Move* addCaptures(const Position& pos, Move* out, int from, int code, Bit
 template <Colour Us> inline Move* addPieceMoves(const Position& pos, Move* out, Bitboard targets) {
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Knight)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(pos, out, s, pos.pieceAt[s], knightAttacks[s] & targets);
+        out = addCaptures(pos, out, s, pieceOf(Us, Knight), knightAttacks[s] & targets);
     }
     for (Bitboard b = pos.bishopsOf<Us>(); b;) {
         int s = popLowest(b);
@@ -83,11 +83,11 @@ template <Colour Us> inline Move* addPieceMoves(const Position& pos, Move* out, 
     }
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Rook)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(pos, out, s, pos.pieceAt[s], pos.rookAttacks(s) & targets);
+        out = addCaptures(pos, out, s, pieceOf(Us, Rook), pos.rookAttacks(s) & targets);
     }
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Queen)]; b;) {
         int s = popLowest(b);
-        out = addCaptures(pos, out, s, pos.pieceAt[s], pos.queenAttacks(s) & targets);
+        out = addCaptures(pos, out, s, pieceOf(Us, Queen), pos.queenAttacks(s) & targets);
     }
     return out;
 }
@@ -206,11 +206,11 @@ template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTabl
     }
     for (Bitboard b = queens; b;) {
         int s = popLowest(b);
-        out = addQuiets(history, out, s, pos.pieceAt[s], pos.queenAttacks(s) & empty, rookChecks | bishopChecks);
+        out = addQuiets(history, out, s, pieceOf(Us, Queen), pos.queenAttacks(s) & empty, rookChecks | bishopChecks);
     }
     for (Bitboard b = rooks; b;) {
         int s = popLowest(b);
-        out = addQuiets(history, out, s, pos.pieceAt[s], pos.rookAttacks(s) & empty, rookChecks);
+        out = addQuiets(history, out, s, pieceOf(Us, Rook), pos.rookAttacks(s) & empty, rookChecks);
     }
     for (Bitboard b = bishops; b;) {
         int s = popLowest(b);
@@ -219,7 +219,7 @@ template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTabl
     out = addQuiets(history, out, kingSq, king, kingAttacks[kingSq] & empty & ~enemyAttacks, 0);
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Knight)]; b;) {
         int s = popLowest(b);
-        out = addQuiets(history, out, s, pos.pieceAt[s], knightAttacks[s] & empty, knightChecks);
+        out = addQuiets(history, out, s, pieceOf(Us, Knight), knightAttacks[s] & empty, knightChecks);
     }
     const Bitboard enemies = pos.occupancyOf<Them>();
     for (Bitboard b = pawns & relativeRankMask(Us, 6); b;) {

@@ -32,6 +32,8 @@ constexpr int KingTakesLastCharge = 23456;
 // rook, queen, king; lowest square first); returns its kind, or 0.
 template <Colour C> inline int leastValuable(const Position& pos, Bitboard attackers, int& square) {
     static constexpr int order[6] = {Pawn, Knight, LightBishop, Rook, Queen, King};
+    // Often there is none left: then no kind need be tried.
+    if (!attackers) return 0;
     for (int kind : order) {
         Bitboard b = attackers & pos.pieceBB[pieceOf(C, kind)];
         if (kind == LightBishop) b = attackers & pos.bishopsOf<C>();
@@ -45,13 +47,9 @@ template <Colour C> inline int leastValuable(const Position& pos, Bitboard attac
 
 }  // namespace
 
-template <Colour Us> bool see(const Position& pos, Move m) {
+template <Colour Us> bool seeExchange(const Position& pos, Move m) {
     constexpr Colour Them = opposite(Us);
     const int from = moveFrom(m), to = moveTo(m);
-    // No enemy piece attacks the destination, nor the origin (any slider
-    // that the mover's leaving lets through to the destination attacks the
-    // origin now): no capture can follow.
-    if (!(attacksOf<Them>(*pos.curPly) & (bit(from) | bit(to)))) return true;
     const int gain = startValue[pos.pieceAt[from] & 7] - startValue[pos.pieceAt[to] & 7];
 
     // Enemy pieces pinned to their king do not defend, unless the mover is
@@ -124,7 +122,7 @@ template <Colour Us> bool see(const Position& pos, Move m) {
     }
 }
 
-template bool see<White>(const Position&, Move);
-template bool see<Black>(const Position&, Move);
+template bool seeExchange<White>(const Position&, Move);
+template bool seeExchange<Black>(const Position&, Move);
 
 }  // namespace movegen

@@ -71,7 +71,7 @@ inline Move nextCapture(PickerState& ps) {
 
 }  // namespace
 
-template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
+template <Colour Us> Move nextStagedMove(Worker& w, PickerState& ps) {
     constexpr Colour Them = opposite(Us);
     const PlyState& p = *w.pos.curPly;
     switch (ps.stage) {
@@ -144,7 +144,7 @@ template <Colour Us> Move nextMove(Worker& w, PickerState& ps) {
     }
 }
 
-template Move nextMove<White>(Worker&, PickerState&);
-template Move nextMove<Black>(Worker&, PickerState&);
+template Move nextStagedMove<White>(Worker&, PickerState&);
+template Move nextStagedMove<Black>(Worker&, PickerState&);
 
 }  // namespace search

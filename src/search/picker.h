@@ -58,9 +58,28 @@ struct PickerState {
     Move badCaptures[PickerDeferred];
 };
 
+// The stages that hand out a finished list of `moves` one entry after the
+// other, most of the picker's calls.
+constexpr u32 ListedStages =
+    (1u << PickQuiets) | (1u << PickChecks) | (1u << PickGivenList) | (1u << PickQuietChecks) | (1u << PickGainMoves);
+
+// The picker's stage work (picker.cpp): generating, selecting, testing and
+// moving on to the next stage.
+template <Colour Us> Move nextStagedMove(Worker& w, PickerState& ps);
+
 // The next move (with its ordering bits), or 0 when the sequence is done.
-// Side Us is to move and not in check; moves may still be illegal.
-template <Colour Us> Move nextMove(Worker& w, PickerState& ps);
+// Side Us is to move and not in check; moves may still be illegal. The next
+// entry of a finished list is taken here, without a call.
+template <Colour Us> inline Move nextMove(Worker& w, PickerState& ps) {
+    if ((ListedStages >> (ps.stage & 31)) & 1) {
+        const Move m = ps.moves[ps.index];
+        if (m) {
+            ++ps.index;
+            return m;
+        }
+    }
+    return nextStagedMove<Us>(w, ps);
+}
 
 // A node's moves with several threads (the deep zero-window nodes and the
 // PV nodes from DeferMinDepth on): the first move is searched at once,
