@@ -32,10 +32,10 @@ Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int
     if (!go.haveTime[sideToMove]) return l;
     const i64 t = clockMicros(go.time[sideToMove]);
     const i64 inc = clockMicros(go.increment[sideToMove]);
-    l.hard = t / 2 - HardReserve;
+    l.hard = t / HardShare - HardReserve;
     if (l.hard < MinLimit) l.hard = MinLimit;
-    // A clock this short cannot afford the usual floor: use a quarter of it.
-    if (t < ShortClock) l.hard = t > 0 ? t / 4 : 0;
+    // A clock this short cannot afford the usual floor: use a part of it.
+    if (t < ShortClock) l.hard = t > 0 ? t / ShortClockShare : 0;
     const i64 spread = go.movesToGo > 0 && go.movesToGo < MovesToGoDefault ? go.movesToGo : MovesToGoDefault;
     l.normal = l.hard / spread + (inc > 0 ? inc : 0);
     if (l.normal > l.hard) l.normal = l.hard;

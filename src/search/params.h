@@ -167,8 +167,11 @@ constexpr int ConfirmMargin = 50;
 
 // ---- The clock (times in microseconds) ------------------------------------------------
 
-// The hard limit is half the clock less HardReserve, at least MinLimit; a
-// clock below ShortClock gets a quarter of itself instead.
+// The hard limit is the clock's HardShare part (a half) less HardReserve,
+// at least MinLimit; a clock below ShortClock gets its ShortClockShare part
+// (a quarter) instead.
+constexpr i64 HardShare = 2;
+constexpr i64 ShortClockShare = 4;
 constexpr i64 HardReserve = 10000;
 constexpr i64 MinLimit = 5000;
 constexpr i64 ShortClock = 30000;
