@@ -8,7 +8,7 @@ Usage: tools/strength_calibration.py [--levels 1400,1800,...] [--games 40]
            [--tc 10+0.1] [--concurrency 2] [--parallel 2]
            [--reference /usr/games/stockfish] [--engine build/troskav]
            [--match build/troskav_match] [--openings tools/match/openings100.txt]
-           [--pgn-dir DIR] [--tally DIR ...]
+           [--pgn-dir DIR] [--tally DIR ...] [--full]
 
 A level is well calibrated when it scores about 50% against the reference at
 the same rating. Each level is one run of the match tool (openings played
@@ -23,6 +23,10 @@ the reference rating plus the difference.
 With --tally no game is played: the table counts the games of earlier runs
 from the files levelN.pgn in the folders given (their --pgn-dir), so that
 runs on different openings add up.
+
+With --full the engine plays at full strength (UCI_LimitStrength false)
+against the reference at each level, and the files are fullN.pgn: the level
+where it scores 50% is its full strength on the reference's scale.
 """
 import argparse
 import math
@@ -46,13 +50,17 @@ def engine_name(command):
     return next(l[8:].strip() for l in out.splitlines() if l.startswith("id name "))
 
 
-def tally(folders, level, name):
+def pgn_name(level, full):
+    return f"{'full' if full else 'level'}{level}.pgn"
+
+
+def tally(folders, level, name, full):
     """Wins, draws, losses of the engine called `name` and its faults
     (illegal moves, time losses, hangs, crashes) in the games of levelN.pgn
     in the folders."""
     totals = [0] * 7
     for folder in folders:
-        path = os.path.join(folder, f"level{level}.pgn")
+        path = os.path.join(folder, pgn_name(level, full))
         if not os.path.exists(path):
             continue
         for game in read_pgn(path):
@@ -73,6 +81,8 @@ def match_command(args, level, pgn):
            "--option", "UCI_LimitStrength=true", "--option", f"UCI_Elo={level}",
            "--openings", args.openings, "--games", str(args.games), "--tc", args.tc,
            "--concurrency", str(args.concurrency)]
+    if args.full:
+        cmd += ["--option1", "UCI_LimitStrength=false"]
     if pgn:
         cmd += ["--pgn", pgn]
     return cmd
@@ -91,6 +101,7 @@ def main():
     ap.add_argument("--openings", default=os.path.join(HERE, "match", "openings100.txt"))
     ap.add_argument("--pgn-dir", default="")
     ap.add_argument("--tally", nargs="+", default=[], metavar="DIR")
+    ap.add_argument("--full", action="store_true", help="the engine at full strength against each level")
     args = ap.parse_args()
     levels = [int(x) for x in args.levels.split(",") if x]
 
@@ -98,13 +109,13 @@ def main():
     if args.tally:
         name = engine_name(args.engine)
         for level in levels:
-            results[level] = tally(args.tally, level, name)
+            results[level] = tally(args.tally, level, name, args.full)
     pending = [] if args.tally else list(levels)
     running = []
     while pending or running:
         while pending and len(running) < args.parallel:
             level = pending.pop(0)
-            pgn = os.path.join(args.pgn_dir, f"level{level}.pgn") if args.pgn_dir else ""
+            pgn = os.path.join(args.pgn_dir, pgn_name(level, args.full)) if args.pgn_dir else ""
             proc = subprocess.Popen(match_command(args, level, pgn), stdout=subprocess.PIPE, text=True)
             running.append((level, proc))
         level, proc = running.pop(0)
