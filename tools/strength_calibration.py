@@ -25,8 +25,8 @@ from the files levelN.pgn in the folders given (their --pgn-dir), so that
 runs on different openings add up.
 
 With --full the engine plays at full strength (UCI_LimitStrength false)
-against the reference at each level, and the files are fullN.pgn: the level
-where it scores 50% is its full strength on the reference's scale.
+against the reference at each level, and the files are fullN.pgn; the last
+line gives full strength on the reference's scale from all the games.
 """
 import argparse
 import math
@@ -73,6 +73,24 @@ def tally(folders, level, name, full):
                 if fault:
                     totals[fault] += 1
     return totals
+
+
+def full_strength(games):
+    """The rating (most likely, and the 95% interval by the likelihood ratio)
+    of one player from its games (reference rating, wins, draws, losses)
+    against references of several ratings, on the logistic Elo curve; a draw
+    counts as half a win and half a loss."""
+    def log_likelihood(rating):
+        total = 0.0
+        for reference, w, d, l in games:
+            p = 1 / (1 + 10 ** ((reference - rating) / 400))
+            total += (w + d / 2) * math.log(p) + (l + d / 2) * math.log(1 - p)
+        return total
+    ratings = range(0, 4001)
+    values = [log_likelihood(r) for r in ratings]
+    top = max(values)
+    inside = [r for r, v in zip(ratings, values) if v > top - 1.92]
+    return ratings[values.index(top)], inside[0], inside[-1]
 
 
 def match_command(args, level, pgn):
@@ -133,16 +151,24 @@ def main():
     for level in levels:
         w, d, l, illegal, time_losses, _hangs, crashes = results[level]
         n = w + d + l
+        if n == 0:
+            print(f"{level:>6} {0:>6}  no games")
+            continue
         # The half width of the 95% interval (inf when it reaches a score of 0 or 1).
         diff, low, high = elo_interval(w, d, l)
         err = (high - low) / 2 if math.isfinite(high - low) else math.inf
         estimates.append(level + (diff if math.isfinite(diff) else math.copysign(800, diff)))
         print(f"{level:>6} {n:>6} {w:>4} {d:>4} {l:>4} {100.0 * (w + 0.5 * d) / n:>6.1f}% {diff:>+9.0f} "
               f"{err:>7.0f} {f'{time_losses}/{illegal}/{crashes}':>28}")
+    if args.full:
+        games = [(level, *results[level][:3]) for level in levels]
+        if any(sum(g[1:]) for g in games):
+            best, low, high = full_strength(games)
+            print(f"full strength, from all games: {best} (95%: {low} to {high})")
+        return
     rising = all(a < b for a, b in zip(estimates, estimates[1:]))
     print("estimated ratings: " + ", ".join(f"{e:.0f}" for e in estimates) +
           ("  (monotonic)" if rising else "  (NOT monotonic)"))
-
 
 if __name__ == "__main__":
     main()
