@@ -24,8 +24,9 @@ namespace {
 // 60 s + 0.6 s, but less at shorter time controls, where the upper levels all
 // play at that control's full strength. Below 1350, where the reference has
 // no levels, the figures are extrapolated. (Halfway between 1350 and 1850
-// the levels played weaker than the ends at 60 s + 0.6 s: 1600 is a level
-// that was nearer 1850 before.)
+// the levels played weaker than the ends at 60 s + 0.6 s, where the depth
+// cap matters most: 1600 is the level that was near 1700 before, with one
+// ply more.)
 struct Anchor {
     int elo;
     StrengthLevel level;
@@ -35,7 +36,7 @@ constexpr i64 NoNodeCap = i64(1) << 30;
 constexpr Anchor Anchors[] = {
     {1000, {6, 1, 33000, 180, 650}},
     {1350, {5, 4, 33000, 105, 355}},
-    {1600, {4, 6, 47000, 71, 241}},
+    {1600, {4, 7, 49400, 67, 227}},
     {1850, {4, 8, 60000, 50, 170}},
     {2000, {1, 250, 96000, 0, 0}},
     {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // 96,000 nodes doubled 250 / 60 times
