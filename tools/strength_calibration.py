@@ -8,7 +8,7 @@ Usage: tools/strength_calibration.py [--levels 1400,1800,...] [--games 40]
            [--tc 10+0.1] [--concurrency 2] [--parallel 2]
            [--reference /usr/games/stockfish] [--engine build/troskav]
            [--match build/troskav_match] [--openings tools/match/openings100.txt]
-           [--pgn-dir DIR] [--tally DIR ...]
+           [--pgn-dir DIR] [--tally DIR ...] [--full]
 
 A level is well calibrated when it scores about 50% against the reference at
 the same rating. Each level is one run of the match tool (openings played
@@ -23,6 +23,10 @@ the reference rating plus the difference.
 With --tally no game is played: the table counts the games of earlier runs
 from the files levelN.pgn in the folders given (their --pgn-dir), so that
 runs on different openings add up.
+
+With --full the engine plays at full strength (UCI_LimitStrength false)
+against the reference at each level, and the files are fullN.pgn; the last
+line gives full strength on the reference's scale from all the games.
 """
 import argparse
 import math
@@ -46,13 +50,17 @@ def engine_name(command):
     return next(l[8:].strip() for l in out.splitlines() if l.startswith("id name "))
 
 
-def tally(folders, level, name):
+def pgn_name(level, full):
+    return f"{'full' if full else 'level'}{level}.pgn"
+
+
+def tally(folders, level, name, full):
     """Wins, draws, losses of the engine called `name` and its faults
     (illegal moves, time losses, hangs, crashes) in the games of levelN.pgn
     in the folders."""
     totals = [0] * 7
     for folder in folders:
-        path = os.path.join(folder, f"level{level}.pgn")
+        path = os.path.join(folder, pgn_name(level, full))
         if not os.path.exists(path):
             continue
         for game in read_pgn(path):
@@ -67,12 +75,32 @@ def tally(folders, level, name):
     return totals
 
 
+def full_strength(games):
+    """The rating (most likely, and the 95% interval by the likelihood ratio)
+    of one player from its games (reference rating, wins, draws, losses)
+    against references of several ratings, on the logistic Elo curve; a draw
+    counts as half a win and half a loss."""
+    def log_likelihood(rating):
+        total = 0.0
+        for reference, w, d, l in games:
+            p = 1 / (1 + 10 ** ((reference - rating) / 400))
+            total += (w + d / 2) * math.log(p) + (l + d / 2) * math.log(1 - p)
+        return total
+    ratings = range(0, 4001)
+    values = [log_likelihood(r) for r in ratings]
+    top = max(values)
+    inside = [r for r, v in zip(ratings, values) if v > top - 1.92]
+    return ratings[values.index(top)], inside[0], inside[-1]
+
+
 def match_command(args, level, pgn):
     cmd = [args.match, "--engine", args.engine, "--engine", args.reference,
            "--option", "Hash=16", "--option", "Threads=1",
            "--option", "UCI_LimitStrength=true", "--option", f"UCI_Elo={level}",
            "--openings", args.openings, "--games", str(args.games), "--tc", args.tc,
            "--concurrency", str(args.concurrency)]
+    if args.full:
+        cmd += ["--option1", "UCI_LimitStrength=false"]
     if pgn:
         cmd += ["--pgn", pgn]
     return cmd
@@ -80,7 +108,7 @@ def match_command(args, level, pgn):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--levels", default="1400,1700,2000,2300,2600,2850")
+    ap.add_argument("--levels", default="1350,1600,1850,2100,2200,2300")
     ap.add_argument("--games", type=int, default=40)
     ap.add_argument("--tc", default="10+0.1")
     ap.add_argument("--concurrency", type=int, default=2)
@@ -91,6 +119,7 @@ def main():
     ap.add_argument("--openings", default=os.path.join(HERE, "match", "openings100.txt"))
     ap.add_argument("--pgn-dir", default="")
     ap.add_argument("--tally", nargs="+", default=[], metavar="DIR")
+    ap.add_argument("--full", action="store_true", help="the engine at full strength against each level")
     args = ap.parse_args()
     levels = [int(x) for x in args.levels.split(",") if x]
 
@@ -98,13 +127,13 @@ def main():
     if args.tally:
         name = engine_name(args.engine)
         for level in levels:
-            results[level] = tally(args.tally, level, name)
+            results[level] = tally(args.tally, level, name, args.full)
     pending = [] if args.tally else list(levels)
     running = []
     while pending or running:
         while pending and len(running) < args.parallel:
             level = pending.pop(0)
-            pgn = os.path.join(args.pgn_dir, f"level{level}.pgn") if args.pgn_dir else ""
+            pgn = os.path.join(args.pgn_dir, pgn_name(level, args.full)) if args.pgn_dir else ""
             proc = subprocess.Popen(match_command(args, level, pgn), stdout=subprocess.PIPE, text=True)
             running.append((level, proc))
         level, proc = running.pop(0)
@@ -122,16 +151,24 @@ def main():
     for level in levels:
         w, d, l, illegal, time_losses, _hangs, crashes = results[level]
         n = w + d + l
+        if n == 0:
+            print(f"{level:>6} {0:>6}  no games")
+            continue
         # The half width of the 95% interval (inf when it reaches a score of 0 or 1).
         diff, low, high = elo_interval(w, d, l)
         err = (high - low) / 2 if math.isfinite(high - low) else math.inf
         estimates.append(level + (diff if math.isfinite(diff) else math.copysign(800, diff)))
         print(f"{level:>6} {n:>6} {w:>4} {d:>4} {l:>4} {100.0 * (w + 0.5 * d) / n:>6.1f}% {diff:>+9.0f} "
               f"{err:>7.0f} {f'{time_losses}/{illegal}/{crashes}':>28}")
+    if args.full:
+        games = [(level, *results[level][:3]) for level in levels]
+        if any(sum(g[1:]) for g in games):
+            best, low, high = full_strength(games)
+            print(f"full strength, from all games: {best} (95%: {low} to {high})")
+        return
     rising = all(a < b for a, b in zip(estimates, estimates[1:]))
     print("estimated ratings: " + ", ".join(f"{e:.0f}" for e in estimates) +
           ("  (monotonic)" if rising else "  (NOT monotonic)"))
-
 
 if __name__ == "__main__":
     main()

@@ -12,15 +12,21 @@ namespace search {
 namespace {
 
 // The levels at a few ratings; strengthLevel interpolates between them
-// (the node caps geometrically). The figures come from matches at
-// 10 s + 0.1 s against the reference (tools/strength_calibration.py). Up to
-// about 2000 a level errs by its choice among several lines; above, where
-// searching more lines costs more than the errors they allow, it searches one
-// line under a node cap. On that scale a cap of about 100,000 nodes plays
-// near 2000, and full strength at that time control (about 1.5 million nodes
-// a move) near 2250: the levels from 2250 up play at full strength there, and
-// their caps, rising to none at the top, matter only at longer time controls.
-// Below 1350, where the reference has no levels, the figures are extrapolated.
+// (the node caps geometrically). The scale is the reference's UCI_Elo at its
+// own time control, 60 s + 0.6 s (tools/strength_calibration.py), and the top
+// of the range is where full strength measured there. Up to about 2000 a
+// level errs by its choice among several lines; above, where searching more
+// lines costs more than the errors they allow, it searches one line under a
+// node cap. A node cap plays about the same at any time control: about
+// 100,000 nodes plays near 2000, and each doubling of the cap is worth about
+// 60 points, up to 50 below the top; from there the cap rises to none at the
+// top. Full strength searches about 2 million nodes in a typical move at
+// 60 s + 0.6 s, but less at shorter time controls, where the upper levels all
+// play at that control's full strength. Below 1350, where the reference has
+// no levels, the figures are extrapolated. (Halfway between 1350 and 1850
+// the levels played weaker than the ends at 60 s + 0.6 s, where the depth
+// cap matters most: 1600 is the level that was near 1700 before, with one
+// ply more.)
 struct Anchor {
     int elo;
     StrengthLevel level;
@@ -30,10 +36,11 @@ constexpr i64 NoNodeCap = i64(1) << 30;
 constexpr Anchor Anchors[] = {
     {1000, {6, 1, 33000, 180, 650}},
     {1350, {5, 4, 33000, 105, 355}},
+    {1600, {4, 7, 49400, 67, 227}},
     {1850, {4, 8, 60000, 50, 170}},
     {2000, {1, 250, 96000, 0, 0}},
-    {2250, {1, 250, 1500000, 0, 0}},
-    {2850, {1, 250, NoNodeCap, 0, 0}},
+    {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // 96,000 nodes doubled 250 / 60 times
+    {MaxElo, {1, 250, NoNodeCap, 0, 0}},
 };
 static_assert(Anchors[0].elo == MinElo && Anchors[std::size(Anchors) - 1].elo == MaxElo);
 
@@ -66,8 +73,9 @@ StrengthLevel strengthLevel(int elo) {
     l.depth = lerp(lo.level.depth, hi.level.depth, t);
     l.spread = lerp(lo.level.spread, hi.level.spread, t);
     l.maxLoss = lerp(lo.level.maxLoss, hi.level.maxLoss, t);
-    const double nodes = double(lo.level.nodes) * std::pow(double(hi.level.nodes) / double(lo.level.nodes), t);
-    l.nodes = nodes >= double(NoNodeCap) ? 0 : i64(std::llround(nodes));
+    // (Judged after rounding: the power may fall a hair short of NoNodeCap.)
+    const i64 nodes = std::llround(double(lo.level.nodes) * std::pow(double(hi.level.nodes) / double(lo.level.nodes), t));
+    l.nodes = nodes >= NoNodeCap ? 0 : nodes;
     return l;
 }
 

@@ -13,9 +13,11 @@
 
 namespace search {
 
-// The range of UCI_Elo.
+// The range of UCI_Elo, on the reference's scale at 60 s + 0.6 s: the top is
+// full strength as measured there (rounded down to 50), and no level is
+// above it.
 constexpr int MinElo = 1000;
-constexpr int MaxElo = 2850;
+constexpr int MaxElo = 2300;
 constexpr int DefaultElo = 1500;
 
 // What a level changes in a search.

@@ -143,18 +143,31 @@ TEST(LimitStrength, WeakLevelsPlayTheLineTheyReport) {
     EXPECT_GT(otherThanFirst, 0) << searches << " searches";
 }
 
-// The top of the range is full strength: the same search, node for node.
+// The top of the range, as the engine announces it, is full strength: the
+// same search, node for node; a rating above it is the top. The top is where
+// full strength was measured, so no number promises more than it plays.
 TEST(LimitStrength, TopLevelSearchesAsFullStrength) {
-    const std::string position = "fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8";
-    std::string answers[2];
-    for (int limited = 0; limited < 2; ++limited) {
+    std::string top;
+    {
         test::EngineProcess engine;
-        if (limited) {
+        engine.send("uci");
+        const std::string line = engine.waitFor("option name UCI_Elo ", 30000);
+        top = field(line, "max");
+        ASSERT_FALSE(top.empty()) << line;
+    }
+    EXPECT_EQ(std::stoi(top) % 50, 0) << top;
+    const std::string position = "fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8";
+    const std::string levels[] = {"", top, std::to_string(std::stoi(top) + 400)};
+    std::string answers[std::size(levels)];
+    for (std::size_t i = 0; i < std::size(levels); ++i) {
+        test::EngineProcess engine;
+        if (!levels[i].empty()) {
             engine.send("setoption name UCI_LimitStrength value true");
-            engine.send("setoption name UCI_Elo value 2850");
+            engine.send("setoption name UCI_Elo value " + levels[i]);
         }
         const std::vector<std::string> lines = searchLines(engine, position, "go depth 9 wtime 600000 btime 600000");
-        answers[limited] = field(lines[lines.size() - 2], "nodes") + " " + lines.back();
+        answers[i] = field(lines[lines.size() - 2], "nodes") + " " + lines.back();
     }
-    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[2], answers[0]);
 }

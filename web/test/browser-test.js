@@ -302,6 +302,9 @@ async function main() {
       await page.click('#tab-play');
       await page.selectOption('#play-mode', 'strength');
       const min = await page.getAttribute('#play-elo', 'min');
+      const max = await page.getAttribute('#play-elo', 'max');
+      // The range ends at full strength as measured (doc/strength.md).
+      expect(min === '1000' && max === '2300', `the page offers UCI_Elo ${min} to ${max}`);
       await page.fill('#play-elo', min);
       await newGame('', { side: 'b' });
       await page.waitForFunction(() => window.troskav.play.last !== window.troskav.play.root);
