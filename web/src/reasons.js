@@ -121,7 +121,13 @@ function balance(line, c) {
   const worth = (xs) => xs.reduce((s, x) => s + values[x.type], 0);
   return { lost, won, net: worth(won) - worth(lost) };
 }
-const pieceList = (xs) => list([...xs].sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`));
+// One or two pieces by their squares ("the knight on f3"); more, or two
+// taken on the same square, by kind ("a queen, a knight and two pawns"),
+// since a square then no longer tells them apart.
+function pieceList(xs) {
+  if (xs.length > 2 || new Set(xs.map((x) => x.square)).size < xs.length) return counted(xs);
+  return list([...xs].sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`));
+}
 
 // The pieces that changed hands along the played line, set against the
 // better line: what the played line gives up, or what the better line
@@ -136,16 +142,20 @@ function materialReason(played, better, mover) {
   const a = balance(played, mover), b = balance(better, mover);
   const loss = b.net - a.net;
   if (loss < 50) return out;
+  // What the played line gives up and what the better line would have won
+  // are two findings, each as heavy as it is: a pawn lost beside a queen
+  // not taken is named after the queen.
   if (a.net < 0 && a.lost.length) {
     let text = `${pieceList(a.lost)} ${a.lost.length > 1 ? 'are' : 'is'} lost`;
     if (a.won.length) text += ` for ${counted(a.won)}`;
-    out.push({ term: 'material', weight: loss, text });
-  } else if (b.net > 0 && b.won.length) {
+    out.push({ term: 'material', weight: Math.min(loss, -a.net), text });
+  }
+  if (b.net > 0 && b.won.length && (!out.length || b.net >= 50)) {
     let text = `the chance to win ${pieceList(b.won)} is missed`;
     if (b.lost.length) text = `the chance to win ${pieceList(b.won)} for ${counted(b.lost)} is missed`;
-    out.push({ term: 'material', weight: loss, text });
+    out.push({ term: 'material', weight: Math.min(loss, b.net), text });
   }
-  return out;
+  return out.sort((x, y) => y.weight - x.weight);
 }
 
 // Squares of side c's pieces (not pawns, not the king) that the other side

@@ -29,15 +29,22 @@ const cases = [
   // Two pawns for one: the one more is named, not the exchange.
   ['rnbqkbnr/ppp2ppp/8/3pp3/4P3/2N5/PPPP1PPP/R1BQKBNR w KQkq - 0 3', ['e4d5', 'd8d5', 'c3d5', 'f8b4', 'd5b4', 'a7a5', 'b4d3', 'a5a4', 'd3e5'],
     ['g1f3', 'd5e4', 'c3e4', 'b8c6', 'f1b5', 'g8f6'], ''],
+  // A queen not taken weighs more than the pawn the played line loses.
+  ['rnbqkb1r/1pppp1pp/p4p1n/5Q2/3P4/4P3/PPP2PPP/RNB1KBNR b KQkq - 1 4', ['c7c5', 'f5c5', 'b8c6', 'g1f3'],
+    ['h6f5', 'e3e4', 'f5d6', 'b1c3'], 'the chance to win the queen on f5 is missed', 0],
+  // Three pieces lost are counted by kind, not by the squares they were taken on.
+  ['r3k3/8/8/8/8/7K/P7/QN6 w - - 0 1', ['h3h4', 'a8a2', 'h4h5', 'a2a1', 'h5h6', 'a1b1'], ['a2a4', 'e8d7', 'a4a5', 'd7c7'],
+    'a queen, a knight and a pawn are lost', 0],
   // A black move: the same words from the other side.
   ['r5k1/5ppp/8/8/8/8/5PPP/3R2K1 b - - 0 1', ['a8a2'], ['h7h6'], 'the back rank is weak: White threatens Rd8 mate'],
 ];
 
 test('each marked move names the reason a player would give', () => {
-  for (const [start, played, better, want] of cases) {
+  for (const [start, played, better, want, place] of cases) {
     const reasons = explainMove({ start, played, better });
     assert.ok(reasons.length <= 3, start);
     if (want) assert.ok(reasons.includes(want), `${start}: ${JSON.stringify(reasons)} lacks "${want}"`);
+    if (place !== undefined) assert.equal(reasons.indexOf(want), place, `${start}: ${JSON.stringify(reasons)}`);
   }
 });
 
