@@ -143,19 +143,22 @@ function materialReason(played, better, mover) {
   const loss = b.net - a.net;
   if (loss < 50) return out;
   // What the played line gives up and what the better line would have won
-  // are two findings, each as heavy as it is: a pawn lost beside a queen
-  // not taken is named after the queen.
+  // are two findings, each as heavy as it is, the heavier first: a queen
+  // not taken is named before the pawn lost beside it, and a pawn not
+  // taken is not worth naming beside a queen lost.
+  const found = [];
   if (a.net < 0 && a.lost.length) {
     let text = `${pieceList(a.lost)} ${a.lost.length > 1 ? 'are' : 'is'} lost`;
     if (a.won.length) text += ` for ${counted(a.won)}`;
-    out.push({ term: 'material', weight: Math.min(loss, -a.net), text });
+    found.push({ term: 'material', weight: Math.min(loss, -a.net), text });
   }
-  if (b.net > 0 && b.won.length && (!out.length || b.net >= 50)) {
+  if (b.net > 0 && b.won.length) {
     let text = `the chance to win ${pieceList(b.won)} is missed`;
     if (b.lost.length) text = `the chance to win ${pieceList(b.won)} for ${counted(b.lost)} is missed`;
-    out.push({ term: 'material', weight: Math.min(loss, b.net), text });
+    found.push({ term: 'material', weight: Math.min(loss, b.net), text });
   }
-  return out.sort((x, y) => y.weight - x.weight);
+  const heaviest = Math.max(0, ...found.map((f) => f.weight));
+  return [...out, ...found.filter((f) => 2 * f.weight >= heaviest).sort((x, y) => y.weight - x.weight)];
 }
 
 // Squares of side c's pieces (not pawns, not the king) that the other side

@@ -32,6 +32,10 @@ const cases = [
   // A queen not taken weighs more than the pawn the played line loses.
   ['rnbqkb1r/1pppp1pp/p4p1n/5Q2/3P4/4P3/PPP2PPP/RNB1KBNR b KQkq - 1 4', ['c7c5', 'f5c5', 'b8c6', 'g1f3'],
     ['h6f5', 'e3e4', 'f5d6', 'b1c3'], 'the chance to win the queen on f5 is missed', 0],
+  // ... and a pawn not taken is not named beside the queen the move loses.
+  ['rnbqkb1r/1pppp1pp/p4p1n/8/3P4/4PQ2/PPP2PPP/RNB1KBNR w KQkq - 0 4', ['f3f5', 'h6f5', 'd4d5', 'e7e6', 'f1d3', 'c7c6', 'd5e6', 'd7e6', 'g1e2', 'b8d7'],
+    ['f1d3', 'b8c6', 'b1c3', 'f6f5', 'g1e2', 'e7e5', 'd3f5', 'h6f5', 'f3f5', 'd7d6'], 'the queen on f5 is lost', 0,
+    'the chance to win the pawn on f5 is missed'],
   // Three pieces lost are counted by kind, not by the squares they were taken on.
   ['r3k3/8/8/8/8/7K/P7/QN6 w - - 0 1', ['h3h4', 'a8a2', 'h4h5', 'a2a1', 'h5h6', 'a1b1'], ['a2a4', 'e8d7', 'a4a5', 'd7c7'],
     'a queen, a knight and a pawn are lost', 0],
@@ -40,11 +44,12 @@ const cases = [
 ];
 
 test('each marked move names the reason a player would give', () => {
-  for (const [start, played, better, want, place] of cases) {
+  for (const [start, played, better, want, place, absent] of cases) {
     const reasons = explainMove({ start, played, better });
     assert.ok(reasons.length <= 3, start);
     if (want) assert.ok(reasons.includes(want), `${start}: ${JSON.stringify(reasons)} lacks "${want}"`);
     if (place !== undefined) assert.equal(reasons.indexOf(want), place, `${start}: ${JSON.stringify(reasons)}`);
+    if (absent) assert.ok(!reasons.includes(absent), `${start}: ${JSON.stringify(reasons)} names "${absent}"`);
   }
 });
 
