@@ -158,7 +158,8 @@ const evalText = (e) => {
 
 // Writes a game's main line as PGN: its tags, each move with its NAG (the
 // review's mark when it has one) and `evals[k + 1]` (the evaluation after
-// move k, White's view) as an [%eval] comment, which lichess reads back.
+// move k, White's view) as an [%eval] comment, which lichess reads back; a
+// marked move's comment also gives the review's reasons for the mark.
 export function exportPgn(headers, moves, { evals = [], verdicts = [] } = {}) {
   const tags = { Event: '?', Site: '?', Date: '????.??.??', Round: '?', White: '?', Black: '?', Result: '*', ...headers };
   const out = [];
@@ -171,7 +172,8 @@ export function exportPgn(headers, moves, { evals = [], verdicts = [] } = {}) {
     const nag = verdicts[k]?.mark?.nag || m.nags?.[0];
     if (nag) words.push(`$${nag}`);
     const e = evalText(evals[k + 1]);
-    const comment = [e ? `[%eval ${e}]` : '', m.comment || ''].filter(Boolean).join(' ').replace(/}/g, ')');
+    const reasons = verdicts[k]?.mark ? (verdicts[k].reasons || []).join('; ') : '';
+    const comment = [e ? `[%eval ${e}]` : '', m.comment || '', reasons].filter(Boolean).join(' ').replace(/}/g, ')');
     if (comment) words.push(`{ ${comment} }`);
   });
   words.push(tags.Result);

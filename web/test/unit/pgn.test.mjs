@@ -99,11 +99,12 @@ test('export writes evaluations and marks that read back', () => {
   const moves = mainLine(tree.root);
   const evals = [{ score: { cp: 20 } }, { score: { cp: 30 } }, { score: { cp: 25 } }, { score: { cp: -40 } }, { score: { cp: -30 } },
     { score: { cp: -20 } }, { score: { mate: 1 } }, { score: { mate: 0, result: '1-0' } }];
-  const verdicts = [null, null, { mark: { nag: 6 } }, null, null, { mark: { nag: 4 } }, null];
+  const verdicts = [null, null, { mark: { nag: 6 } }, null, null,
+    { mark: { nag: 4 }, reasons: ['it allows mate in 1', "Black's king is less safe"] }, { reasons: ['unmarked'] }];
   const text = exportPgn(tree.headers, moves, { evals, verdicts });
   assert.match(text, /^\[Event "\?"\]\n/);
   assert.match(text, /1\. e4 \{ \[%eval 0\.30\] \} 1\.\.\. e5 \{ \[%eval 0\.25\] \} 2\. Qh5 \$6 \{ \[%eval -0\.40\] \}\s2\.\.\. Nc6/);
-  assert.match(text, /Nf6 \$4 \{ \[%eval #1\] \}\s4\. Qxf7# 1-0\n$/);
+  assert.match(text, /Nf6 \$4\s\{ \[%eval #1\] it allows mate in 1; Black's king is less safe \}\s4\. Qxf7# 1-0\n$/);
   const back = importPgn(text).tree;
   assert.equal(sans(back), 'e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#');
   assert.deepEqual(mainLine(back.root)[5].nags, [4]);
