@@ -359,7 +359,7 @@ async function main() {
       expect((await page.$eval('#review-moves .move.current', (m) => m.textContent)).includes('Nc6'), '→ did not step on');
       await page.click('#review-export');
       const exported = await page.inputValue('#review-export-text');
-      expect(/3\.\.\. Nf6 \$4 \{ \[%eval #?-?\d/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
+      expect(/3\.\.\. Nf6 \$4\s\{ \[%eval #?-?\d[^\]]*\] it allows mate in 1/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
     });
 
     await check('PGN files of the usual kinds are read: lichess exports, several games, variations, Chess960', async () => {
