@@ -170,5 +170,6 @@ def main():
     print("estimated ratings: " + ", ".join(f"{e:.0f}" for e in estimates) +
           ("  (monotonic)" if rising else "  (NOT monotonic)"))
 
+
 if __name__ == "__main__":
     main()
