@@ -178,6 +178,11 @@ struct Position {
     template <Colour Us> void unmake(Move move);
     void makeNull();
     void unmakeNull();
+    // The key the position will have after `move`, exact for a normal move
+    // (an en-passant right it opens aside) and close for the special ones:
+    // what a search needs to start loading the child's table entries before
+    // the move is made.
+    u64 keyAfter(Move move) const;
     // For the side to move, without counting a node.
     void makeMove(Move m);
     void unmakeMove(Move m);

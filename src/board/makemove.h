@@ -111,6 +111,17 @@ template <Colour Us> inline void Position::unmakeCastling960(Move move) {
     --repTop;
 }
 
+inline u64 Position::keyAfter(Move move) const {
+    using namespace tables;
+    const int to = moveTo(move), from = moveFrom(move);
+    const int P = pieceAt[from], V = pieceAt[to];
+    const PlyState& p = *curPly;
+    u64 key = p.key ^ sideKey ^ castleKey[p.castle ^ (p.castle & castleMask[from] & castleMask[to])] ^
+              pieceSquareKey[P][from] ^ pieceSquareKey[P][to] ^ (V ? pieceSquareKey[V][to] : 0);
+    if (p.ep) key ^= epFileKey[p.ep & 7];
+    return key;
+}
+
 // Makes a move of side Us (who must be to move) and pushes a record.
 // Castlings, en passant and promotions, a few in a hundred, are made out of
 // line, so that the common move needs fewer registers.

@@ -201,6 +201,15 @@ inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
     __builtin_prefetch(w.evalTables.pawns.slotAddress(p.pawnKey));
 }
 
+// The transposition buckets of the children of a 0-terminated move list,
+// started as soon as the list is made. A quiescence child probes the table
+// at once and its evaluation often ends early, so the load started when the
+// move is made has too little time; from the list on it has the time of the
+// moves tried before.
+[[gnu::always_inline]] inline void prefetchChildBuckets(Worker& w, const Move* list) {
+    for (; *list; ++list) __builtin_prefetch(w.tt.bucketAddress(w.pos.keyAfter(*list)));
+}
+
 // The transposition bucket of the position after a null move, started
 // before a node's own probe when the node may try one: the null move's
 // child probes at once, with no evaluation to hide the load behind.

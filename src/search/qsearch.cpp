@@ -64,6 +64,7 @@ template <Colour Us> int qsearch(Worker& w, int beta, int depth) {
     Move list[movegen::MaxMoves];
     movegen::generateCaptures<Us>(w.pos, list, targets);
     raiseHashMove(list, hashMove, HashMoveMark);
+    prefetchChildBuckets(w, list);
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     for (Move* cur = list; *cur; ++cur) {
         const Move m = swapLargestToFront(cur);

@@ -90,8 +90,13 @@ int playRandomGames(const std::vector<std::string>& starts, int games, int plies
                     PlyState parent = *pos.curPly;
                     int top = pos.repTop;
                     castlings += moveKind(moves[i]) == Castling || moveKind(moves[i]) == Castling960;
+                    const u64 foreseen = pos.keyAfter(moves[i]);
                     pos.makeMove(moves[i]);
                     EXPECT_EQ(pos.repKeys[pos.repTop], pos.curPly->key);
+                    // Exact for a normal move that opens no en-passant right.
+                    if (moveKind(moves[i]) == Normal && !pos.curPly->ep) {
+                        EXPECT_EQ(foreseen, pos.curPly->key);
+                    }
                     EXPECT_EQ(pos.curPly->move, u16(moves[i]));
                     pos.unmakeMove(moves[i]);
                     EXPECT_TRUE(snapshot() == before) << start << " " << moves[i];
