@@ -4,10 +4,12 @@
 // gain reaches a threshold.
 #pragma once
 
-#include <algorithm>
+#include <cassert>
+#include <cstdint>
 
 #include "board/board.h"
 #include "movegen/gain.h"
+#include "movegen/movegen.h"
 
 namespace movegen {
 
@@ -39,12 +41,42 @@ template <typename Key> inline void sortDescendingBy(Move* begin, Move* end, Key
     }
 }
 
-// Sorts by the whole word, unsigned, largest first. Equal words are the
-// same move, so the order is the one sorted order whatever the algorithm; a
-// quiet-move list is long and far from sorted, where the library's sort
-// does fewer steps than an insertion.
+// Sorts by the whole word, unsigned, largest first. The words must be
+// distinct: every list sorted here holds each move once. A short list is
+// sorted by insertion. A longer one (a quiet-move list holds about thirty)
+// is sorted by rank: each word goes to the place given by the number of
+// larger words. That makes n * n comparisons instead of about n * n / 4, but
+// without a branch that depends on the words, so the processor never guesses
+// wrong, and the compiler runs several at once: on the lists the search sorts
+// it takes less time than an insertion or the library's sort, whose branches
+// mispredict.
 inline void sortDescending(Move* begin, Move* end) {
-    std::sort(begin, end, [](Move a, Move b) { return a > b; });
+    constexpr long InsertionLength = 12;
+    const long n = end - begin;
+    if (n <= InsertionLength) {
+        for (Move* i = begin + 1; i < end; ++i) {
+            const Move x = *i;
+            Move* j = i;
+            for (; j > begin && j[-1] < x; --j) *j = j[-1];
+            *j = x;
+        }
+        return;
+    }
+    // The words with the sign bit flipped compare as signed numbers in the
+    // order of the words, which the processor's vector instructions can do;
+    // the copy is padded to whole groups of four with the least number.
+    i32 biased[MaxMoves + 3];
+    const long padded = (n + 3) & ~3L;
+    for (long i = 0; i < n; ++i) biased[i] = i32(begin[i] ^ 0x80000000u);
+    for (long i = n; i < padded; ++i) biased[i] = INT32_MIN;
+    for (long i = 0; i < n; ++i) {
+        const i32 x = biased[i];
+        i32 rank = 0;
+        for (long j = 0; j < padded; ++j) rank += biased[j] > x;
+        begin[rank] = u32(x) ^ 0x80000000u;
+    }
+    // Two equal words would take one place and leave another unwritten.
+    for (long i = 1; i < n; ++i) assert(begin[i - 1] > begin[i]);
 }
 
 // Longest checking-move list, terminator included. A side has at most 15

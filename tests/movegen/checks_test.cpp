@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bitset>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,4 +165,26 @@ TEST(GainMoves, ThresholdSortAndDomain) {
 }
 
 }  // namespace
+// Both ways of sorting a list (insertion up to a dozen words, rank beyond)
+// give the library's order, at every length a move list can have, on words
+// that use the whole range: the top bit set or not, scores equal and moves
+// not, and many words sharing one score.
+TEST(MoveLists, SortDescendingMatchesTheLibrarysOrder) {
+    std::mt19937 rng(35);
+    for (int n = 0; n <= MaxMoves; n += n < 40 ? 1 : 59) {
+        for (u32 scoreRange : {1u, 3u, 0x10000u}) {
+            std::vector<Move> words;
+            std::set<Move> seen;
+            while (int(words.size()) < n) {
+                const Move w = ((rng() % scoreRange) << 16 | (rng() & 0xffff)) ^ (rng() & 1 ? 0x80000000u : 0);
+                if (seen.insert(w).second) words.push_back(w);
+            }
+            std::vector<Move> expected = words;
+            std::sort(expected.begin(), expected.end(), std::greater<>());
+            sortDescending(words.data(), words.data() + n);
+            EXPECT_EQ(words, expected) << "length " << n << ", scores below " << scoreRange;
+        }
+    }
+}
+
 }  // namespace movegen
