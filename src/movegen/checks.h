@@ -79,6 +79,22 @@ inline void sortDescending(Move* begin, Move* end) {
     for (long i = 1; i < n; ++i) assert(begin[i - 1] > begin[i]);
 }
 
+// The largest word of the 0-terminated list from `cur` on, swapped to `cur`:
+// a selection with conditional moves, not branches, since which word is
+// larger is as good as random to the processor's guesses.
+inline Move swapLargestToFront(Move* cur) {
+    Move* best = cur;
+    Move largest = *cur;
+    for (Move* p = cur + 1; *p; ++p) {
+        const bool larger = *p > largest;
+        largest = larger ? *p : largest;
+        best = larger ? p : best;
+    }
+    *best = *cur;
+    *cur = largest;
+    return largest;
+}
+
 // Longest checking-move list, terminator included. A side has at most 15
 // pieces besides its king. Direct checks of one piece land on squares it
 // shares with the enemy king's lines: a queen's four lines meet the king's

@@ -249,15 +249,6 @@ inline bool isQuiet(Worker& w, Move m) { return !w.pos.pieceAt[moveTo(m)] && !is
 
 // ---- Move lists -------------------------------------------------------------
 
-// The largest word of the 0-terminated list from `cur` on, swapped to `cur`.
-inline Move swapLargestToFront(Move* cur) {
-    Move* best = cur;
-    for (Move* p = cur + 1; *p; ++p)
-        if (*p > *best) best = p;
-    std::swap(*cur, *best);
-    return *cur;
-}
-
 // Marks that raise the hash move above every capture word of a list. The
 // evasion mark keeps bits 16-19 of the move's own word.
 constexpr Move HashMoveMark = 0xffff0000u;

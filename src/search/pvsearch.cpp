@@ -114,7 +114,7 @@ template <Colour Us> int qsearchPV(Worker& w, int alpha, int beta, int depth) {
     movegen::generateCaptures<Us>(w.pos, list, targets);
     raiseHashMove(list, hashMove, HashMoveMark);
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = swapLargestToFront(cur);
+        const Move m = movegen::swapLargestToFront(cur);
         if ((m & movegen::ExchangeClass) || storedMove(m) == hashMove || movegen::see<Us>(w.pos, m)) {
             if (tryPVQuiescence<Us>(w, r, m, depth - 1, false)) return r.best;
         } else {
@@ -174,7 +174,7 @@ template <Colour Us> int qsearchPVInCheck(Worker& w, int alpha, int beta, int de
     const int childDepth = end - list == 1 ? depth : depth - 1;
     raiseHashMove(list, hashMove, HashEvasionMark);
     for (Move* cur = list; *cur; ++cur)
-        if (tryPVQuiescence<Us>(w, r, swapLargestToFront(cur), childDepth, true)) return r.best;
+        if (tryPVQuiescence<Us>(w, r, movegen::swapLargestToFront(cur), childDepth, true)) return r.best;
     return r.finish();
 }
 

@@ -67,7 +67,7 @@ template <Colour Us> int qsearch(Worker& w, int beta, int depth) {
     prefetchChildBuckets(w, list);
     const Bitboard discovered = discoveredCandidates<Us>(*p);
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = swapLargestToFront(cur);
+        const Move m = movegen::swapLargestToFront(cur);
         if (!(m & movegen::ExchangeClass) && storedMove(m) != hashMove && !(discovered & bit(moveFrom(m))) &&
             !movegen::see<Us>(w.pos, m))
             continue;
@@ -115,7 +115,7 @@ template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth) {
 
     int pruned = 0;
     for (Move* cur = list; *cur; ++cur) {
-        const Move m = swapLargestToFront(cur);
+        const Move m = movegen::swapLargestToFront(cur);
         const bool isHash = hashMove && storedMove(m) == hashMove;
         if (failsEvasionExchange<Us>(w, m, beta, hashMove)) {
             ++pruned;
