@@ -96,7 +96,8 @@ void TranspositionTable::zeroPart(int part, int parts) {
 // The entry of the bucket to overwrite: entries of earlier searches before
 // those of the current one, and among equal ages the shallowest; the earlier
 // entry wins a tie. The score is ((age - current) & 255) * 256 + 255 -
-// greater depth.
+// greater depth. Conditional moves, not branches: the scores of a bucket
+// follow no pattern the processor could learn.
 TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const {
     const u64 now = u64(u8(currentAge)) << AgeShift;
     auto score = [now](const HashEntry& e) { return ((load(e.bounds) - now) >> KeepShift) ^ 255; };
@@ -105,10 +106,9 @@ TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const 
 #pragma GCC unroll 4
     for (int i = 1; i < 4; ++i) {
         const u64 s = score(b[i]);
-        if (s > best) {
-            best = s;
-            victim = b + i;
-        }
+        const bool older = s > best;
+        best = older ? s : best;
+        victim = older ? b + i : victim;
     }
     return victim;
 }
