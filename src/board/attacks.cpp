@@ -33,11 +33,8 @@ TROSKAV_ALWAYS_INLINE void pieceAttacks(Position& pos, Bitboard& attacks, Bitboa
     constexpr int base = occupancyIndex(Us);
     const int enemyKing = pos.kingSquare<opposite(Us)>();
     const Bitboard kingBit = bit(enemyKing);
-    for (Bitboard b = pos.pieceBB[base + Knight]; b;) {
-        int s = popLowest(b);
-        attacks |= knightAttacks[s];
-        if (knightAttacks[s] & kingBit) checkers |= bit(s);
-    }
+    checkers |= knightAttacks[enemyKing] & pos.pieceBB[base + Knight];
+    for (Bitboard b = pos.pieceBB[base + Knight]; b;) attacks |= knightAttacks[popLowest(b)];
     for (Bitboard b = pos.pieceBB[base + LightBishop] | pos.pieceBB[base + DarkBishop]; b;)
         addSlider<1>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
     for (Bitboard b = pos.pieceBB[base + Rook]; b;) addSlider<2>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
