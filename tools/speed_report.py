@@ -164,6 +164,9 @@ def main():
 
     engines = [args.troskav] + args.others
     names = [os.path.basename(e) if e != args.troskav else "troskav" for e in engines]
+    # Builds that share a name (two checkouts of this engine, say) go by
+    # their paths, so that every row says which one it is.
+    names = [e if names.count(n) > 1 else n for e, n in zip(engines, names)]
     width = max(len(n) for n in names + ["troskav_fuzz_parse"]) + 2
     print("speed report, %s, %d cores, %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), os.cpu_count(),
                                                args.troskav))
