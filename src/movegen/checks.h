@@ -65,6 +65,7 @@ inline void sortDescending(Move* begin, Move* end) {
     // The words with the sign bit flipped compare as signed numbers in the
     // order of the words, which the processor's vector instructions can do;
     // the copy is padded to whole groups of four with the least number.
+    assert(n <= MaxMoves);
     i32 biased[MaxMoves + 3];
     const long padded = (n + 3) & ~3L;
     for (long i = 0; i < n; ++i) biased[i] = i32(begin[i] ^ 0x80000000u);

@@ -164,7 +164,6 @@ TEST(GainMoves, ThresholdSortAndDomain) {
     setup.tables().gains.clear();
 }
 
-}  // namespace
 // Both ways of sorting a list (insertion up to a dozen words, rank beyond)
 // give the library's order, at every length a move list can have, on words
 // that use the whole range: the top bit set or not, scores equal and moves
@@ -187,4 +186,5 @@ TEST(MoveLists, SortDescendingMatchesTheLibrarysOrder) {
     }
 }
 
+}  // namespace
 }  // namespace movegen
