@@ -131,10 +131,33 @@ constexpr Weaknesses ClosedFile{pack(2, 4), pack(4, 8), pack(5, 8), pack(5, 5)};
 
 // A doubled pawn pays once (more when also isolated); then an isolated pawn,
 // or else an unsupported backward one, pays again.
-inline PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bool backward) {
+constexpr PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bool backward) {
     PackedScore penalty = doubled ? (isolated ? w.doubledIsolated : w.doubled) : 0;
     return penalty + (isolated ? w.isolated : backward ? w.backward : 0);
 }
+
+// The penalty by the pawn's four facts, as a number whose bits are, from
+// the highest: open file, doubled, isolated, unsupported and backward.
+constexpr std::array<PackedScore, 16> makeWeaknessTable() {
+    std::array<PackedScore, 16> t{};
+    for (int i = 0; i < 16; ++i) t[i] = weakness(i & 8 ? OpenFile : ClosedFile, i & 4, i & 2, i & 1);
+    return t;
+}
+constexpr std::array<PackedScore, 16> weaknessByFacts = makeWeaknessTable();
+
+// Every square at or above (below) a square of the set, on its file.
+constexpr Bitboard fillUp(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+}
+constexpr Bitboard fillDown(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+// The set moved one file to each side.
+constexpr Bitboard besideFiles(Bitboard b) { return ((b & ~FileH) << 1) | ((b & ~FileA) >> 1); }
 
 template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& sink) {
     constexpr Colour Them = opposite(Us);
@@ -148,6 +171,24 @@ template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& 
     const int files = fileSet(own);
     t.score += sink.add(Us, TermPawns, -(IslandCost * popCount(Bitboard(files & ~(files << 1)))));
 
+    // The facts of every pawn at once, one set each.
+    const Bitboard above = fillUp(own), below = fillDown(own);
+    const Bitboard doubled = own & ((above << 8) | (below >> 8));
+    const Bitboard isolated = own & ~besideFiles(above | below);
+    const Bitboard unsupported = own & ~besideFiles(above);
+    // A pawn is backward when an enemy pawn guards the first square ahead
+    // from which it would have a neighbour beside it; beyond the board it
+    // cannot be attacked.
+    const Bitboard ownGuards = enemyPawnAttacks(own);  // squares an own pawn guards from ahead
+    const Bitboard nearStop = own & ownGuards, farStop = own & ~nearStop & (ownGuards >> 8);
+    const Bitboard backward = (nearStop & (enemyAttacks >> 8)) | (farStop & (enemyAttacks >> 16)) |
+                              (own & ~nearStop & ~farStop & (enemyAttacks >> 24));
+    const Bitboard open = own & ~fillDown((own | enemy) >> 8);
+    // A pawn with an own pawn two files to its left and none on the file
+    // between at its rank or above.
+    const Bitboard split = own & ((own & ~((FileA << 6) | FileH)) << 2) & ~((below & ~FileH) << 1);
+    const Bitboard weakBackward = unsupported & backward;
+
     Bitboard passers = 0;  // passed pawns scored so far, for the connected bonus
     for (Bitboard b = own; b;) {
         const int p = popLowest(b), r = rankOf(p), f = fileOf(p);
@@ -158,20 +199,11 @@ template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& 
         const int weight = pawnSquareWeight[real] << ((enemy >> (p + 8)) & 1);
         (bit(real) & LightSquares ? t.light : t.dark) += weight;
 
-        if (f >= 2 && (own & squareTwoLeft[p]) && !(own & fileMask[f - 1] & notRanksBelow[r]))
-            t.score += sink.add(Us, TermPawns, -SplitPawn);
-
-        const bool doubled = own & fileOthers[p];
-        const bool isolated = !(own & adjacentFiles[f]);
-        const bool unsupported = !(own & adjacentFilesUpTo[p]);
-        // First square ahead from which the pawn would have a neighbour beside it;
-        // beyond the board it cannot be attacked.
-        const int stop = (own & pawnAttacksWhite[p]) ? p + 8 : (own & pawnAttacksWhite[p + 8]) ? p + 16 : p + 24;
-        const bool backward = stop < 64 && ((enemyAttacks >> stop) & 1);
-
-        const bool open = !(frontSpanWhite[p] & (own | enemy));
-        t.score += sink.add(Us, TermPawns, -weakness(open ? OpenFile : ClosedFile, doubled, isolated, unsupported && backward));
-        if (!open) continue;
+        if ((split >> p) & 1) t.score += sink.add(Us, TermPawns, -SplitPawn);
+        const int facts = int(((open >> p) & 1) << 3 | ((doubled >> p) & 1) << 2 | ((isolated >> p) & 1) << 1 |
+                              ((weakBackward >> p) & 1));
+        t.score += sink.add(Us, TermPawns, -weaknessByFacts[facts]);
+        if (!(facts & 8)) continue;
 
         const Bitboard stoppers = passedMaskWhite[p] & enemy;
         const bool passed = !stoppers || (!(stoppers & ~pawnAttacksWhite[p]) &&
