@@ -81,9 +81,16 @@ TEST(PlatformSignal, WakesTheWaiterAndTimesOut) {
     EXPECT_LT(waited, 5000);  // about 30 ms, unless woken early, as condition variables may be
 }
 
-// Both counts agree with a count bit by bit: the full one on any set, the
-// short one on sets of up to 15 bits wherever they lie (the most a nibble
-// sum can carry without a carry).
+// Counted at compile time, the sets go through the bit-parallel sums, which
+// a run on a processor with POPCNT never reaches.
+static_assert(platform::bitCount(~std::uint64_t{0}) == 64 && platform::bitCount(0xf00000000000000fULL) == 8 &&
+              platform::bitCount(0x8000000000000001ULL) == 2 && platform::bitCount(0) == 0);
+static_assert(platform::bitCountUpTo15(0x7fff) == 15 && platform::bitCountUpTo15(0xfffe000000000000ULL) == 15 &&
+              platform::bitCountUpTo15(0x8040201008040201ULL) == 8);
+
+// Both counts agree with a count bit by bit, by whichever way this processor
+// counts: the full one on any set, the short one on sets of up to 15 bits
+// wherever they lie (the most a nibble sum can carry without a carry).
 TEST(PlatformBits, CountsAgreeWithABitByBitCount) {
     auto slow = [](std::uint64_t b) {
         int n = 0;
