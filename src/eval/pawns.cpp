@@ -115,10 +115,18 @@ inline int lowestRank(Bitboard b) { return b ? rankOf(lowestSquare(b)) : 0; }
 // Squares attacked by the enemy pawns of the frame (they move down).
 inline Bitboard enemyPawnAttacks(Bitboard enemy) { return ((enemy & ~FileA) >> 9) | ((enemy & ~FileH) >> 7); }
 
-struct SideTerms {
+// The terms of one side's pawns that depend on the pawns alone.
+struct SideStructure {
     PackedScore score;  // for the side itself
     int light, dark;
     int passedFiles;
+    Bitboard passers;  // in the side's frame
+};
+
+// The terms of one side's pawns that depend on where the kings stand and on
+// the castling rights.
+struct SideKingTerms {
+    PackedScore score;  // for the side itself
     int nearestOwnKing, nearestEnemyKing;
 };
 
@@ -159,15 +167,13 @@ constexpr Bitboard fillDown(Bitboard b) {
 // The set moved one file to each side.
 constexpr Bitboard besideFiles(Bitboard b) { return ((b & ~FileH) << 1) | ((b & ~FileA) >> 1); }
 
-template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& sink) {
+template <Colour Us, class Sink> SideStructure structureOf(const Position& pos, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     const Bitboard own = relativeSet<Us>(pos.pieceBB[pieceOf(Us, Pawn)]);
     const Bitboard enemy = relativeSet<Us>(pos.pieceBB[pieceOf(Them, Pawn)]);
-    const int ownKing = relativeSquare(Us, pos.kingSquare<Us>());
-    const int enemyKing = relativeSquare(Us, pos.kingSquare<Them>());
     const Bitboard enemyAttacks = enemyPawnAttacks(enemy);
 
-    SideTerms t{0, 0, 0, 0, 10000, 10000};
+    SideStructure t{0, 0, 0, 0, 0};
     const int files = fileSet(own);
     t.score += sink.add(Us, TermPawns, -(IslandCost * popCount(Bitboard(files & ~(files << 1)))));
 
@@ -189,12 +195,9 @@ template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& 
     const Bitboard split = own & ((own & ~((FileA << 6) | FileH)) << 2) & ~((below & ~FileH) << 1);
     const Bitboard weakBackward = unsupported & backward;
 
-    Bitboard passers = 0;  // passed pawns scored so far, for the connected bonus
     for (Bitboard b = own; b;) {
         const int p = popLowest(b), r = rankOf(p), f = fileOf(p);
         const int real = relativeSquare(Us, p);
-        t.nearestOwnKing = std::min(t.nearestOwnKing, kingDistance(ownKing, p));
-        t.nearestEnemyKing = std::min(t.nearestEnemyKing, kingDistance(enemyKing, p));
 
         const int weight = pawnSquareWeight[real] << ((enemy >> (p + 8)) & 1);
         (bit(real) & LightSquares ? t.light : t.dark) += weight;
@@ -216,18 +219,42 @@ template <Colour Us, class Sink> SideTerms scoreSide(const Position& pos, Sink& 
         if (own & pawnAttacksBlack[p]) bonus += passedProtected[r];
         if (!(enemy & filesLeftOf[f]) || !(enemy & filesRightOf[f])) bonus += passedOutside[r + 1];
         // Connected: up to two passers already scored beside it, lowest first.
-        Bitboard partners = passers & pawnNeighbourhood[p];
+        Bitboard partners = t.passers & pawnNeighbourhood[p];
         for (int n = 0; n < 2 && partners; ++n) bonus += passedConnected[rankOf(popLowest(partners))] + passedConnected[r];
         t.score += sink.add(Us, TermPassed, bonus);
         t.passedFiles |= 1 << f;
-        passers |= bit(p);
-        if (r >= 3)
-            t.score += sink.add(Us, TermPassed, kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) -
-                                                    kingDistanceOwn[r] * kingDistance(ownKing, p + 8));
+        t.passers |= bit(p);
+    }
+    return t;
+}
+
+// The king terms of side Us's pawns, whose passers (in Us's frame) the
+// structure gives: the nearest pawn of each king, the kings' distances to
+// the square in front of an advanced passer, a loose enemy pawn beside the
+// own king, the castling rights.
+template <Colour Us, class Sink> SideKingTerms kingTermsOf(const Position& pos, Bitboard passers, Sink& sink) {
+    constexpr Colour Them = opposite(Us);
+    const Bitboard own = relativeSet<Us>(pos.pieceBB[pieceOf(Us, Pawn)]);
+    const Bitboard enemy = relativeSet<Us>(pos.pieceBB[pieceOf(Them, Pawn)]);
+    const int ownKing = relativeSquare(Us, pos.kingSquare<Us>());
+    const int enemyKing = relativeSquare(Us, pos.kingSquare<Them>());
+
+    SideKingTerms t{0, 10000, 10000};
+    for (Bitboard b = own; b;) {
+        const int p = popLowest(b);
+        t.nearestOwnKing = std::min(t.nearestOwnKing, kingDistance(ownKing, p));
+        t.nearestEnemyKing = std::min(t.nearestEnemyKing, kingDistance(enemyKing, p));
+    }
+    // Passers from the fourth rank on are worth more the farther the enemy
+    // king is from the square in front and the nearer the own king.
+    for (Bitboard b = passers & ~ranksBelow[3]; b;) {
+        const int p = popLowest(b), r = rankOf(p);
+        t.score += sink.add(Us, TermPassed, kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) -
+                                                kingDistanceOwn[r] * kingDistance(ownKing, p + 8));
     }
 
     // An enemy pawn beside the king that no enemy pawn defends.
-    if (enemy & kingAttacks[ownKing] & ~enemyAttacks) t.score += sink.add(Us, TermKing, LooseEnemyPawnByKing);
+    if (enemy & kingAttacks[ownKing] & ~enemyPawnAttacks(enemy)) t.score += sink.add(Us, TermKing, LooseEnemyPawnByKing);
     const int rights = (pos.curPly->castle >> (Us == White ? 0 : 2)) & 3;
     t.score += sink.add(Us, TermKing, CastlingRight * popCount(Bitboard(rights)));
     return t;
@@ -272,6 +299,7 @@ PawnHash::PawnHash() {
     // full evaluation.
     entries = static_cast<PawnEntry*>(platform::allocateLarge(PawnHashBytes));
     if (!entries) throw std::bad_alloc();
+    structures = reinterpret_cast<PawnStructure*>(entries + PawnHashEntries);
     clear();
 }
 
@@ -279,21 +307,39 @@ void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, PawnHashByt
 
 PawnHash::~PawnHash() { platform::releaseLarge(entries, PawnHashBytes); }
 
-template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, Sink& sink) {
-    const SideTerms w = scoreSide<White>(pos, sink), b = scoreSide<Black>(pos, sink);
-    entry.whiteLightPawns = u8(w.light);
-    entry.whiteDarkPawns = u8(w.dark);
-    entry.blackLightPawns = u8(b.light);
-    entry.blackDarkPawns = u8(b.dark);
-    entry.whitePassedFiles = u8(w.passedFiles);
-    entry.blackPassedFiles = u8(b.passedFiles);
+namespace {
 
+template <class Sink> void evaluateStructure(const Position& pos, PawnStructure& st, Sink& sink) {
+    const SideStructure w = structureOf<White>(pos, sink), b = structureOf<Black>(pos, sink);
+    st.key = structureKey(pos);
+    st.passers = w.passers | relativeSet<Black>(b.passers);
+    st.score = w.score - b.score;
+    st.whiteLightPawns = u8(w.light);
+    st.whiteDarkPawns = u8(w.dark);
+    st.blackLightPawns = u8(b.light);
+    st.blackDarkPawns = u8(b.dark);
+    st.whitePassedFiles = u8(w.passedFiles);
+    st.blackPassedFiles = u8(b.passedFiles);
     const int whiteFiles = fileSet(pos.pieceBB[WhitePawn]), blackFiles = fileSet(pos.pieceBB[BlackPawn]);
-    entry.whiteDrawFactor = u8(fileDrawFactor[popCount(whiteFiles)] * fileDrawFactor[popCount(whiteFiles & ~blackFiles)]);
-    entry.blackDrawFactor = u8(fileDrawFactor[popCount(blackFiles)] * fileDrawFactor[popCount(blackFiles & ~whiteFiles)]);
+    st.whiteDrawFactor = u8(fileDrawFactor[popCount(whiteFiles)] * fileDrawFactor[popCount(whiteFiles & ~blackFiles)]);
+    st.blackDrawFactor = u8(fileDrawFactor[popCount(blackFiles)] * fileDrawFactor[popCount(blackFiles & ~whiteFiles)]);
+}
 
-    PackedScore score = w.score - b.score;
-    if (whiteFiles | blackFiles) {
+// The entry from the structure and the terms of the kings.
+template <class Sink> void completeEntry(const Position& pos, const PawnStructure& st, PawnEntry& entry, Sink& sink) {
+    const SideKingTerms w = kingTermsOf<White>(pos, st.passers & pos.pieceBB[WhitePawn], sink);
+    const SideKingTerms b = kingTermsOf<Black>(pos, relativeSet<Black>(st.passers & pos.pieceBB[BlackPawn]), sink);
+    entry.whiteLightPawns = st.whiteLightPawns;
+    entry.whiteDarkPawns = st.whiteDarkPawns;
+    entry.blackLightPawns = st.blackLightPawns;
+    entry.blackDarkPawns = st.blackDarkPawns;
+    entry.whitePassedFiles = st.whitePassedFiles;
+    entry.blackPassedFiles = st.blackPassedFiles;
+    entry.whiteDrawFactor = st.whiteDrawFactor;
+    entry.blackDrawFactor = st.blackDrawFactor;
+
+    PackedScore score = st.score + w.score - b.score;
+    if (pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn]) {
         const int nearestWhite = std::min(w.nearestOwnKing, b.nearestEnemyKing);
         const int nearestBlack = std::min(w.nearestEnemyKing, b.nearestOwnKing);
         // The king nearer to a pawn (any pawn) scores in the endgame.
@@ -304,6 +350,19 @@ template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, 
     entry.whiteShelter = pack(castledShelter<White>(pos), 0);
     entry.blackShelter = pack(castledShelter<Black>(pos), 0);
 }
+
+}  // namespace
+
+u64 structureKey(const Position& pos) {
+    return pos.curPly->pawnKey ^ tables::pieceSquareKey[WhiteKing][pos.whiteKingSq] ^
+           tables::pieceSquareKey[BlackKing][pos.blackKingSq] ^ tables::castleKey[pos.curPly->castle];
+}
+
+template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, Sink& sink) {
+    PawnStructure st;
+    evaluateStructure(pos, st, sink);
+    completeEntry(pos, st, entry, sink);
+}
 template void evaluatePawns<Breakdown>(const Position&, PawnEntry&, Breakdown&);
 
 void evaluatePawns(const Position& pos, PawnEntry& entry) {
@@ -313,7 +372,13 @@ void evaluatePawns(const Position& pos, PawnEntry& entry) {
 
 PawnEntry& probePawns(const Position& pos, PawnHash& hash) {
     PawnEntry& e = hash.slot(pos.curPly->pawnKey);
-    if (e.key != pos.curPly->pawnKey) evaluatePawns(pos, e);
+    if (e.key != pos.curPly->pawnKey) {
+        NoTrace none;
+        const u64 key = structureKey(pos);
+        PawnStructure& st = hash.structureSlot(key);
+        if (st.key != key) evaluateStructure(pos, st, none);
+        completeEntry(pos, st, e, none);
+    }
     return e;
 }
 

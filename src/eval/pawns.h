@@ -2,7 +2,8 @@
 // Pawn structure and the pawn hash. Everything the evaluation needs that
 // depends only on the pawns, the two king squares and the castling rights is
 // computed by evaluatePawns and kept in a PawnEntry, so it is computed once
-// per pawn configuration.
+// per pawn configuration. The part that depends on the pawns alone is kept
+// apart as well, so that a king move costs only the king terms.
 #pragma once
 
 #include "board/board.h"
@@ -26,8 +27,22 @@ struct PawnEntry {
 };
 static_assert(sizeof(PawnEntry) == 32);
 
-constexpr int PawnHashEntries = 65536;  // 2 MiB
-constexpr std::size_t PawnHashBytes = PawnHashEntries * sizeof(PawnEntry);
+// The part of an entry that depends on the pawns alone. It has a table of
+// its own, keyed by structureKey: a king move or a lost castling right
+// changes an entry's key but not its structure.
+struct PawnStructure {
+    u64 key;           // the structureKey this was computed for
+    Bitboard passers;  // pawns of both sides scored as passed
+    PackedScore score; // structure score, White minus Black
+    u8 whiteLightPawns, whiteDarkPawns, blackLightPawns, blackDarkPawns;
+    u8 whitePassedFiles, blackPassedFiles, whiteDrawFactor, blackDrawFactor;
+};
+static_assert(sizeof(PawnStructure) == 32);
+
+constexpr int PawnHashEntries = 65536;
+constexpr int PawnStructureEntries = 16384;
+// 2.5 MiB: the entries, then the structures.
+constexpr std::size_t PawnHashBytes = PawnHashEntries * sizeof(PawnEntry) + PawnStructureEntries * sizeof(PawnStructure);
 
 // Shelter and storm weights for a king on each file: the three files of its
 // shelter, the weight of the nearest own pawn (shelter) and enemy pawn
@@ -53,9 +68,11 @@ public:
     // Zeroes every entry, as at construction (a new game).
     void clear();
     const PawnEntry* slotAddress(u64 pawnKey) const { return entries + (pawnKey & (PawnHashEntries - 1)); }
+    PawnStructure& structureSlot(u64 key) { return structures[key & (PawnStructureEntries - 1)]; }
 
 private:
     PawnEntry* entries;
+    PawnStructure* structures;
 };
 
 // Fills `entry` for the current position. Reads the pawn sets, the king
@@ -64,8 +81,14 @@ private:
 void evaluatePawns(const Position& pos, PawnEntry& entry);
 template <class Sink> void evaluatePawns(const Position& pos, PawnEntry& entry, Sink& sink);
 
+// The pawn-only part of the pawn key: the pawnKey without the kings and the
+// castling rights.
+u64 structureKey(const Position& pos);
+
 // The pawn-hash entry of the current position (slot pos.curPly->pawnKey & 0xffff),
-// recomputed in place by evaluatePawns when it holds another key.
+// recomputed in place when it holds another key: from the kept structure of
+// the pawns when the structure table holds it, afresh otherwise. Either way
+// the same entry as evaluatePawns.
 PawnEntry& probePawns(const Position& pos, PawnHash& hash);
 
 // Shelter-and-storm penalty (plain, non-negative) of a king of colour C on

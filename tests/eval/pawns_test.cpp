@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "board/board.h"
+#include "movegen/perft.h"
 #include "support/engine.h"
 #include "support/own_game.h"
 
@@ -121,6 +124,43 @@ TEST_F(PawnStructure, ProbeComputesOnMissAndKeepsOnHit) {
     EXPECT_EQ(eval::probePawns(pos, setup.tables().pawns).score, score + 1);
     first.key ^= 1;  // a different key in the slot must be replaced
     EXPECT_EQ(eval::probePawns(pos, setup.tables().pawns).score, score);
+}
+
+// The probe keeps the part of an entry that depends on the pawns alone and
+// reuses it after king moves and lost castling rights: every entry it gives
+// must equal the one computed afresh, at every position of random games.
+TEST_F(PawnStructure, EntriesFromKeptStructuresEqualFreshOnes) {
+    const char* starts[] = {"startpos", "fen r3k2r/pp3ppp/2p5/3pP3/3P4/2P5/PP3PPP/R3K2R w KQkq d6 0 1",
+                            "fen 8/5k2/1p3pp1/p1p4p/P1P4P/1P3PP1/5K2/8 w - - 0 1"};
+    std::mt19937 rng(7);
+    int plies = 0;
+    for (const char* start : starts) {
+        for (int game = 0; game < 4; ++game) {
+            setup.set(start);
+            for (int ply = 0; ply < 150; ++ply, ++plies) {
+                PawnEntry fresh{};
+                eval::evaluatePawns(pos, fresh);
+                const PawnEntry& kept = eval::probePawns(pos, setup.tables().pawns);
+                ASSERT_EQ(kept.key, fresh.key) << start << " ply " << ply;
+                ASSERT_EQ(kept.score, fresh.score) << start << " ply " << ply;
+                ASSERT_EQ(kept.whiteShelter, fresh.whiteShelter);
+                ASSERT_EQ(kept.blackShelter, fresh.blackShelter);
+                ASSERT_EQ(kept.whiteLightPawns, fresh.whiteLightPawns);
+                ASSERT_EQ(kept.whiteDarkPawns, fresh.whiteDarkPawns);
+                ASSERT_EQ(kept.blackLightPawns, fresh.blackLightPawns);
+                ASSERT_EQ(kept.blackDarkPawns, fresh.blackDarkPawns);
+                ASSERT_EQ(kept.whitePassedFiles, fresh.whitePassedFiles);
+                ASSERT_EQ(kept.blackPassedFiles, fresh.blackPassedFiles);
+                ASSERT_EQ(kept.whiteDrawFactor, fresh.whiteDrawFactor);
+                ASSERT_EQ(kept.blackDrawFactor, fresh.blackDrawFactor);
+                Move moves[movegen::MaxMoves];
+                const int n = movegen::legalMoves(pos, moves);
+                if (n == 0 || pos.curPly->rule50 >= 100) break;
+                pos.makeMove(moves[rng() % n]);
+            }
+        }
+    }
+    EXPECT_GT(plies, 1000);
 }
 
 }  // namespace
