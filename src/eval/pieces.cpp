@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "eval/pieces.h"
 
+#include <array>
+
 namespace eval {
 
 namespace {
@@ -45,6 +47,22 @@ constexpr BishopTrap bishopTrap = makeBishopTrap();
 template <Colour C> constexpr Bitboard outpostSquares() {
     return C == White ? 0x00007e7e7e000000ULL : 0x0000007e7e7e0000ULL;
 }
+
+// For side C's piece on an outpost square, the squares from which an enemy
+// pawn could one day drive it away: the neighbour files ahead. Every square
+// for the other squares, so that one test tells both (the side's own a1
+// corner is in no outpost's set and stands for "not an outpost square").
+template <Colour C> constexpr std::array<Bitboard, 64> makeOutpostShadow() {
+    std::array<Bitboard, 64> t{};
+    for (int s = 0; s < 64; ++s) {
+        const int f = fileOf(s), r = rankOf(s);
+        const Bitboard files = (f > 0 ? FileA << (f - 1) : 0) | (f < 7 ? FileA << (f + 1) : 0);
+        const Bitboard ahead = C == White ? (r < 7 ? ~Bitboard{0} << (8 * r + 8) : 0) : (Bitboard{1} << (8 * r)) - 1;
+        t[s] = (outpostSquares<C>() & bit(s)) ? files & ahead : ~Bitboard{0};
+    }
+    return t;
+}
+constexpr std::array<Bitboard, 64> outpostShadow[2] = {makeOutpostShadow<White>(), makeOutpostShadow<Black>()};
 
 template <Colour Us> void prepareSide(Position& pos, EvalState& st) {
     constexpr Colour Them = opposite(Us);
@@ -136,10 +154,8 @@ template <Colour Us, class Sink> void evaluatePieces(Position& pos, EvalState& s
     };
     // Defended outpost: no enemy pawn can ever drive the piece away, and an
     // own pawn protects it.
-    auto outpost = [&](int sq) {
-        return (outpostSquares<Us>() & bit(sq)) &&
-               !(adjacentFiles[fileOf(sq)] & ranksAhead<Us>(rankOf(sq)) & enemyPawns);
-    };
+    const Bitboard outpostThreats = enemyPawns | bit(relativeSquare(Us, A1));
+    auto outpost = [&](int sq) { return !(outpostShadow[Us][sq] & outpostThreats); };
     auto defended = [&](int sq) { return (pawnAttacks<Them>(sq) & ownPawns) != 0; };
 
     // Queens: mobility, loose targets, line pressure on the enemy king, the seventh rank.
