@@ -329,14 +329,7 @@ template <class Sink> void evaluateStructure(const Position& pos, PawnStructure&
 template <class Sink> void completeEntry(const Position& pos, const PawnStructure& st, PawnEntry& entry, Sink& sink) {
     const SideKingTerms w = kingTermsOf<White>(pos, st.passers & pos.pieceBB[WhitePawn], sink);
     const SideKingTerms b = kingTermsOf<Black>(pos, relativeSet<Black>(st.passers & pos.pieceBB[BlackPawn]), sink);
-    entry.whiteLightPawns = st.whiteLightPawns;
-    entry.whiteDarkPawns = st.whiteDarkPawns;
-    entry.blackLightPawns = st.blackLightPawns;
-    entry.blackDarkPawns = st.blackDarkPawns;
-    entry.whitePassedFiles = st.whitePassedFiles;
-    entry.blackPassedFiles = st.blackPassedFiles;
-    entry.whiteDrawFactor = st.whiteDrawFactor;
-    entry.blackDrawFactor = st.blackDrawFactor;
+    static_cast<PawnCounts&>(entry) = st;
 
     PackedScore score = st.score + w.score - b.score;
     if (pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn]) {

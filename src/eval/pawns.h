@@ -11,8 +11,8 @@
 
 namespace eval {
 
-struct PawnEntry {
-    u64 key;             // the pawnKey this entry was computed for
+// What an entry keeps that depends on the pawns alone.
+struct PawnCounts {
     u8 whiteLightPawns;  // pawnSquareWeight sum of White pawns on light squares (blocked ones twice)
     u8 whiteDarkPawns;
     u8 blackLightPawns;
@@ -21,21 +21,25 @@ struct PawnEntry {
     u8 blackPassedFiles;
     u8 whiteDrawFactor;   // 0..36: share of a White advantage taken away, out of 64
     u8 blackDrawFactor;
+    bool operator==(const PawnCounts&) const = default;
+};
+
+struct PawnEntry : PawnCounts {
+    u64 key;                   // the pawnKey this entry was computed for
     PackedScore whiteShelter;  // shelter penalty of the White king, opening part only
     PackedScore blackShelter;
     PackedScore score;         // pawn-structure score, White minus Black
+    bool operator==(const PawnEntry&) const = default;
 };
 static_assert(sizeof(PawnEntry) == 32);
 
 // The part of an entry that depends on the pawns alone. It has a table of
 // its own, keyed by structureKey: a king move or a lost castling right
 // changes an entry's key but not its structure.
-struct PawnStructure {
-    u64 key;           // the structureKey this was computed for
-    Bitboard passers;  // pawns of both sides scored as passed
-    PackedScore score; // structure score, White minus Black
-    u8 whiteLightPawns, whiteDarkPawns, blackLightPawns, blackDarkPawns;
-    u8 whitePassedFiles, blackPassedFiles, whiteDrawFactor, blackDrawFactor;
+struct PawnStructure : PawnCounts {
+    u64 key;            // the structureKey this was computed for
+    Bitboard passers;   // pawns of both sides scored as passed
+    PackedScore score;  // structure score, White minus Black
 };
 static_assert(sizeof(PawnStructure) == 32);
 
