@@ -31,12 +31,13 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
 template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTable& gains, Move* out, int threshold);
 
 // Sorts [begin, end) by key(word), largest first, keeping the order of
-// equal keys: an insertion sort from the end of the list towards its start.
+// equal keys: an insertion sort. An empty range may start at a null pointer.
 template <typename Key> inline void sortDescendingBy(Move* begin, Move* end, Key key) {
-    for (Move* i = end - 1; i-- > begin;) {
-        const Move x = *i;
-        Move* j = i;
-        for (; j + 1 < end && key(j[1]) > key(x); ++j) *j = j[1];
+    const long n = end - begin;
+    for (long i = 1; i < n; ++i) {
+        const Move x = begin[i];
+        Move* j = begin + i;
+        for (; j > begin && key(j[-1]) < key(x); --j) *j = j[-1];
         *j = x;
     }
 }
@@ -54,12 +55,7 @@ inline void sortDescending(Move* begin, Move* end) {
     constexpr long InsertionLength = 12;
     const long n = end - begin;
     if (n <= InsertionLength) {
-        for (Move* i = begin + 1; i < end; ++i) {
-            const Move x = *i;
-            Move* j = i;
-            for (; j > begin && j[-1] < x; --j) *j = j[-1];
-            *j = x;
-        }
+        sortDescendingBy(begin, end, [](Move word) { return word; });
         return;
     }
     // The words with the sign bit flipped compare as signed numbers in the
