@@ -37,7 +37,8 @@ function engine() {
 async function page() {
   fs.rmSync(dist, { recursive: true, force: true });
   fs.mkdirSync(dist, { recursive: true });
-  await esbuild.build({
+  const built = await esbuild.build({
+    metafile: true,
     entryPoints: [path.join(web, 'src', 'main.js')],
     bundle: true,
     format: 'esm',
@@ -52,17 +53,21 @@ async function page() {
   for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
     fs.copyFileSync(path.join(assets, f), path.join(dist, f));
   for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
-  notices();
+  notices(Object.keys(built.metafile.inputs));
   compress();
 }
 
 // The page carries the engine's licence and the notices of the libraries its
-// script bundles, taken from the installed packages when the page is built.
-const bundled = [
-  { name: 'chess.js', folder: 'chess.js', what: 'the rules: legal moves, SAN, FEN and PGN' },
+// script bundles (those of this list that esbuild put in it), taken from the
+// installed packages when the page is built.
+const libraries = [
+  { name: 'chessops', folder: 'chessops', what: 'the rules: legal moves, SAN, FEN, Chess960 and PGN' },
+  { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, which chessops uses' },
+  { name: 'chess.js', folder: 'chess.js', what: 'the rules, for the reasons given for a review\'s marks' },
   { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
 ];
-function notices() {
+function notices(inputs) {
+  const bundled = libraries.filter((b) => inputs.some((f) => f.includes(`node_modules/${b.folder.split(path.sep).join('/')}/`)));
   fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(dist, 'LICENSE.txt'));
   let text = 'Third-party notices for the TROSKAV web page\n' +
     '============================================\n\n' +
@@ -75,7 +80,7 @@ function notices() {
     const info = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
     sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
-      fs.readFileSync(path.join(folder, 'LICENSE'), 'utf8').trim() + '\n');
+      fs.readFileSync(path.join(folder, ['LICENSE', 'LICENSE.txt', 'LICENSE.md'].find((f) => fs.existsSync(path.join(folder, f)))), 'utf8').trim() + '\n');
   }
   fs.writeFileSync(path.join(dist, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }

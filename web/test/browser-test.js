@@ -51,7 +51,7 @@ const lichessGame = `[Event "Rated Bullet game"]
 1. e4 { [%eval 0.3] [%clk 0:01:00] } 1... e5 { [%clk 0:01:00] } 2. Nf3 { [%clk 0:00:59] } { A second comment } 2... d6?! { Inaccuracy. Nc6 was best. } { [%clk 0:00:59] } (2... Nc6 3. Bb5 a6) 3. d4 $1 exd4 4. Nxd4 1-0`;
 
 async function main() {
-  const { Chess } = await import('chess.js');
+  const { Rules } = await import('../src/rules.js');
   const executable = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-chromium-'));
   const server = createServer();
@@ -108,17 +108,20 @@ async function main() {
       await p.click('#play-new');
     }
     // A move of `fen` that mates at once, or one after which every reply allows that.
+    // The legal moves of `rules`, each with the position after it (`after`).
+    function legalMoves(rules) {
+      const out = new Map();
+      for (const [from, tos] of rules.dests()) for (const to of tos) {
+        const after = rules.clone();
+        const m = after.playUci(from + to + (rules.isPromotion(from, to) ? 'q' : ''));
+        if (m && !out.has(m.uci)) out.set(m.uci, { ...m, after });
+      }
+      return [...out.values()];
+    }
     function matingMove(fen) {
-      const c = new Chess(fen);
-      const mates = (g) => g.moves({ verbose: true }).find((m) => { g.move(m); const r = g.isCheckmate(); g.undo(); return r; });
-      const now = mates(c);
-      if (now) return now;
-      return c.moves({ verbose: true }).find((m) => {
-        c.move(m);
-        const ok = !c.isGameOver() && c.moves({ verbose: true }).every((r) => { c.move(r); const y = !!mates(c); c.undo(); return y; });
-        c.undo();
-        return ok;
-      });
+      const mates = (r) => legalMoves(r).find((m) => m.after.isCheckmate());
+      const start = new Rules(fen);
+      return mates(start) || legalMoves(start).find((m) => !m.after.isGameOver() && legalMoves(m.after).every((r) => !!mates(r.after)));
     }
     async function review(pgn, { limit = 'nodes', amount = '100000', game } = {}) {
       await page.click('#tab-review');
@@ -144,9 +147,9 @@ async function main() {
       const [notices] = await Promise.all([page.waitForEvent('popup'), page.click('#notices-link')]);
       await notices.waitForLoadState();
       const text = await notices.textContent('body');
-      expect(/chess\.js [\d.]+ \(BSD-2-Clause\)/.test(text) && /chessground [\d.]+ \(GPL-3\.0-or-later\)/.test(text),
-        'the notices do not name the bundled libraries');
-      expect(/Redistributions in binary form must reproduce/.test(text), 'chess.js\'s licence text is missing');
+      expect(/chessops [\d.]+ \(GPL-3\.0-or-later\)/.test(text) && /@badrap\/result [\d.]+ \(MIT\)/.test(text) &&
+        /chessground [\d.]+ \(GPL-3\.0-or-later\)/.test(text), 'the notices do not name the bundled libraries');
+      expect(/Permission is hereby granted, free of charge/.test(text), 'the MIT licence text of @badrap/result is missing');
       await notices.close();
       const licence = await (await page.request.get(`${url}LICENSE.txt`)).text();
       expect(/SPDX-License-Identifier: GPL-3\.0-or-later/.test(licence) && /GNU GENERAL PUBLIC LICENSE/.test(licence), 'no licence');
@@ -156,7 +159,6 @@ async function main() {
       expect(!matingMove(mateFen).san.includes('#'), 'the fixture has a mate in one');
       await page.fill('#play-time', '0.3');
       await newGame(mateFen);
-      const game = new Chess(mateFen);
       for (let moveNumber = 0; moveNumber < 2; ++moveNumber) {
         await waitYourMove();
         const fen = await playFen();
@@ -164,9 +166,7 @@ async function main() {
         expect(move, `no mating line in ${fen}`);
         await clickMove(move.from, move.to);
         await page.waitForFunction((before) => window.troskav.play.last.fen !== before, fen);
-        game.load(fen);
-        game.move(move);
-        if (game.isCheckmate()) break;
+        if (move.after.isCheckmate()) break;
       }
       await page.waitForFunction(() => /^Checkmate: White wins/.test(document.getElementById('play-status').textContent), null, { timeout: 30000 });
       const pgn = await page.inputValue('#play-pgn');
@@ -359,7 +359,7 @@ async function main() {
       expect((await page.$eval('#review-moves .move.current', (m) => m.textContent)).includes('Nc6'), '→ did not step on');
       await page.click('#review-export');
       const exported = await page.inputValue('#review-export-text');
-      expect(/3\.\.\. Nf6 \$4\s\{ \[%eval #?-?\d[^\]]*\] it allows mate in 1/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
+      expect(/(3\.\.\. )?Nf6 \$4\s\{ \[%eval #?-?\d[^\]]*\] it allows mate in 1/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
     });
 
     await check('PGN files of the usual kinds are read: lichess exports, several games, variations, Chess960', async () => {
