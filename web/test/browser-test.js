@@ -10,13 +10,10 @@
 // engine's builds (one thread, threads) work. Screenshots of every view at
 // both sizes go to SCREENSHOTS (default ../build-wasm/screenshots).
 'use strict';
-const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { createServer } = require('../server.js');
-const { check, expect, results, run } = require('./harness.js');
+const { check, expect, results, run, startBrowser, clickSquares } = require('./harness.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -52,16 +49,7 @@ const lichessGame = `[Event "Rated Bullet game"]
 
 async function main() {
   const { Rules } = await import('../src/rules.js');
-  const executable = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-chromium-'));
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, { executablePath: executable, headless: true, args,
-    viewport: { width: 1366, height: 768 } });
+  const { browser, url, close } = await startBrowser();
   fs.mkdirSync(shots, { recursive: true });
   const taken = [];
   const shot = async (page, name) => {
@@ -84,20 +72,7 @@ async function main() {
     }, view);
     const state = (expr) => page.evaluate(expr);
 
-    // The centre of a square on screen, with the board as it is turned.
-    async function squareCentre(p, square) {
-      const box = await p.locator('#board cg-board').boundingBox();
-      const white = await p.evaluate(() => !document.querySelector('#board').classList.contains('orientation-black'));
-      const file = square.charCodeAt(0) - 97, rank = Number(square[1]) - 1;
-      const col = white ? file : 7 - file, row = white ? 7 - rank : rank;
-      return { x: box.x + (col + 0.5) * (box.width / 8), y: box.y + (row + 0.5) * (box.height / 8) };
-    }
-    async function clickMove(from, to, p = page) {
-      for (const sq of [from, to]) {
-        const c = await squareCentre(p, sq);
-        await p.mouse.click(c.x, c.y);
-      }
-    }
+    const clickMove = (from, to, p = page) => clickSquares(p, from, to);
     const playFen = (p = page) => p.evaluate(() => window.troskav.play.last.fen);
     const waitYourMove = (p = page) => p.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
     async function newGame(fen, { side = 'auto', clock = '', p = page } = {}) {
@@ -586,9 +561,7 @@ async function main() {
     }
     console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
   } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 }
 
