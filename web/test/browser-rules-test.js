@@ -11,6 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const { check, expect, run, results, startBrowser, clickSquares } = require('./harness.js');
+const { shortGame, operaGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -21,15 +22,7 @@ const long = 180000;
 const castlingFen = 'r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R1K1R3 w KQkq - 0 1';
 // Morphy's game at the opera, as a Chess960 game from the standard start
 // (castling rights HAha): its marks come while castling rights remain.
-const opera960 = `[Event "Paris"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-[Variant "Chess960"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0`;
+const opera960 = operaGame.replace('[Result "1-0"]', '[Result "1-0"]\n[Variant "Chess960"]');
 // An export as lichess writes it after its own analysis: evaluations,
 // verdict sentences, judging NAGs and its better lines as variations.
 const lichessAnalysed = `[Event "Rated Blitz game"]
@@ -40,7 +33,6 @@ const lichessAnalysed = `[Event "Rated Blitz game"]
 
 1. e4 { [%eval 0.3] [%clk 0:03:00] } 1... e5 { [%eval 0.2] [%clk 0:03:00] } 2. Qh5?! { [%eval -0.3] } { Inaccuracy. Nf3 was best. } (2. Nf3 Nc6) 2... Nc6 { [%eval -0.2] } { A second comment } 3. Bc4 { [%eval -0.3] } 3... Nf6?? { [%eval #1] } { Checkmate is now unavoidable. g6 was best. } (3... g6 4. Qf3 Nf6) 4. Qxf7# 1-0`;
 const nullGame = '[White "passer"]\n[Black "other"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 -- 4. Qxf7# 1-0';
-const shortGame = '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0';
 
 async function main() {
   const { importPgn, mainLine } = await import('../src/pgn.js');

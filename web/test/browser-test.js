@@ -14,6 +14,7 @@ const fs = require('fs');
 const path = require('path');
 const { createServer } = require('../server.js');
 const { check, expect, results, run, startBrowser, clickSquares } = require('./harness.js');
+const { shortGame, operaGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -24,18 +25,6 @@ const benchNodes = Number(fs.readFileSync(path.join(__dirname, '..', '..', 'test
 
 // The mate in two of the play test: White to move, every defence mated.
 const mateFen = '6k1/8/5K2/8/8/8/8/R7 w - - 0 1';
-const shortGame = '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0';
-// Morphy against the Duke of Brunswick and Count Isouard, Paris 1858.
-const operaGame = `[Event "Paris"]
-[Site "Paris FRA"]
-[Date "1858.??.??"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0`;
 // An export as lichess writes it: clocks and evaluations in comments, two
 // comments in a row, a comment before a variation.
 const lichessGame = `[Event "Rated Bullet game"]
