@@ -144,10 +144,7 @@ async function main() {
 
       await check(`${size.name}: a pasted lichess export with a byte-order mark is exported with one evaluation a move, its own lines and comments, and the better line at each mark`, async () => {
         await page.click('#tab-review');
-        await paste(`\uFEFF${lichessAnalysed}\n\n${nullGame}\n`);
-        const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
-        expect(games.length === 2, `the chooser offers ${games}`);
-        await page.selectOption('#review-game', '0');
+        await paste(`\uFEFF${lichessAnalysed}\n`);
         await startReview({ amount: '100000' });
         await reviewDone();
         expect((await notice('review')) === '', `notice "${await notice('review')}"`);
@@ -175,9 +172,12 @@ async function main() {
           expect(better && m.parent.children.slice(1).some((n) => n.san === better), `${m.san} (${titles[k]}) has no variation with ${better}: ${text}`);
         });
         expect(marked >= 1 && /Nf6 \$4/.test(text), `the blunder 3... Nf6 is not marked: ${text}`);
+        await page.$eval('#review-export-text', (e) => e.scrollIntoView());
+        await shot('review-export');
+      });
 
-        // The second game: the null move is never judged.
-        await page.selectOption('#review-game', '1');
+      await check(`${size.name}: a null move is never judged, and exports as --`, async () => {
+        await paste(nullGame);
         await startReview({ amount: '100000' });
         await reviewDone();
         const pass = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => ({ text: x.textContent, cls: x.className })).find((x) => /--/.test(x.text)));
