@@ -52,7 +52,7 @@ export class Analysis {
     if (!table.dataset.fen || table.dataset.fen !== node.fen) table.replaceChildren();
     let e = null;
     try {
-      e = await this.engine.explain(node.fen);
+      e = await this.engine.explain(node.fen, fullStrength(this.engine, { chess960: this.chess960 }));
     } catch {
       return;
     }
@@ -124,7 +124,9 @@ export class Analysis {
       arrows: best ? [[best.slice(0, 2), best.slice(2, 4)]] : [],
     });
     if (this.board.owner === this) {
-      $('analyse-fen').value = this.current.fen;
+      // Written when the position changes, not on every line of a search,
+      // so that a FEN being typed is not overwritten.
+      if (this.boxFen !== this.current.fen) $('analyse-fen').value = this.boxFen = this.current.fen;
       const name = openingName(this.current);
       $('analyse-opening').textContent = name || '';
       const hash = `#fen=${encodeURIComponent(this.current.fen)}`;

@@ -141,8 +141,9 @@ export class Review {
     let reasons = [];
     try {
       const ends = endsOf(start, played, v.line);
-      const termsPlayed = await this.engine.explain(ends.played.chess.fen());
-      const termsBetter = await this.engine.explain(ends.better.chess.fen());
+      const options = fullStrength(this.engine, { chess960: this.tree.chess960 });
+      const termsPlayed = await this.engine.explain(ends.played.chess.fen(), options);
+      const termsBetter = await this.engine.explain(ends.better.chess.fen(), options);
       reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, after: this.evals[i] });
     } catch {
       reasons = [];

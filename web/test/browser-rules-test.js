@@ -108,11 +108,23 @@ async function main() {
 
       await check(`${size.name}: Analyse takes a Chess960 FEN, searches it as Chess960, and castles the king onto the a-rook`, async () => {
         await page.click('#tab-analyse');
+        // From a standard position with the evaluation by term open: the
+        // breakdown of the Chess960 one is asked for before its search.
+        await page.fill('#analyse-fen', '');
+        await page.click('#analyse-set');
+        await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
+        await page.click('#analyse-terms-box summary');
+        await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'));
         const start = await sentCount();
-        await page.fill('#analyse-fen', castlingFen.replace('KQkq', 'EAea'));
+        const fen = castlingFen.replace('KQkq', 'EAea');
+        await page.fill('#analyse-fen', fen);
         await page.click('#analyse-set');
         expect((await notice('analyse')) === '', `refused: "${await notice('analyse')}"`);
         await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
+        await page.waitForFunction((f) => document.getElementById('analyse-terms').dataset.fen === f && document.querySelector('#analyse-terms tr.total'), fen, { timeout: 30000 })
+          .catch(async () => { throw new Error(`no breakdown of the Chess960 position; notice "${await notice('analyse')}"; the engine said ${await state(() => window.troskav.engine.lastLines.join(" | "))}; sent ${(await sentSince(start)).join(" | ")}`); });
+        expect((await notice('analyse')) === '', `the breakdown ended the engine: "${await notice('analyse')}"`);
+        await page.click('#analyse-terms-box summary');
         expect(chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true', 'the analysis runs without UCI_Chess960');
         await clickSquares(page, 'c1', 'a1');
         await page.waitForFunction(() => window.troskav.analysis.current.san === 'O-O-O')
