@@ -233,23 +233,45 @@ function materialReasons(played, better, mover) {
   const loss = b.total - a.total;
   if (loss < 50) return out;
   const found = [];
-  // Pieces lost for nothing, other than one left hanging, are named together.
-  const given = [];
-  for (const g of a.groups) {
-    if (g.net >= 0 || b.groups.some((h) => sameGroup(g, h))) continue;
-    const reply = played.plies[1]?.capture && played.plies[1].capture.at === g.at && g.firstBy === them;
-    if (g.won.length) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} lost for ${counted(g.won)}` });
-    else if (reply) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} left hanging` });
-    else given.push(g);
+  const side = sideName[mover];
+  // A line whose exchanges all go one way is told exchange by exchange; one
+  // that also goes the other way somewhere is told as its whole balance,
+  // like for like cancelled, so that no loss is named without what came
+  // back for it.
+  const balance = (groups) => {
+    const lost = groups.flatMap((g) => g.lost), won = groups.flatMap((g) => g.won);
+    cancel(lost, won);
+    return { lost, won };
+  };
+  const playedOwn = a.groups.filter((g) => !b.groups.some((h) => sameGroup(g, h)));
+  if (a.total < 0 && playedOwn.some((g) => g.net > 0)) {
+    const { lost, won } = balance(a.groups);
+    if (lost.length) found.push({ term: 'material', weight: Math.min(loss, worth(lost) - worth(won)), text: `along the line ${side} gives ${counted(lost)}${won.length ? ` for ${counted(won)}` : ''}` });
+  } else {
+    // Pieces lost for nothing, other than one left hanging, are named together.
+    const given = [];
+    for (const g of playedOwn) {
+      if (g.net >= 0) continue;
+      const reply = played.plies[1]?.capture && played.plies[1].capture.at === g.at && g.firstBy === them;
+      if (g.won.length) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} lost for ${counted(g.won)}` });
+      else if (reply) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} left hanging` });
+      else given.push(g);
+    }
+    if (given.length) {
+      const lost = given.flatMap((g) => g.lost);
+      found.push({ term: 'material', weight: Math.min(loss, worth(lost)), text: `${pieceList(lost)} ${lost.length > 1 ? 'are' : 'is'} lost` });
+    }
   }
-  if (given.length) {
-    const lost = given.flatMap((g) => g.lost);
-    found.push({ term: 'material', weight: Math.min(loss, worth(lost)), text: `${pieceList(lost)} ${lost.length > 1 ? 'are' : 'is'} lost` });
-  }
-  for (const g of b.groups) {
-    if (g.net <= 0 || a.groups.some((h) => sameGroup(g, h))) continue;
-    const text = `the chance to win ${pieceList(g.won)}${g.lost.length ? ` for ${counted(g.lost)}` : ''} is missed`;
-    found.push({ term: 'material', weight: Math.min(loss, g.net), text });
+  const betterOwn = b.groups.filter((g) => !a.groups.some((h) => sameGroup(g, h)));
+  if (b.total > 0 && betterOwn.some((g) => g.net < 0)) {
+    const { lost, won } = balance(b.groups);
+    if (won.length) found.push({ term: 'material', weight: Math.min(loss, worth(won) - worth(lost)), text: `the better line wins ${counted(won)}${lost.length ? ` for ${counted(lost)}` : ''}` });
+  } else {
+    for (const g of betterOwn) {
+      if (g.net <= 0) continue;
+      const text = `the chance to win ${pieceList(g.won)}${g.lost.length ? ` for ${counted(g.lost)}` : ''} is missed`;
+      found.push({ term: 'material', weight: Math.min(loss, g.net), text });
+    }
   }
   // The heavier finding first; one less than half as heavy is not named.
   const heaviest = Math.max(0, ...found.map((f) => f.weight));
@@ -263,7 +285,10 @@ function bishopPairReason(played, better, mover) {
   if (bishops(better) < 2 || bishops(played) >= 2) return [];
   for (const g of account(played, mover).all) {
     const pair = g.traded.find(([lost, won]) => lost.role === 'bishop' && won.role === 'knight');
-    if (pair) return [{ term: 'material', weight: 30, soft: true, text: `${pieceName(pair[0])} goes for ${pieceName(pair[1])}, and the pair of bishops with it` }];
+    if (!pair) continue;
+    // The move that takes the knight names both pieces by its square.
+    const text = pair[0].name === pair[1].name ? `the bishop goes for the knight on ${pair[1].name}` : `${pieceName(pair[0])} goes for ${pieceName(pair[1])}`;
+    return [{ term: 'material', weight: 30, text: `${text}, and the pair of bishops with it` }];
   }
   return [];
 }

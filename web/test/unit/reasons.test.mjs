@@ -30,6 +30,14 @@ const cases = [
   ['the pair of bishops', 'r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 4',
     ['c4b5', 'a7a6', 'b5c6', 'd7c6', 'd2d3', 'f8d6'], ['d2d3', 'f8c5', 'e1g1', 'd7d6'],
     ['the bishop on b5 goes for the knight on c6, and the pair of bishops with it']],
+  // Two marks of a review of the Opera game, with the engine's own lines.
+  ['the pair of bishops given on the move itself', 'rn1qkbnr/ppp2ppp/3p4/4P3/4P1b1/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 4',
+    ['g4f3', 'd1f3', 'd6e5', 'f3b3', 'd8c8', 'f1c4'], ['b8c6', 'e5d6', 'f8d6', 'b1c3', 'g8f6', 'c1e3', 'g4e6', 'h2h3', 'h7h6'],
+    ['the bishop goes for the knight on f3, and the pair of bishops with it']],
+  ['a line that goes both ways, told as its balance', 'rn2kb1r/pp2qppp/2p2n2/4p1B1/2B1P3/1QN5/PPP2PPP/R3K2R b KQkq - 1 9',
+    ['b7b5', 'c3b5', 'e7b4', 'b3b4', 'f8b4', 'c2c3', 'c6b5', 'c4b5', 'e8e7', 'c3b4', 'h8c8', 'f2f4', 'a7a6', 'f4e5', 'a6b5', 'e5f6', 'g7f6', 'g5e3', 'b8c6', 'e3c5', 'e7e6'],
+    ['b7b6', 'a1d1', 'b8d7', 'a2a3', 'd7c5', 'b3a2', 'c5e6', 'c4e6', 'e7e6', 'a2e6', 'f7e6', 'e1e2', 'h8g8', 'h2h4', 'a8c8', 'f2f3', 'e8f7', 'g5f6', 'g7f6', 'd1d7', 'f8e7'],
+    ['along the line Black gives two pawns']],
   ['a Chess960 castling, then a pawn lost', 'nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w GBgb - 0 1',
     ['f1g1', 'e7e5', 'd2d4', 'e5d4'], ['d2d4', 'd7d5', 'c2c3'], ['the pawn on d2 is lost']],
   // Mates, from the scores, with the line when it shows the mate.
@@ -115,7 +123,7 @@ test('no reason names a piece or a square that is not there', () => {
     const [what, start, played] = c;
     const boards = board(start, played.slice(0, 2));
     for (const reason of reasonsOf(c)) {
-      assert.match(reason, /[a-h][1-8]|[a-h]-(file|pawn)|mate in \d/, `${what}: "${reason}" names nothing`);
+      assert.match(reason, /[a-h][1-8]|[a-h]-(file|pawn)|mate in \d|the line|better line/, `${what}: "${reason}" names nothing`);
       const seen = /^after /.test(reason) ? boards : boards.slice(0, 2);
       for (const [, role, square] of reason.matchAll(/(pawn|knight|bishop|rook|queen|king) on ([a-h][1-8])/g)) {
         if (/make a \w+ on/.test(reason) && reason.endsWith(`${role} on ${square}`)) continue;
