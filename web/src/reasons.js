@@ -205,6 +205,8 @@ function account(line, c) {
 // ("a queen, a knight and two pawns").
 function pieceList(xs) {
   if (xs.length > 2) return counted(xs);
+  if (xs.length === 2 && xs[0].role === xs[1].role && !xs[0].promoted && !xs[1].promoted)
+    return `the ${xs[0].role}s on ${xs[0].name} and ${xs[1].name}`;
   return list([...xs].sort((a, b) => values[b.role] - values[a.role]).map(pieceName));
 }
 function counted(xs) {
@@ -234,18 +236,18 @@ function materialReasons(played, better, mover) {
   if (loss < 50) return out;
   const found = [];
   const side = sideName[mover];
-  // A line whose exchanges all go one way is told exchange by exchange; one
-  // that also goes the other way somewhere is told as its whole balance,
-  // like for like cancelled, so that no loss is named without what came
-  // back for it.
+  // The exchanges both lines have are no reason. A line whose other
+  // exchanges all go one way is told exchange by exchange; one whose other
+  // exchanges go both ways is told as their balance, like for like
+  // cancelled, so that no loss is named without what came back for it.
   const balance = (groups) => {
     const lost = groups.flatMap((g) => g.lost), won = groups.flatMap((g) => g.won);
     cancel(lost, won);
     return { lost, won };
   };
   const playedOwn = a.groups.filter((g) => !b.groups.some((h) => sameGroup(g, h)));
-  if (a.total < 0 && playedOwn.some((g) => g.net > 0)) {
-    const { lost, won } = balance(a.groups);
+  if (playedOwn.some((g) => g.net > 0) && playedOwn.some((g) => g.net < 0)) {
+    const { lost, won } = balance(playedOwn);
     if (lost.length) found.push({ term: 'material', weight: Math.min(loss, worth(lost) - worth(won)), text: `along the line ${side} gives ${counted(lost)}${won.length ? ` for ${counted(won)}` : ''}` });
   } else {
     // Pieces lost for nothing, other than one left hanging, are named together.
@@ -263,8 +265,8 @@ function materialReasons(played, better, mover) {
     }
   }
   const betterOwn = b.groups.filter((g) => !a.groups.some((h) => sameGroup(g, h)));
-  if (b.total > 0 && betterOwn.some((g) => g.net < 0)) {
-    const { lost, won } = balance(b.groups);
+  if (betterOwn.some((g) => g.net < 0) && betterOwn.some((g) => g.net > 0)) {
+    const { lost, won } = balance(betterOwn);
     if (won.length) found.push({ term: 'material', weight: Math.min(loss, worth(won) - worth(lost)), text: `the better line wins ${counted(won)}${lost.length ? ` for ${counted(lost)}` : ''}` });
   } else {
     for (const g of betterOwn) {
