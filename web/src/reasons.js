@@ -345,10 +345,10 @@ function passers(board, c) {
   return pawns(board, c).filter((s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c)));
 }
 
-function passedReasons(A, B, mover, betterSan) {
+function passedReasons(S, A, B, mover, betterSan) {
   const them = other(mover);
   const out = [];
-  const fresh = passers(A.board, them).filter((s) => !passers(B.board, them).includes(s)).sort((x, y) => relRank(y, them) - relRank(x, them));
+  const fresh = passers(A.board, them).filter((s) => !passers(B.board, them).includes(s) && !passers(S.board, them).includes(s)).sort((x, y) => relRank(y, them) - relRank(x, them));
   if (fresh.length) out.push({ term: 'passed', weight: 15 + 12 * relRank(fresh[0], them), text: `a passed pawn on ${makeSquare(fresh[0])} for ${sideName[them]}` });
   const ownFiles = new Set(passers(A.board, mover).map(fileOf));
   const missed = passers(B.board, mover).filter((s) => !ownFiles.has(fileOf(s))).sort((x, y) => relRank(y, mover) - relRank(x, mover));
@@ -406,7 +406,8 @@ function fileReasons(S, A, B, mover, moveSan, move) {
   return out;
 }
 
-// Side c's isolated and doubled pawns, as words keyed by file.
+// Side c's isolated and doubled pawns, as words keyed by file; a reason
+// only when the move makes one, which the better move does not.
 function weaknesses(board, c) {
   const own = pawns(board, c);
   const out = new Map();
@@ -419,8 +420,8 @@ function weaknesses(board, c) {
   return out;
 }
 
-function pawnReason(A, B, mover) {
-  const known = weaknesses(B.board, mover);
+function pawnReason(S, A, B, mover) {
+  const known = new Map([...weaknesses(S.board, mover), ...weaknesses(B.board, mover)]);
   for (const [k, text] of weaknesses(A.board, mover)) if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${text}` }];
   return [];
 }
@@ -454,9 +455,9 @@ function shutIn(board, c) {
 }
 
 // On the board after the move, or after the reply (which the words then
-// name), against the better move's boards.
+// name), and neither before the move nor on the better move's boards.
 function trappedReason(played, better, mover) {
-  const known = new Set([better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover)));
+  const known = new Set([played.start, better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover)));
   const now = shutIn(played.board1.board, mover).filter((t) => !known.has(t));
   if (now.length) return [{ term: 'trapped', weight: 60, text: now[0] }];
   if (!played.board2) return [];
@@ -491,10 +492,10 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
     ...(allowed ? [] : materialReasons(p, b, mover)),
     ...bishopPairReason(p, b, mover),
     ...coverReason(S, A, B, mover),
-    ...(betterSan ? passedReasons(A, B, mover, betterSan) : []),
+    ...(betterSan ? passedReasons(S, A, B, mover, betterSan) : []),
     ...trappedReason(p, b, mover),
     ...fileReasons(S, A, B, mover, moveSan, p.all[0].move),
-    ...pawnReason(A, B, mover),
+    ...pawnReason(S, A, B, mover),
   ];
   // A finding of the structure weighs what the engine's row says it costs,
   // when that is more; the stable sort keeps equal weights in this order.

@@ -62,6 +62,12 @@ const cases = [
     ['b4c5', 'c8c5', 'g1f1'], ['a2a3', 'g8f8', 'g1f1'], ["the c-file is half-open now for Black's rook on c8", "White's pawn on a2 is isolated"]],
   ['the wrong recapture', 'rnbqkb1r/ppp1pppp/5B2/3p4/3P4/2N5/PPP1PPPP/R2QKBNR b KQkq - 0 4', ['g7f6', 'e2e3'], ['e7f6', 'e2e3'],
     ["Black's pawn on h7 is isolated"]],
+  // From a review of a game between weak engine levels: the doubled d-pawns
+  // were there before 6… O-O, so they are no reason against it.
+  ['a weakness the move did not make', 'rnbqk2r/p1pp1ppp/1p3n2/2bp4/2P2B2/2N2N2/PP2PPPP/R2QKB1R b KQkq - 1 6',
+    ['e8g8', 'c4d5', 'c8a6', 'a2a3', 'c5d6', 'f4d6', 'c7d6', 'd1d4', 'd8e7', 'a1c1', 'f8c8', 'e2e3', 'a6f1', 'h1f1', 'h7h6', 'g2g4', 'b8a6'],
+    ['d5c4', 'e2e4', 'c8a6', 'e4e5', 'd8e7', 'f1e2', 'f6g4', 'e1g1', 'b8c6', 'c3d5', 'c5f2', 'f1f2', 'g4f2', 'g1f2', 'e7c5', 'f4e3'],
+    ['the pawn on d5 is left hanging', 'the better line wins a rook and two pawns for a bishop and a knight']],
   ['a bishop shut in by the reply', '4k3/pp6/8/8/3B4/8/5PPP/6K1 w - - 0 1', ['d4a7', 'b7b6'], ['g1f1', 'e8d7'],
     ['after 1… b6 the bishop on a7 is shut in by the pawn on b6']],
   ['a rook shut in by its king', '4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1', ['e1f1', 'e8d7'], ['e1g1', 'e8d7'],
