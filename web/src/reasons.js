@@ -57,13 +57,13 @@ function sanLine(pos, moves) {
 
 // Plays `moves` (UCI) from `start` and keeps what a reason needs: every
 // capture with the piece taken and the square it happened on, every
-// promotion, the boards after the first and second plies, and the SAN of
-// each ply. A piece keeps the name it had when the line started (the
-// square it stood on, or for the piece the first move moved, the square it
-// went to), wherever it goes later.
-// The line is followed for `limit` plies (about all of an engine's line) and then as long as a capture is
-// due in the next two, so that an exchange is never cut in the middle (at
-// most 8 plies more).
+// promotion, each ply's move and the board before it, and the boards after
+// the first and second plies. A piece keeps the name it had when the line
+// started (the square it stood on, or for the piece the first move moved,
+// the square it went to), wherever it goes later.
+// The material is counted over `limit` plies (about all of an engine's
+// line) and then as long as a capture is due in the next two, so that an
+// exchange is never cut in the middle (at most 8 plies more).
 export function playLine(start, moves, limit = 20) {
   const pos = positionOf(start);
   const first = pos.clone();
