@@ -62,8 +62,9 @@ function sanLine(pos, moves) {
 // started (the square it stood on, or for the piece the first move moved,
 // the square it went to), wherever it goes later.
 // The material is counted over `limit` plies (about all of an engine's
-// line) and then as long as a capture is due in the next two, so that an
-// exchange is never cut in the middle (at most 8 plies more).
+// line) and then on while a move gives or answers a check or a capture is
+// due in the next two, so that an exchange is never cut in the middle (at
+// most 8 plies more).
 export function playLine(start, moves, limit = 20) {
   const pos = positionOf(start);
   const first = pos.clone();
@@ -101,11 +102,13 @@ export function playLine(start, moves, limit = 20) {
     }
     ply.before = pos.clone();
     pos.play(move);
+    ply.check = pos.isCheck();
     plies.push(ply);
     if (plies.length >= limit + 10) break;
   }
   let end = Math.min(plies.length, limit);
-  while (end < plies.length && end < limit + 8 && (plies[end].capture || plies[end + 1]?.capture)) end += 1;
+  const busy = (k) => plies[k].capture || plies[k + 1]?.capture || plies[k].check || plies[k - 1]?.check;
+  while (end < plies.length && end < limit + 8 && busy(end)) end += 1;
   const used = plies.slice(0, end);
   const after = (k) => (k < plies.length ? (plies[k + 1]?.before || pos) : null);
   return {

@@ -30,10 +30,15 @@ const cases = [
   ['the pair of bishops', 'r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 4',
     ['c4b5', 'a7a6', 'b5c6', 'd7c6', 'd2d3', 'f8d6'], ['d2d3', 'f8c5', 'e1g1', 'd7d6'],
     ['the bishop on b5 goes for the knight on c6, and the pair of bishops with it']],
-  // Two marks of a review of the Opera game, with the engine's own lines.
+  // Marks of a review of the Opera game, with the engine's own lines.
   ['the pair of bishops given on the move itself', 'rn1qkbnr/ppp2ppp/3p4/4P3/4P1b1/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 4',
     ['g4f3', 'd1f3', 'd6e5', 'f3b3', 'd8c8', 'f1c4'], ['b8c6', 'e5d6', 'f8d6', 'b1c3', 'g8f6', 'c1e3', 'g4e6', 'h2h3', 'h7h6'],
     ['the bishop goes for the knight on f3, and the pair of bishops with it']],
+  // The rook won back by a check past the twentieth ply still counts.
+  ['a line counted on through its checks', 'rn1qkbnr/ppp2ppp/8/4p3/2B1P3/5Q2/PPP2PPP/RNB1K2R b KQkq - 1 6',
+    ['g8f6', 'f3b3', 'd8e7', 'c4f7', 'e7f7', 'b3b7', 'f8b4', 'c2c3', 'e8g8', 'b7a8', 'b4c5', 'f2f3', 'f8d8', 'a8b7', 'f6g4', 'b7b3', 'c5f2', 'e1f1', 'f7b3', 'a2b3', 'd8d1', 'f1e2', 'd1h1', 'f3g4', 'g8f7'],
+    ['d8e7', 'c1g5', 'g8f6', 'b1c3', 'b8d7', 'e1c1', 'e8c8', 'c1b1', 'c7c6', 'd1d2', 'b7b5', 'c4b3', 'c8b7', 'h1d1'],
+    ['along the line Black gives two pawns']],
   ['a line that goes both ways, told as its balance', 'rn2kb1r/pp2qppp/2p2n2/4p1B1/2B1P3/1QN5/PPP2PPP/R3K2R b KQkq - 1 9',
     ['b7b5', 'c3b5', 'e7b4', 'b3b4', 'f8b4', 'c2c3', 'c6b5', 'c4b5', 'e8e7', 'c3b4', 'h8c8', 'f2f4', 'a7a6', 'f4e5', 'a6b5', 'e5f6', 'g7f6', 'g5e3', 'b8c6', 'e3c5', 'e7e6'],
     ['b7b6', 'a1d1', 'b8d7', 'a2a3', 'd7c5', 'b3a2', 'c5e6', 'c4e6', 'e7e6', 'a2e6', 'f7e6', 'e1e2', 'h8g8', 'h2h4', 'a8c8', 'f2f3', 'e8f7', 'g5f6', 'g7f6', 'd1d7', 'f8e7'],
@@ -182,7 +187,8 @@ test('the breakdown line is read whole, its rows add up, and changes are the mov
 });
 
 test('a line is followed to its end and never cut in the middle of an exchange', () => {
-  // Twenty plies, then on while a capture is due in the next two.
+  // Twenty plies, then on while a capture is due in the next two (or a
+  // check is given or answered).
   const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
   const quiet = ['g1f3', 'g8f6', 'f3g1', 'f6g8'];
   const line = [...quiet, ...quiet, ...quiet, ...quiet, 'e2e4', 'd7d5', 'b1c3', 'd5e4', 'd2d3', 'e4d3', 'f1d3', 'g8f6', 'g1f3', 'a7a6'];
