@@ -189,7 +189,7 @@ function cancel(lost, won) {
 function account(line, c) {
   const bySquare = new Map();
   for (const x of line.captures) {
-    if (!bySquare.has(x.at)) bySquare.set(x.at, { at: x.at, lost: [], won: [], firstBy: x.by, firstPly: line.captures.indexOf(x), traded: [] });
+    if (!bySquare.has(x.at)) bySquare.set(x.at, { at: x.at, lost: [], won: [], firstBy: x.by, traded: [] });
     const g = bySquare.get(x.at);
     (x.piece.color === c ? g.lost : g.won).push(x.piece);
   }
