@@ -61,9 +61,8 @@ async function page() {
 // script bundles (those of this list that esbuild put in it), taken from the
 // installed packages when the page is built.
 const libraries = [
-  { name: 'chessops', folder: 'chessops', what: 'the rules: legal moves, SAN, FEN, Chess960 and PGN' },
-  { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, which chessops uses' },
-  { name: 'chess.js', folder: 'chess.js', what: 'the rules, for the reasons given for a review\'s marks' },
+  { name: 'chessops', folder: 'chessops', what: 'the rules: legal moves, SAN, FEN, Chess960 and PGN', licence: 'LICENSE.txt' },
+  { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, for chessops' },
   { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
 ];
 function notices(inputs) {
@@ -80,7 +79,7 @@ function notices(inputs) {
     const info = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
     sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
-      fs.readFileSync(path.join(folder, ['LICENSE', 'LICENSE.txt', 'LICENSE.md'].find((f) => fs.existsSync(path.join(folder, f)))), 'utf8').trim() + '\n');
+      fs.readFileSync(path.join(folder, b.licence || 'LICENSE'), 'utf8').trim() + '\n');
   }
   fs.writeFileSync(path.join(dist, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }
