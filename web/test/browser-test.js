@@ -14,7 +14,7 @@ const fs = require('fs');
 const path = require('path');
 const { createServer } = require('../server.js');
 const { check, expect, results, run, startBrowser, clickSquares } = require('./harness.js');
-const { shortGame, operaGame } = require('./games.js');
+const { shortGame, operaGame, lichessGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -25,16 +25,6 @@ const benchNodes = Number(fs.readFileSync(path.join(__dirname, '..', '..', 'test
 
 // The mate in two of the play test: White to move, every defence mated.
 const mateFen = '6k1/8/5K2/8/8/8/8/R7 w - - 0 1';
-// An export as lichess writes it: clocks and evaluations in comments, two
-// comments in a row, a comment before a variation.
-const lichessGame = `[Event "Rated Bullet game"]
-[Site "https://lichess.org/aBcDeFgH"]
-[White "first"]
-[Black "second"]
-[Result "1-0"]
-[Variant "Standard"]
-
-1. e4 { [%eval 0.3] [%clk 0:01:00] } 1... e5 { [%clk 0:01:00] } 2. Nf3 { [%clk 0:00:59] } { A second comment } 2... d6?! { Inaccuracy. Nc6 was best. } { [%clk 0:00:59] } (2... Nc6 3. Bb5 a6) 3. d4 $1 exd4 4. Nxd4 1-0`;
 
 async function main() {
   const { Rules } = await import('../src/rules.js');
