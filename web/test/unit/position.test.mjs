@@ -78,6 +78,10 @@ test('lines are numbered from the side to move of their position', () => {
   assert.equal(sanLine('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', ['e2e4', 'e7e5', 'g1f3']), '1. e4 e5 2. Nf3');
   // A line stops at its first move that is not legal.
   assert.equal(sanMoves(black, ['f8c5', 'e1e5']).length, 1);
+  // Chess960 lines as the engine writes them: the king takes its own rook.
+  assert.equal(sanLine('r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R1K1R3 w EAea - 0 1', ['c1a1', 'c8e8', 'c1b1']), '1. O-O-O O-O 2. Kb1');
+  assert.equal(sanLine('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1', ['e2e4', 'e7e5', 'g1f3', 'b8c6', 'f1c4', 'g8f6', 'e1h1']),
+    '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. O-O');
 });
 
 test('castling: the king takes its own rook in Chess960 and steps two squares in standard chess', () => {
