@@ -206,7 +206,37 @@ export function exportPgn(headers, root, { evals = [], verdicts = [], chess960 =
   // Each marked move's better line, as a variation beside it (merged into
   // one the file already had that starts the same way).
   for (const [parent, fen, line] of better) betterLine(parent, fen, line);
-  return makePgn(game);
+  return wrapMoves(makePgn(game));
+}
+
+// PGN's export lines of at most 80 characters: chessops writes a game's
+// moves on one line, broken here at spaces between tokens (never inside a
+// comment, so that comments read back as they were, nor between a move and
+// its number or its NAG).
+function wrapMoves(pgn) {
+  return pgn.split('\n').map((line) => {
+    if (line.length <= 80 || line.startsWith('[')) return line;
+    const out = [];
+    let start = 0, lastSpace = -1, depth = 0;
+    for (let i = 0; i < line.length; ++i) {
+      const c = line[i];
+      if (c === '{') depth += 1;
+      else if (c === '}') depth = Math.max(0, depth - 1);
+      else if (c === ' ' && depth === 0 && line[i - 1] !== '.' && line[i + 1] !== '$') {
+        if (i - start > 80 && lastSpace > start) {
+          out.push(line.slice(start, lastSpace));
+          start = lastSpace + 1;
+        }
+        lastSpace = i;
+      }
+    }
+    if (line.length - start > 80 && lastSpace > start) {
+      out.push(line.slice(start, lastSpace));
+      start = lastSpace + 1;
+    }
+    out.push(line.slice(start));
+    return out.join('\n');
+  }).join('\n');
 }
 
 // Adds the moves `line` (UCI) from `fen` below the chessops node `parent`,

@@ -195,7 +195,7 @@ async function main() {
         const pass = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => ({ text: x.textContent, cls: x.className })).find((x) => /--/.test(x.text)));
         expect(pass && !/inaccuracy|mistake|blunder/.test(pass.cls) && !/[?!]/.test(pass.text), `the null move is shown as ${JSON.stringify(pass)}`);
         const second = await exported();
-        expect(/\[White "passer"\]/.test(second) && /-- \{ \[%eval [^\]]+\] \} 4\. Qxf7#/.test(second), `the null move exports as: ${second}`);
+        expect(/\[White "passer"\]/.test(second) && /--\s\{ \[%eval [^\]]+\] \}\s4\. Qxf7#/.test(second), `the null move exports as: ${second}`);
         expect(mainLine(importPgn(second).tree.root)[5].uci === '0000', 'the null move does not read back');
       });
 

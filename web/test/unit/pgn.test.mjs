@@ -140,7 +140,7 @@ function treeText(root) {
 
 test('export keeps the game: variations, comments, NAGs, null moves and Chess960 read back the same', () => {
   const games = [
-    '[White "A"]\n\n{ before the moves } 1. e4 { [%clk 0:03:00] } { book } e5 $1 (1... c5 { the Sicilian } 2. Nf3 (2. c3 d5) d6) (1... e6) 2. Nf3 $14 *',
+    '[White "A"]\n\n{ before the moves } 1. e4 { [%clk 0:03:00] } { book } e5 $1 (1... c5 { the Sicilian, with a comment long enough to need a line of its own } 2. Nf3 (2. c3 d5) d6) (1... e6) 2. Nf3 $14 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O *',
     '1. e4 -- 2. d4 Z0 3. Nf3 0000 *',
     '[Variant "Chess960"]\n[FEN "r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R1K1R3 w KQkq - 0 1"]\n\n1. O-O-O (1. O-O O-O-O) 1... O-O 2. Kb1 Kh8 *',
     '[SetUp "1"]\n[FEN "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 23"]\n\n23... Bc5 { and } 24. c3 1-0',
@@ -148,6 +148,8 @@ test('export keeps the game: variations, comments, NAGs, null moves and Chess960
   for (const pgn of games) {
     const first = importPgn(pgn).tree;
     const text = exportPgn(first.headers, first.root, { chess960: first.chess960 });
+    // Lines of at most 80 characters, broken outside the comments.
+    for (const l of text.split('\n')) assert.ok(l.length <= 80, l);
     const back = importPgn(text).tree;
     assert.equal(treeText(back.root), treeText(first.root), text);
     assert.equal(back.root.fen, first.root.fen);
@@ -182,7 +184,7 @@ test('a review\'s results replace a lichess export\'s own analysis, and each mar
   assert.doesNotMatch(text, /Inaccuracy|Blunder|was best/);
   assert.match(text, /A second comment/);
   assert.equal(text.match(/\[%clk /g).length, 4);
-  assert.match(text, /d6 \$2 \{ \[%eval 0\.24\] \[%clk 0:00:59\] the bishop on f8 is shut in \}/);
+  assert.match(text, /d6 \$2\s\{ \[%eval 0\.24\] \[%clk 0:00:59\] the bishop on f8 is shut in \}/);
   const back = importPgn(text).tree;
   const [, , , d6, d4, f5, dxe5] = mainLine(back.root);
   assert.deepEqual([d6.nags, d4.nags, f5.nags, dxe5.nags], [[2], [6], [], [1]]);
@@ -200,7 +202,7 @@ test('a null move is never judged, and exports as --', () => {
   const evals = [0, 20, 25, 30, -300, -290, -280].map((cp) => ({ score: { cp } }));
   const verdicts = moves.map(() => ({ mark: { nag: 4 }, reasons: ['a reason'], line: ['b8c6'] }));
   const text = exportPgn(tree.headers, tree.root, { evals, verdicts });
-  assert.match(text, / -- \{ \[%eval -3\.00\] \} 3\. Bc4 \$4/);
+  assert.match(text, /\s-- \{ \[%eval -3\.00\] \}\s3\. Bc4 \$4/);
   const back = mainLine(importPgn(text).tree.root);
   assert.deepEqual([back[3].san, back[3].uci, back[3].nags, back[3].parent.children.length], ['--', '0000', [], 1]);
 });
