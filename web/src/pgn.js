@@ -70,14 +70,21 @@ function lineOf(text, game, san, occurrence) {
 // A null move as files write it (chessops reads 0000 as OOOO).
 const nullMove = /^(--|Z0|0000|OOOO|@@)$/;
 
+// A lichess export's own analysis in a comment: its verdict sentences.
+const oldVerdicts = /\s*\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
+// A move's comments as the review shows them: one text, without a
+// file's own verdict sentences, which the review's marks replace.
+const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').trim();
+
 // Reads one game of splitGames into a tree: { headers, chess960, root }.
 // A node is { san, uci, from, to, fen, color, number, white, nags, comment,
 // comments, startingComments, parent, children } (the root has only fen,
 // comment, comments, children); children[0] continues the line, the others
-// are variations; `comment` is the comments as one text, `comments` as
-// read. Throws an Error whose message names the move and, given the text
-// the game came from, the line it is on. Reads without recursion, so that
-// neither a long game nor deep variations overflow the stack.
+// are variations; `comments` are as read, `comment` is them as one text
+// without a lichess export's verdict sentences (shownComment). Throws an
+// Error whose message names the move and, given the text the game came
+// from, the line it is on. Reads without recursion, so that neither a long
+// game nor deep variations overflow the stack.
 export function readGame(game, text) {
   if (game.tooLong) throw new Error('the game is too long to read');
   const headers = { ...game.headers };
@@ -114,7 +121,7 @@ export function readGame(game, text) {
       throw new Error(`${label} ${data.san} is not a legal move${line ? ` (line ${line})` : ''}`);
     }
     const node = {
-      ...move, ...before, nags: [...(data.nags || [])], comment: (data.comments || []).join(' '), comments: data.comments || [],
+      ...move, ...before, nags: [...(data.nags || [])], comment: shownComment(data.comments || []), comments: data.comments || [],
       startingComments: data.startingComments || [], parent, children: [],
     };
     parent.children.push(node);
@@ -141,8 +148,6 @@ export function importPgn(text, index = 0) {
   return { games, tree: readGame(game, text) };
 }
 
-// A lichess export's own analysis in a comment: its verdict sentences.
-const oldVerdicts = /\s*\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
 // The NAGs that judge a move: !, ?, !!, ??, !?, ?!.
 const judging = (nag) => nag >= 1 && nag <= 6;
 const badNag = (nag) => nag === 2 || nag === 4 || nag === 6;

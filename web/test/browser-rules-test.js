@@ -161,6 +161,9 @@ async function main() {
         await reviewDone();
         expect((await notice('review')) === '', `notice "${await notice('review')}"`);
         const titles = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => x.title));
+        // The review's marks stand in place of lichess's verdicts, on the page as in the export.
+        const shown = await page.$$eval('#review-moves .comment', (c) => c.map((x) => x.textContent));
+        expect(shown.includes('A second comment') && !shown.some((c) => /was best|Inaccuracy|unavoidable/.test(c)), `comments shown: ${shown}`);
         const text = await exported();
         expect(!/Inaccuracy|Checkmate is now unavoidable|was best/.test(text), `lichess's verdicts stay: ${text}`);
         expect(/A second comment/.test(text) && (text.match(/\[%clk /g) || []).length === 2, `the file's comments are lost: ${text}`);

@@ -171,6 +171,8 @@ const lichess = `[Event "Rated Bullet game"]
 test('a review\'s results replace a lichess export\'s own analysis, and each mark gets its better line', () => {
   const { tree } = importPgn(lichess);
   const moves = mainLine(tree.root);
+  // Shown without lichess's verdict, which the review's mark replaces; kept as read.
+  assert.deepEqual([moves[3].comment, moves[3].comments[1]], ['[%eval 0.9] [%clk 0:00:59]', 'Inaccuracy. Nc6 was best.']);
   const evals = moves.map((_, k) => ({ score: { cp: 20 + k } }));
   evals.push({ score: { mate: 3 } });
   // The review marks 2... d6 (a better line that follows lichess's for
