@@ -62,8 +62,13 @@ public:
     // and group cannot be reused before wait or stop reaps it.
     bool ended();
     // How the engine went away, once known: "exited with status 3", "killed
-    // by signal 9", "closed its input", "closed its output".
-    const std::string& deathText() const { return deathText_; }
+    // by signal 9", "closed its input", "closed its output". The status
+    // replaces the others once the process is seen to have ended (a busy
+    // machine may let it linger after it closed its pipes).
+    const std::string& deathText() {
+        if (pid_ > 0 && !deathText_.empty()) ended();
+        return deathText_;
+    }
 
     // Waits until `deadline` for the process to end and reaps it: its exit
     // status, or -1 when a signal ended it or it was still running (then

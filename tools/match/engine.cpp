@@ -17,7 +17,7 @@ string firstWord(const string& line) {
 
 namespace {
 
-string describeFailure(const Engine& e, Read r, const char* waitingFor, int seconds) {
+string describeFailure(Engine& e, Read r, const char* waitingFor, int seconds) {
     const string& death = e.process.deathText();
     if (r == Read::Closed) return "engine " + (death.empty() ? string("ended") : death);
     return string("no ") + waitingFor + " within " + std::to_string(seconds) + " s";
