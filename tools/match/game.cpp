@@ -66,15 +66,15 @@ void drawGame(Game& g, const string& kind, const string& termination = "normal")
     g.reason = "Draw by " + kind;
 }
 
-}  // namespace
-
-void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
+// Starts the engines that are not running and readies both for a new game;
+// false, with the game ended against the engine at fault, when one fails.
+bool readyForGame(Game& g, Engine* engine) {
     const char* colour[2] = {g.firstIsWhite ? "White" : "Black", g.firstIsWhite ? "Black" : "White"};
     for (int i = 0; i < 2; ++i) {
         string error;
         if (!engine[i].process.running() && !startEngine(engine[i], error, false)) {
             endGame(g, i, Crash, "abandoned", string(colour[i]) + " could not be restarted: " + error);
-            return;
+            return false;
         }
     }
     for (int i = 0; i < 2; ++i) {
@@ -86,9 +86,37 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
             endGame(g, i, hung ? Hang : Crash, hung ? "time forfeit" : "abandoned",
                     string(colour[i]) + " failed before the game: " + error);
             engine[i].process.stop(false);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// Ends the game when the position after a move ends it by the rules, or the
+// ply limit has come; true then.
+bool overAfterMove(Game& g, int plies, const Options& opt) {
+    const Facts& f = g.facts;
+    int repeats = 0;
+    for (u64 k : g.keys) repeats += k == f.key;
+    if (f.legalCount == 0 && f.inCheck) {
+        g.result = f.whiteToMove ? "0-1" : "1-0";
+        g.termination = "normal";
+        g.reason = string(f.whiteToMove ? "Black" : "White") + " mates";
+        return true;
+    }
+    if (f.legalCount == 0) drawGame(g, "stalemate");
+    else if (f.deadMaterial) drawGame(g, "insufficient material");
+    else if (repeats >= 3) drawGame(g, "threefold repetition");
+    else if (f.rule50 >= 100) drawGame(g, "the fifty-move rule");
+    else if (opt.maxPlies && plies >= opt.maxPlies) drawGame(g, "adjudication after the ply limit", "adjudication");
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
+    if (!readyForGame(g, engine)) return;
 
     // By colour: 0 White, 1 Black; each side keeps its engine's clock.
     const int whiteEngine = g.firstIsWhite ? 0 : 1;
@@ -156,22 +184,7 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
         std::snprintf(comment, sizeof comment, "%s%s%s%s%.3fs", score.c_str(), depth.empty() ? "" : "/",
                       depth.c_str(), score.empty() && depth.empty() ? "" : " ", double(used) / 1e6);
         g.comments.push_back(comment);
-        ++plies;
-
-        const Facts& f = g.facts;
-        int repeats = 0;
-        for (u64 k : g.keys) repeats += k == f.key;
-        if (f.legalCount == 0 && f.inCheck) {
-            g.result = f.whiteToMove ? "0-1" : "1-0";
-            g.termination = "normal";
-            g.reason = string(f.whiteToMove ? "Black" : "White") + " mates";
-            return;
-        }
-        if (f.legalCount == 0) return drawGame(g, "stalemate");
-        if (f.deadMaterial) return drawGame(g, "insufficient material");
-        if (repeats >= 3) return drawGame(g, "threefold repetition");
-        if (f.rule50 >= 100) return drawGame(g, "the fifty-move rule");
-        if (opt.maxPlies && plies >= opt.maxPlies) return drawGame(g, "adjudication after the ply limit", "adjudication");
+        if (overAfterMove(g, ++plies, opt)) return;
     }
 }
 
