@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/perft.h"
 #include "protocol/engine.h"
