@@ -62,8 +62,8 @@ if [ "$web" = 1 ]; then
   command -v npm >/dev/null || need+=(npm)
 fi
 
-# Runs a command as root: directly when the user is root, else through sudo.
-# Without sudo it says what to run as root and fails.
+# Runs a command as root: directly when the user is root, else through sudo;
+# fails at once where there is no sudo (the caller says what to do).
 asRoot() {
   if [ "$(id -u)" = 0 ]; then
     "$@"
@@ -91,19 +91,12 @@ if [ ${#need[@]} -gt 0 ]; then
     cannotInstall "apt-get update && apt-get install -y ${need[*]}"
     # What only some tests need does not stop the build: it goes on without
     # them, as the lines above say.
-    required=()
-    for p in "${need[@]}"; do
-      case "$p" in python3|qemu-user) ;; *) required+=("$p") ;; esac
-    done
-    [ ${#required[@]} -eq 0 ] || exit 1
+    [ ${#need[@]} -eq ${#optional[@]} ] || exit 1
   else
     echo "setup: installing ${need[*]}"
     asRoot apt-get update -qq
     asRoot apt-get install -y -qq "${need[@]}"
     updated=1
-    for o in "${optional[@]}"; do
-      installed "${o%%:*}" || echo "setup: ${o%%:*} could not be installed: CTest leaves out ${o#*:}." >&2
-    done
   fi
 fi
 
