@@ -8,7 +8,6 @@
 
 #include "board/board.h"
 #include "board/fen.h"
-#include "eval/material.h"
 #include "movegen/movegen.h"
 #include "protocol/options.h"
 #include "protocol/bench.h"
