@@ -267,7 +267,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     // entry read.
     int exactDepth = 0, exactValue = 0;
     Move exactMove = 0;
-    const Move hashMove = w.tt.probe(w.pos.curPly->key, [&](const TableEntry& e) {
+    const Move hashMove = w.tt.probe(w.pos.curPly->key, w.ply(), [&](const TableEntry& e) {
         if (e.exact()) {
             exactDepth = e.lowerDepth;
             exactMove = e.move;
@@ -472,7 +472,7 @@ Move ponderMove(Worker& w, const Move* line, int length) {
     eval::evaluate(pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
     const u64 key = pos.curPly->key;
     Move reply = 0;
-    w.tt.probe(key, [&](const TableEntry& e) {
+    w.tt.probe(key, w.ply(), [&](const TableEntry& e) {
         reply = e.move;
         return reply ? ProbeStep::Stop : ProbeStep::Next;
     });

@@ -142,6 +142,9 @@ struct Worker {
     BusyMoves* busy = nullptr;
 
     bool isMain() const { return manager != nullptr; }
+    // Plies from the root (record 1) to the current node: where a node's
+    // table stores and probes read their mate and tablebase distances from.
+    int ply() const { return pos.plyIndex() - 1; }
     // Called every 4096 moves of White (iteration 0) and after every root
     // iteration: publishes the node count and the tablebase hits, and hands
     // the main worker's check to the manager. Throws SearchStopped when the

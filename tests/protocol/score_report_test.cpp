@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,42 +14,11 @@
 #include "movegen/perft.h"
 #include "search/score.h"
 #include "support/engine.h"
+#include "support/score_lines.h"
 
 namespace {
 
-struct ScoreLine {
-    bool mate = false;
-    int value = 0;
-    std::string bound;  // "", "lowerbound" or "upperbound"
-    int depth = 0;
-    std::string pv;
-};
-
-bool parseScore(const std::string& line, ScoreLine& out) {
-    static const std::regex scored(
-        " score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl \\d+ \\d+ \\d+)? depth (\\d+) seldepth \\d+ pv (.*)$");
-    std::smatch m;
-    if (!std::regex_search(line, m, scored)) return false;
-    out.mate = m[1] == "mate";
-    out.value = std::stoi(m[2]);
-    out.bound = m[3].matched ? std::string(m[3]).substr(1) : "";
-    out.depth = std::stoi(m[5]);
-    out.pv = m[6];
-    return true;
-}
-
-// Whether the variation ends in checkmate; sets `plies` to its length.
-bool endsInMate(test::Game& game, const std::string& position, const std::string& pv, int& plies) {
-    plies = 0;
-    for (std::size_t i = 0; i < pv.size(); ++i) plies += pv[i] == ' ';
-    ++plies;
-    game.set(position + " moves " + pv);
-    Position& pos = game.pos;
-    pos.computeAttackFacts();
-    Move moves[movegen::MaxMoves];
-    if (movegen::legalMoves(pos, moves) > 0) return false;
-    return (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
-}
+using test::ScoreLine;
 
 // The scored lines of one search, up to its "bestmove".
 std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string& position, const std::string& go) {
@@ -60,7 +28,7 @@ std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string
     for (const std::string& line : seen) {
         ScoreLine s;
         if (line.find(" score ") == std::string::npos) continue;
-        EXPECT_TRUE(parseScore(line, s)) << line;
+        EXPECT_TRUE(test::parseScore(line, s)) << line;
         scored.push_back(s);
     }
     EXPECT_FALSE(scored.empty()) << position << " " << go;
@@ -94,7 +62,7 @@ void checkLines(test::Game& game, const std::string& position, const std::vector
         }
         mateSign = sign;
         int plies = 0;
-        if (endsInMate(game, position, s.pv, plies)) {
+        if (test::endsInMate(game, position, s.pv, plies)) {
             EXPECT_EQ(sign, plies % 2 == 1 ? 1 : -1) << plies << " plies";
         }
     }
