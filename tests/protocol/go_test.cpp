@@ -268,6 +268,33 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     EXPECT_EQ(engine.readLine(2000), "readyok");
 }
 
+// "searchmoves" holds even when "stop" comes before the first depth ends:
+// the move is one of the list, and no score is made up for it (a last line,
+// if any, has a real depth).
+TEST(Go, SearchmovesHoldWhenStoppedAtOnce) {
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    for (int threads : {1, 2}) {
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        ASSERT_TRUE(engine.ready());
+        for (int i = 0; i < 40; ++i) {
+            engine.send("position startpos\ngo searchmoves d2d4 c2c3\nstop");
+            std::vector<std::string> seen;
+            const std::string best = engine.waitFor("bestmove ", 5000, &seen);
+            const std::string move = bestMoveOf(best);
+            EXPECT_TRUE(move == "d2d4" || move == "c2c3") << best;
+            for (const std::string& line : seen) {
+                EXPECT_EQ(line.find(" depth 0 "), std::string::npos) << line;
+                if (line.find(" score ") != std::string::npos) {
+                    EXPECT_NE(line.find(" pv " + move), std::string::npos) << line;
+                }
+            }
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
 // A large table is made ready before "readyok", so that the first searches
 // after a Hash change and after a new game run at their usual speed instead
 // of paying for the first touch of every page (which once left a search with
