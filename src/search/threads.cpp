@@ -151,7 +151,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, const Sett
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
     limitStrength(c, settings.limitedElo());
     c.startTime = coarseMicros();
-    c.reset(c.startTime, go.ponder);
+    c.reset(c.startTime, go.ponder, go.infinite);
     game = &position;
     silent.store(false);
     searchManager.begin(reporter, activeThreads);
@@ -233,8 +233,9 @@ void ThreadPool::searchMain() {
     // however slowly a busy machine lets the helpers see the stop.
     c.endSearch();
     // A ponder search that ended by itself (a depth, node or mate limit, or
-    // nothing left to search) still waits for "ponderhit" or "stop".
-    c.waitWhilePondering();
+    // nothing left to search) still waits for "ponderhit" or "stop", and an
+    // infinite one for "stop", as UCI asks.
+    c.waitForFrontEnd();
     searchManager.end();
     // Back to the root by unmaking the moves of the line the stop interrupted.
     Position& pos = main.pos;
