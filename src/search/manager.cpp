@@ -149,7 +149,8 @@ void SearchManager::iterationDone(int depth) {
     const Worker& main = mainWorker();
     if (depth == 2 && control.multiPV <= 1) {
         const RootMove* moves = main.rootMoves;
-        if (main.rootMoveCount < 2 || moves[0].score - moves[1].score >= EasyMoveLead) easyMove = true;
+        auto word = [](const RootMove& r) { return u64(u16(r.score + 0x8000)) << 16 | storedMove(r.move); };
+        if (main.rootMoveCount < 2 || word(moves[0]) >= word(moves[1]) + EasyMoveLead) easyMove = true;
     }
     lastIterationScore = main.rootScore;
 }

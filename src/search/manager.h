@@ -91,6 +91,8 @@ public:
     // move that leads the next by EasyMoveLead (or the only move) is an
     // easy move, which ends the search at the easy limit unless challenged.
     void iterationDone(int depth);
+    // Whether the best move counts as an easy move now.
+    bool easy() const { return easyMove; }
 
     // Reports of the main worker's root.
     void reportDepth(int depth) const { reporter->depthStarted(depth / 2); }

@@ -245,3 +245,42 @@ TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
         EXPECT_EQ(list[0]->completedDepth, played.depth);
     }
 }
+
+// After the first iteration the best move is an easy move when its ordering
+// word (score biased by 0x8000 above the 15-bit move) leads the next one's
+// by 200 << 16: a lead of 200 when its move bits are not below the other's,
+// else of 201; or when it is the only move.
+TEST(SearchThreads, TheEasyMoveLeadIsComparedAsWholeWords) {
+    const struct {
+        int first, second;  // scores
+        Move firstMove, secondMove;
+        int count;
+        bool easy;
+    } cases[] = {
+        {250, 50, 0x0200, 0x0100, 2, true},
+        {250, 50, 0x0100, 0x0200, 2, false},
+        {251, 50, 0x0100, 0x0200, 2, true},
+        {249, 50, 0x0200, 0x0100, 2, false},
+        {-29990, -30000, 0x0100, 0x0200, 2, false},
+        {10, 0, 0x0100, 0, 1, true},
+    };
+    search::TranspositionTable table;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " over " + std::to_string(c.second));
+        search::SearchControl control;
+        search::SearchManager manager(control);
+        auto worker = std::make_unique<search::Worker>(table, control, 0, &manager);
+        search::Worker& main = *worker;
+        search::Worker* list[] = {&main};
+        manager.attach(list);
+        search::SilentReporter silent;
+        manager.begin(silent, 1);
+        main.rootMoveCount = c.count;
+        main.rootMoves[0].move = c.firstMove;
+        main.rootMoves[0].score = c.first;
+        main.rootMoves[1].move = c.secondMove;
+        main.rootMoves[1].score = c.second;
+        manager.iterationDone(2);
+        EXPECT_EQ(manager.easy(), c.easy);
+    }
+}
