@@ -180,12 +180,7 @@ protected:
         std::vector<std::string> seen;
         engine.send("ucinewgame");
         best = test::searchBestMove(engine, position, go, 120000, &seen);
-        std::vector<test::ScoreLine> scored;
-        for (const std::string& line : seen) {
-            test::ScoreLine s;
-            if (test::parseScore(line, s)) scored.push_back(s);
-        }
-        return scored;
+        return test::scoredLines(seen);
     }
     test::EngineProcess engine;
 };

@@ -24,13 +24,7 @@ using test::ScoreLine;
 std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string& position, const std::string& go) {
     std::vector<std::string> seen;
     const std::string best = test::searchBestMove(engine, position, go, 60000, &seen);
-    std::vector<ScoreLine> scored;
-    for (const std::string& line : seen) {
-        ScoreLine s;
-        if (line.find(" score ") == std::string::npos) continue;
-        EXPECT_TRUE(test::parseScore(line, s)) << line;
-        scored.push_back(s);
-    }
+    const std::vector<ScoreLine> scored = test::scoredLines(seen);
     EXPECT_FALSE(scored.empty()) << position << " " << go;
     if (!scored.empty() && best.size() > 9) {
         // The last line is about the move played.
@@ -189,13 +183,7 @@ TEST(ScoreReport, LastLinesOfStoppedSearchesAgreeWithThemselves) {
             if (stage > 0) engine.waitFor("info depth " + std::to_string(stage), 20000, &seen);
             engine.send("stop");
             const std::string best = test::expectBestMove(engine, 20000, &seen);
-            std::vector<ScoreLine> lines;
-            for (const std::string& line : seen) {
-                ScoreLine s;
-                if (line.find(" score ") == std::string::npos) continue;
-                EXPECT_TRUE(test::parseScore(line, s)) << line;
-                lines.push_back(s);
-            }
+            const std::vector<ScoreLine> lines = test::scoredLines(seen);
             ++searched;
             checkLines(game, position, lines);
             if (lines.empty()) {

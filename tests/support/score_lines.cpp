@@ -3,6 +3,8 @@
 
 #include <regex>
 
+#include <gtest/gtest.h>
+
 #include "board/attacks.h"
 #include "movegen/perft.h"
 
@@ -19,6 +21,17 @@ bool parseScore(const std::string& line, ScoreLine& out) {
     out.depth = std::stoi(m[5]);
     out.pv = m[6];
     return true;
+}
+
+std::vector<ScoreLine> scoredLines(const std::vector<std::string>& output) {
+    std::vector<ScoreLine> scored;
+    for (const std::string& line : output) {
+        ScoreLine s;
+        if (line.find(" score ") == std::string::npos) continue;
+        if (parseScore(line, s)) scored.push_back(s);
+        else ADD_FAILURE() << "unreadable score line: " << line;
+    }
+    return scored;
 }
 
 bool endsInMate(Game& game, const std::string& position, const std::string& pv, int& plies) {

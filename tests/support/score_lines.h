@@ -23,6 +23,10 @@ struct ScoreLine {
 // false when the line has no score in the form a report gives it.
 bool parseScore(const std::string& line, ScoreLine& out);
 
+// The scored lines among a search's output lines, in order; a scored line
+// that cannot be read fails the test.
+std::vector<ScoreLine> scoredLines(const std::vector<std::string>& output);
+
 // Whether the variation `pv` played from `position` ("startpos ..." or
 // "fen ...") ends in checkmate; sets `plies` to its length.
 bool endsInMate(Game& game, const std::string& position, const std::string& pv, int& plies);
