@@ -16,10 +16,17 @@
 //   keeps the length rule, a table of fewer pieces than its name says, or a
 //   damaged index or symbol tree make it fail an assertion, read outside the
 //   file's mapping or recurse without end.
+// - It opens files with a plain open(), which waits for ever on a FIFO, and
+//   maps a distance-to-zero table only at the first root probe that needs
+//   it; a file it can no longer map then (emptied meanwhile) makes it call
+//   exit(1) from that probe. It reads its mappings as they are: a file
+//   shortened under them faults (SIGBUS), one rewritten reads garbage.
 // So every file is checked here first, its whole structure included
 // (tablefile.h), and only the good ones are shown to the library, as links
 // in a private folder; standard error is quietened while the library
-// initialises.
+// initialises. A distance-to-zero file is looked at again before each root
+// probe (DtzFile), and every probe runs where a fault abandons it
+// (platform::readMappedFiles).
 #include "search/syzygy.h"
 
 #include <algorithm>

@@ -431,7 +431,14 @@ TEST_F(SyzygyEngine, TablesThatChangeUnderTheEngineNeverHangIt) {
     {
         SCOPED_TRACE("every table truncated during a search");
         freshTables();
+        // The engine's own fault handler, not the address sanitizer's, must
+        // see the bus error (the sanitizer build only).
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string sanitizerBefore = sanitizer ? sanitizer : "";
+        ::setenv("ASAN_OPTIONS", (sanitizerBefore + ":handle_segv=0:handle_sigbus=0").c_str(), 1);
         test::EngineProcess engine;
+        if (sanitizer) ::setenv("ASAN_OPTIONS", sanitizerBefore.c_str(), 1);
+        else ::unsetenv("ASAN_OPTIONS");
         engine.send("setoption name SyzygyPath value " + tables.string());
         ASSERT_TRUE(engine.ready());
         engine.send("position fen 8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1");
