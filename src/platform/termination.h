@@ -23,8 +23,9 @@ void cleanUpOnTermination(void (*cleanup)());
 // to a closed output (SIGPIPE) on POSIX systems, an unhandled exception on
 // Windows. The process then ends as it would have. The removal takes no
 // lock and allocates nothing, so it works whatever the faulting thread
-// holds. As with the requests above, a signal that the process ignores or
-// that another handler serves (a sanitizer's) is left as it is.
+// holds. As with the requests above, a signal that the process ignores when
+// this is called, or that another handler serves (a sanitizer's), is left as
+// it is.
 //
 // A bus error at an address that a mapped file no longer covers (the file
 // shrank under its mapping, which POSIX systems allow) is survived instead,

@@ -272,11 +272,20 @@ bool samplePosition(const std::string& material, TbPosition& out) {
 // Called with the library lock held. Returns whether every table took it.
 bool warmTables(const std::vector<std::string>& materials) {
     for (const std::string& material : materials) {
-        TbPosition p;
-        if (!samplePosition(material, p)) return false;
-        if (tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0, 0,
-                         true) == TB_RESULT_FAILED)
-            return false;
+        struct Probe {
+            TbPosition p;
+            unsigned result = TB_RESULT_FAILED;
+        } probe;
+        if (!samplePosition(material, probe.p)) return false;
+        const bool read = platform::readMappedFiles(
+            [](void* context) {
+                Probe& q = *static_cast<Probe*>(context);
+                const TbPosition& p = q.p;
+                q.result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
+                                        0, 0, 0, true);
+            },
+            &probe);
+        if (!read || probe.result == TB_RESULT_FAILED) return false;
     }
     return true;
 }

@@ -164,13 +164,16 @@ void onFault(int signal, siginfo_t* info, void*) {
 void guardFolder(const std::string& folder) {
     static bool installed = false;
     haveGuarded.store(false);
-    if (folder.empty() || folder.size() > PATH_MAX) return;
-    std::memcpy(guarded, folder.c_str(), folder.size() + 1);
-    haveGuarded.store(true);
-    if (installed) return;
-    installed = true;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) pageBytes = std::uintptr_t(page);
+    if (!folder.empty() && folder.size() <= PATH_MAX) {
+        std::memcpy(guarded, folder.c_str(), folder.size() + 1);
+        haveGuarded.store(true);
+    }
+    if (!installed) {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (page > 0) pageBytes = std::uintptr_t(page);
+        installed = true;
+    }
+    // Each call takes the signals that have their default action by then.
     for (const int signal : Faults) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)

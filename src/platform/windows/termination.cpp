@@ -48,9 +48,10 @@ LONG WINAPI onUnhandled(EXCEPTION_POINTERS*) {
 void guardFolder(const std::string& folder) {
     static bool installed = false;
     haveGuarded.store(false);
-    if (folder.empty() || folder.size() > MAX_PATH) return;
-    std::memcpy(guarded, folder.c_str(), folder.size() + 1);
-    haveGuarded.store(true);
+    if (!folder.empty() && folder.size() <= MAX_PATH) {
+        std::memcpy(guarded, folder.c_str(), folder.size() + 1);
+        haveGuarded.store(true);
+    }
     if (!installed) SetUnhandledExceptionFilter(onUnhandled);
     installed = true;
 }
