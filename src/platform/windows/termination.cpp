@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstring>
+#include <mutex>
+#include <string>
 
 #include "platform/files.h"
 
@@ -33,10 +33,10 @@ void cleanUpOnTermination(void (*cleanup)()) {
 
 namespace {
 
-// The kept folder; an unhandled exception removes it before the system ends
-// the process.
-char guarded[MAX_PATH + 1];
-std::atomic<bool> haveGuarded{false};
+// The kept folder. The system runs the exception filter and the console's
+// handler as ordinary code (no signal handler's limits), so a lock guards it.
+std::mutex keptLock;
+std::string kept;
 
 LONG WINAPI onUnhandled(EXCEPTION_POINTERS*) {
     removeGuardedFolder();
@@ -46,18 +46,19 @@ LONG WINAPI onUnhandled(EXCEPTION_POINTERS*) {
 }  // namespace
 
 void guardFolder(const std::string& folder) {
-    static bool installed = false;
-    haveGuarded.store(false);
-    if (!folder.empty() && folder.size() <= MAX_PATH) {
-        std::memcpy(guarded, folder.c_str(), folder.size() + 1);
-        haveGuarded.store(true);
-    }
-    if (!installed) SetUnhandledExceptionFilter(onUnhandled);
-    installed = true;
+    static const bool filtered = (SetUnhandledExceptionFilter(onUnhandled), true);
+    (void)filtered;
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept = folder;
 }
 
 void removeGuardedFolder() {
-    if (haveGuarded.exchange(false)) removeFolder(guarded);
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(keptLock);
+        folder.swap(kept);
+    }
+    removeFolder(folder);
 }
 
 // A mapped file cannot be shortened on Windows.
