@@ -76,6 +76,9 @@ struct Position {
     u8 whiteKingSq, blackKingSq;
     PlyState plyStack[PlyStackSize];
     PlyState* curPly = plyStack;
+    // Plies of the game that compactGame has dropped from the front of the
+    // stack since the position was set up (for the move number of the FEN).
+    int droppedPlies = 0;
     u64 repKeys[RepKeysSize];
     i32 repTop = -1;
     // Moves made by each side through make, and null moves.
