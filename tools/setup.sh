@@ -15,6 +15,9 @@
 #                                cross builds and the release
 #        tools/setup.sh --web    the same, and Emscripten, Chromium and npm for
 #                                the browser build and its page
+#        tools/setup.sh --format the same, and clang-format and npm for
+#                                tools/format.sh (then `npm --prefix web ci` for
+#                                its web tools)
 #
 # It installs as root, or through sudo. A user who has neither is told the
 # command to run as root, and which tests the build leaves out until then.
@@ -23,12 +26,14 @@ set -euo pipefail
 fuzz=0
 cross=0
 web=0
+format=0
 for arg in "$@"; do
   case "$arg" in
     --fuzz) fuzz=1 ;;
     --cross) cross=1 ;;
     --web) web=1 ;;
-    *) echo "usage: tools/setup.sh [--fuzz] [--cross] [--web]" >&2; exit 2 ;;
+    --format) format=1 ;;
+    *) echo "usage: tools/setup.sh [--fuzz] [--cross] [--web] [--format]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +65,10 @@ if [ "$web" = 1 ]; then
   command -v emcc >/dev/null || need+=(emscripten)
   command -v chromium >/dev/null || need+=(chromium)
   command -v npm >/dev/null || need+=(npm)
+fi
+if [ "$format" = 1 ]; then
+  command -v clang-format >/dev/null || need+=(clang-format)
+  [ "$web" = 1 ] || command -v npm >/dev/null || need+=(npm)
 fi
 
 # Runs a command as root: directly when the user is root, else through sudo;
