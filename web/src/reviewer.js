@@ -11,8 +11,11 @@
 // was the error) gets a second, deeper look with two lines at the positions
 // before and after it and at those of its neighbours, and those moves are
 // judged again on the deeper figures alone: a mark stands only where the
-// deeper search agrees. Moves of opening theory (openings.js) are never
-// marked and need no second look.
+// deeper search agrees. A mark still standing on a move outside the deeper
+// search's two lines is checked once more with the played move searched
+// alone from the same position, so that both figures come from one root.
+// Moves of opening theory (openings.js) are never marked and need no
+// second look.
 //
 // The result depends only on the game and the effort: the search call is
 // asked for a search from a cleared state every time (`fresh`), at a fixed
@@ -56,7 +59,8 @@ export function finished(fen, chess960) {
 export class Reviewer {
   // `positions`: [{ fen, move }], the game's start first, then the position
   // after each move with that move ({ uci, san, color }); `search`: an
-  // async call ({ fen, go, multipv, fresh }) → { bestmove, lines: [{ score,
+  // async call ({ fen, go, multipv, fresh }), go being the arguments of a
+  // go command (which may end in searchmoves), → { bestmove, lines: [{ score,
   // wdl, pv }] } from the side to move's view, best line first, which
   // throws to end the review; `effort`: { limit, amount }. `levers` turns
   // parts off or changes them, for measuring what each is worth:

@@ -53,10 +53,11 @@ export function lichessWin(cp) {
 }
 
 // This engine's centipawns times `judgeScale` are the judge's: the factor
-// that fits the engine's scores at the review's effort to Debian's
-// Stockfish 15.1 at depth 18 on the positions of real games, fitted by
-// tools/review_agreement.mjs --fit (doc/browser.md gives the figures).
-export const judgeScale = 1.17;
+// that fits the engine's scores of the review's deeper look (on which every
+// mark rests) to Debian's Stockfish 15.1 at depth 18 on the positions of
+// real games, fitted by tools/review_agreement.mjs --fit (doc/browser.md
+// gives the figures).
+export const judgeScale = 1.25;
 
 // White's win chance (0..100) on that curve for a score from White's view
 // ({ cp }, { mate } or a finished game's { result }).
