@@ -194,7 +194,7 @@ export class Review {
     progress.value = 0;
     const effort = { limit: $('review-limit').value, amount: $('review-amount').value };
     const threads = Number(this.engine.settings.get('Threads') || 1);
-    notify(this.name, threads > 1 ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.` : '', 'info');
+    notify(this.name, threads > 1 ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.` : '', 'warning');
     const reviewer = new Reviewer({
       positions: positions.map((node) => ({ fen: node.fen, move: node === tree.root ? undefined : node })),
       search: (request) => this.search(request, generation, tree.chess960),

@@ -3,7 +3,8 @@
 // (dist/) in Debian's Chromium, headless, reviews a long game once without
 // a break, then again while the person plays a move in Play and analyses in
 // Analyse, in its first pass and in its deeper look, and both exports must
-// be the same to the byte.
+// be the same to the byte. With more threads the review says that its
+// results can differ.
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
@@ -118,6 +119,29 @@ async function main() {
         throw new Error(`the exports differ from line ${k + 1}: "${a[k]}" / "${b[k]}"`);
       }
       expect(!(await status()).includes('stopped'), 'the review stopped');
+    });
+
+    await check('with two threads the review says that its results can differ from run to run', async () => {
+      // The engine menu (⚙) holds the choice.
+      const threads = async (n) => {
+        await page.click('#settings summary');
+        await page.selectOption('#threads', n);
+        await page.click('#settings summary');
+      };
+      await threads('2');
+      await page.waitForFunction(() => document.getElementById('engine-state').textContent.includes('2 threads'));
+      await page.click('#tab-review');
+      await page.fill('#review-pgn', '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0');
+      await page.fill('#review-amount', '20000');
+      await page.click('#review-go');
+      const notice = await page.textContent('#review-notice');
+      expect(/^With 2 threads a review can differ from one run to the next/.test(notice), `the notice says "${notice}"`);
+      await exported();
+      await threads('1');
+      await page.waitForFunction(() => document.getElementById('engine-state').textContent.includes('one thread'));
+      await page.click('#review-go');
+      expect(await page.isHidden('#review-notice'), 'the notice stays with one thread');
+      await exported();
     });
 
     await check('no error on the page', async () => {
