@@ -28,7 +28,7 @@ import { whiteView, whiteWdl, whiteWin } from './score.js';
 import { theoryAt } from './openings.js';
 
 // How much more the second look searches than the first pass.
-export const deeperFactor = 4;
+export const deeperFactor = 2;
 // Extra plies of the second look under a depth effort.
 export const deeperPlies = 3;
 // A swing of White's chances, in points, that earns the second look.

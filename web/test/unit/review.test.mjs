@@ -183,9 +183,9 @@ test('a mark stands only where the deeper look agrees, and that look also finds 
   assert.equal(alone.marks[5], null);
   assert.ok(alone.asked.some((a) => a.fen === positionsOf(game)[5].fen && / searchmoves g8f6$/.test(a.go)));
   // Every search starts from cleared tables; the second look searches two
-  // lines at four times the nodes; the finished position is not searched.
+  // lines at twice the nodes; the finished position is not searched.
   assert.ok(second.asked.every((a) => a.fresh));
-  assert.ok(second.asked.some((a) => a.multipv === 2 && a.go === 'nodes 4000'));
+  assert.ok(second.asked.some((a) => a.multipv === 2 && a.go === 'nodes 2000'));
   assert.ok(second.asked.every((a) => a.fen !== positionsOf(game)[7].fen));
 });
 
@@ -198,7 +198,7 @@ test('a null move is never judged, and the moves around it are', async () => {
 });
 
 test('the effort sets both passes: nodes, depth or time', () => {
-  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'nodes', amount: '600000' }, d)), ['nodes 600000', 'nodes 2400000']);
+  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'nodes', amount: '600000' }, d)), ['nodes 600000', 'nodes 1200000']);
   assert.deepEqual([false, true].map((d) => goArguments({ limit: 'depth', amount: 12 }, d)), ['depth 12', 'depth 15']);
-  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'movetime', amount: 500 }, d)), ['movetime 500', 'movetime 2000']);
+  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'movetime', amount: 500 }, d)), ['movetime 500', 'movetime 1000']);
 });
