@@ -12,7 +12,9 @@
 #                                package, unpacked in build-fathom/source for the
 #                                cross builds and the release
 #        tools/setup.sh --web    the same, and Emscripten, Chromium and npm for
-#                                the browser build and its page
+#                                the browser build and its page, and GNU
+#                                parallel with ssh and sshd for
+#                                troskav-annotate's test across hosts
 set -euo pipefail
 
 fuzz=0
@@ -48,6 +50,10 @@ if [ "$web" = 1 ]; then
   command -v emcc >/dev/null || need+=(emscripten)
   command -v chromium >/dev/null || need+=(chromium)
   command -v npm >/dev/null || need+=(npm)
+  # troskav-annotate's test across hosts: GNU parallel over ssh to sshd.
+  command -v parallel >/dev/null || need+=(parallel)
+  [ -x /usr/sbin/sshd ] || need+=(openssh-server)
+  command -v ssh >/dev/null || need+=(openssh-client)
 fi
 
 sudo=()

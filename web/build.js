@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the page into dist/: the engine's browser builds (Emscripten: one
 // thread in ../build-wasm, threads in ../build-wasm-mt), the page's script
-// bundled with esbuild, and the static files.
+// bundled with esbuild, and the static files; and troskav-annotate, the
+// review for the command line, bundled into one Node script in
+// dist-annotate/ (alone with --annotate-only).
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -12,6 +14,7 @@ const esbuild = require('esbuild');
 const web = __dirname;
 const repo = path.join(web, '..');
 const dist = path.join(web, 'dist');
+const distAnnotate = path.join(web, 'dist-annotate');
 
 function run(command, args, env) {
   console.log(`build: ${command} ${args.join(' ')}`);
@@ -52,8 +55,31 @@ async function page() {
   for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
     fs.copyFileSync(path.join(assets, f), path.join(dist, f));
   for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
-  notices();
+  notices(dist, bundled, 'the TROSKAV web page', 'The page\'s script bundles');
   compress();
+}
+
+// troskav-annotate as one script for Debian's nodejs, with the libraries it
+// bundles and their notices beside it.
+async function annotate() {
+  fs.rmSync(distAnnotate, { recursive: true, force: true });
+  fs.mkdirSync(distAnnotate, { recursive: true });
+  const { version } = JSON.parse(fs.readFileSync(path.join(web, 'package.json'), 'utf8'));
+  const out = path.join(distAnnotate, 'troskav-annotate');
+  await esbuild.build({
+    entryPoints: [path.join(web, 'annotate', 'cli.js')],
+    bundle: true,
+    platform: 'node',
+    format: 'cjs',
+    target: 'node18',
+    banner: { js: '#!/usr/bin/env node\n// SPDX-License-Identifier: GPL-3.0-or-later' },
+    define: { TROSKAV_VERSION: JSON.stringify(version) },
+    legalComments: 'none',
+    outfile: out,
+    logLevel: 'info',
+  });
+  fs.chmodSync(out, 0o755);
+  notices(distAnnotate, bundled.filter((b) => b.name !== 'chessground'), 'troskav-annotate', 'troskav-annotate bundles');
 }
 
 // The page carries the engine's licence and the notices of the libraries its
@@ -62,22 +88,22 @@ const bundled = [
   { name: 'chess.js', folder: 'chess.js', what: 'the rules: legal moves, SAN, FEN and PGN' },
   { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
 ];
-function notices() {
-  fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(dist, 'LICENSE.txt'));
-  let text = 'Third-party notices for the TROSKAV web page\n' +
-    '============================================\n\n' +
+function notices(folder, libraries, what, bundles) {
+  fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(folder, 'LICENSE.txt'));
+  const title = `Third-party notices for ${what}`;
+  let text = `${title}\n${'='.repeat(title.length)}\n\n` +
     'TROSKAV is licensed under the GNU General Public License, version 3 or\n' +
-    'later (LICENSE.txt). The page\'s script bundles these libraries, each under\n' +
+    `later (LICENSE.txt). ${bundles} these libraries, each under\n` +
     'its own licence, whose text follows as the package ships it:\n\n';
   const sections = [];
-  for (const b of bundled) {
-    const folder = path.join(web, 'node_modules', b.folder);
-    const info = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
+  for (const b of libraries) {
+    const packageFolder = path.join(web, 'node_modules', b.folder);
+    const info = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
     sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
-      fs.readFileSync(path.join(folder, 'LICENSE'), 'utf8').trim() + '\n');
+      fs.readFileSync(path.join(packageFolder, 'LICENSE'), 'utf8').trim() + '\n');
   }
-  fs.writeFileSync(path.join(dist, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
+  fs.writeFileSync(path.join(folder, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }
 
 // Brotli and gzip copies of the files worth compressing, which the server
@@ -95,9 +121,15 @@ function compress() {
 }
 
 (async () => {
+  if (process.argv.includes('--annotate-only')) {
+    await annotate();
+    console.log(`build: troskav-annotate is in ${distAnnotate}`);
+    return;
+  }
   if (!process.argv.includes('--page-only')) engine();
   await page();
-  console.log(`build: the page is in ${dist}`);
+  await annotate();
+  console.log(`build: the page is in ${dist}, troskav-annotate in ${distAnnotate}`);
 })().catch((e) => {
   console.error(e.message);
   process.exit(1);
