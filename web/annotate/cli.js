@@ -27,6 +27,10 @@ games come out in their order with their own tags, comments and variations.
   -j, --jobs N        engine processes at once (default: one per core, here ${os.availableParallelism?.() ?? os.cpus().length})
       --nodes N       nodes searched per position (default: ${defaultNodes})
       --engine PATH   the engine to run (default: troskav beside this program, or on PATH)
+      --engine-timeout S
+                      seconds an engine may go without a word during a game before it
+                      is taken for hung, replaced, and the game done again
+                      (default: 30, and 1 more for every 20000 nodes)
   -q, --quiet         no progress line and no summary on standard error
   -h, --help          this help
   -V, --version       the version
@@ -53,6 +57,7 @@ function options(argv) {
         jobs: { type: 'string', short: 'j' },
         nodes: { type: 'string' },
         engine: { type: 'string' },
+        'engine-timeout': { type: 'string' },
         quiet: { type: 'boolean', short: 'q' },
         help: { type: 'boolean', short: 'h' },
         version: { type: 'boolean', short: 'V' },
@@ -76,6 +81,7 @@ function options(argv) {
     jobs: whole('jobs', o.jobs, os.availableParallelism?.() ?? os.cpus().length),
     nodes: whole('nodes', o.nodes, defaultNodes),
     engine: o.engine,
+    engineTimeout: o['engine-timeout'] === undefined ? undefined : whole('engine-timeout', o['engine-timeout']),
     quiet: !!o.quiet,
     files: parsed.positionals.length ? parsed.positionals : ['-'],
   };
@@ -100,7 +106,14 @@ async function* inputText(files, counter) {
     const first = await chunks.next();
     if (first.done) continue;
     const head = first.value;
-    const rest = (async function* () { yield head; yield* { [Symbol.asyncIterator]: () => chunks }; })();
+    const rest = (async function* () {
+      counter.bytes += head.length;
+      yield head;
+      for (let c = await chunks.next(); !c.done; c = await chunks.next()) {
+        counter.bytes += c.value.length;
+        yield c.value;
+      }
+    })();
     let source = rest;
     if (head[0] === 0x1f && head[1] === 0x8b) {
       const gunzip = zlib.createGunzip();
@@ -115,12 +128,11 @@ async function* inputText(files, counter) {
       source = gunzip;
     }
     const decoder = new TextDecoder('utf-8');
-    let raw = 0;
     for await (const c of source) {
-      raw += c.length;
-      yield decoder.decode(c, { stream: true });
+      const text = decoder.decode(c, { stream: true });
+      counter.chars += text.length;
+      yield text;
     }
-    counter.bytes += raw;
     yield decoder.decode();
   }
 }
@@ -145,10 +157,14 @@ async function makeLane(command, settings) {
       const hung = new Promise((_, reject) => {
         timer = setInterval(() => {
           if (Date.now() - lastLine > settings.quiet) reject(Object.assign(new Error('the engine stopped answering'), { retry: true }));
-        }, 1000);
+        }, Math.min(1000, settings.quiet / 4));
       });
+      // A game given up for a hung engine fails later, when the engine is
+      // closed: that failure is nobody's to hear.
+      const work = annotateGame(game.text, engine, settings);
+      work.catch(() => {});
       try {
-        return await Promise.race([annotateGame(game.text, engine, settings), hung]);
+        return await Promise.race([work, hung]);
       } catch (e) {
         if (restartedWhy) e.retry = true;
         throw e;
@@ -160,6 +176,7 @@ async function makeLane(command, settings) {
       try {
         engine.send('quit');
       } catch { /* already gone */ }
+      engine.ready?.catch(() => {});  // a start that the close cuts short
       engine.abandon(new Error('closed'));
     },
   };
@@ -192,7 +209,7 @@ export async function main(argv) {
     nodes: o.nodes,
     annotator: `TROSKAV ${version} (troskav-annotate, ${o.nodes} nodes)`,
     options: { Threads: 1, Hash: 16, UCI_ShowWDL: 'true' },
-    quiet: 30000 + o.nodes / 20,
+    quiet: o.engineTimeout !== undefined ? o.engineTimeout * 1000 : 30000 + o.nodes / 20,
   };
   let skip = 0;
   let out;
@@ -212,17 +229,20 @@ export async function main(argv) {
   });
   process.on('SIGTERM', () => { interrupted = true; });
 
-  const counter = { bytes: 0 };
+  const counter = { bytes: 0, chars: 0 };
   const totalBytes = o.files.every((f) => f !== '-' && fs.existsSync(f)) ? o.files.reduce((n, f) => n + fs.statSync(f).size, 0) : 0;
   const progress = !o.quiet && process.stderr.isTTY;
   const started = Date.now();
-  const stats = { games: 0, positions: 0, inaccuracy: 0, mistake: 0, blunder: 0, skipped: [] };
+  const stats = { games: 0, chars: 0, positions: 0, inaccuracy: 0, mistake: 0, blunder: 0, skipped: [] };
   const show = () => {
     if (!progress) return;
     const seconds = (Date.now() - started) / 1000;
     const rate = stats.positions / Math.max(seconds, 0.001);
     let left = '';
-    if (totalBytes && counter.bytes) left = `, about ${formatTime(seconds * (totalBytes / counter.bytes - 1))} left`;
+    // The share done: the input read so far, less what is read but not yet
+    // written (in characters of text, which a compressed input has more of).
+    const done = counter.chars ? (counter.bytes / totalBytes) * (stats.chars / counter.chars) : 0;
+    if (totalBytes && done > 0) left = `, about ${formatTime(seconds * (1 / done - 1))} left`;
     process.stderr.write(`\r${stats.games} games, ${rate.toFixed(1)} positions/s${left}\x1b[K`);
   };
   const ticker = progress ? setInterval(show, 1000) : null;
@@ -262,6 +282,7 @@ export async function main(argv) {
       if (!text.endsWith('\n\n')) text += '\n';
       fs.writeSync(out, text);
       stats.games += 1;
+      stats.chars += game.text.length;
     },
   });
   if (ticker) clearInterval(ticker);

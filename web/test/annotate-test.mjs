@@ -97,6 +97,19 @@ test('Ctrl-C leaves whole games, and --resume finishes the same file', async () 
   assert.equal(fs.readFileSync(out, 'utf8'), whole);
 });
 
+test('an engine that hangs or ends in a game is replaced and the game done again', () => {
+  const state = path.join(work, 'starts');
+  const flaky = path.join(work, 'flaky-engine');
+  fs.writeFileSync(flaky, `#!/bin/sh\nexec "${process.execPath}" "${path.join(web, 'test', 'annotate', 'flaky-engine.mjs')}" "${engine}" "${state}"\n`, { mode: 0o755 });
+  const input = many(4);
+  const good = annotate(['-q', '-j', '1'], input);
+  const r = spawnSync(process.execPath, [cli, '--engine', flaky, '--engine-timeout', '3', '--nodes', nodes, '-q', '-j', '1'],
+    { input, encoding: 'utf8', timeout: 300000 });
+  assert.equal(r.status, 0, r.stderr);
+  assert.ok(Number(fs.readFileSync(state, 'utf8')) >= 3, 'the engine was started again twice');
+  assert.equal(r.stdout, good.stdout);
+});
+
 test('a long stream passes in flat memory', () => {
   // 4000 games of 5 kB each (20 MB) that stop at an unreadable move, through
   // a heap of 24 MB: the run fails if the games are held.
