@@ -87,6 +87,8 @@ async function annotate() {
 const bundled = [
   { name: 'chess.js', folder: 'chess.js', what: 'the rules: legal moves, SAN, FEN and PGN' },
   { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
+  { name: 'chessops', folder: 'chessops', what: 'the rules the review\'s reasons are checked with', licence: 'LICENSE.txt' },
+  { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, for chessops' },
 ];
 function notices(folder, libraries, what, bundles) {
   fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(folder, 'LICENSE.txt'));
@@ -101,7 +103,8 @@ function notices(folder, libraries, what, bundles) {
     const info = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
     sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
-      fs.readFileSync(path.join(packageFolder, 'LICENSE'), 'utf8').trim() + '\n');
+      fs.readFileSync(path.join(packageFolder, b.licence || 'LICENSE'), 'utf8').trim() + '
+');
   }
   fs.writeFileSync(path.join(folder, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }

@@ -44,9 +44,9 @@ export async function annotateGame(text, engine, { nodes, annotator }) {
     if (v?.mark && v.line) {
       const start = move.parent.fen, played = [move.uci, ...(evals[i].pv || [])];
       const ends = endsOf(start, played, v.line);
-      const termsPlayed = await engine.explain(ends.played.chess.fen());
-      const termsBetter = await engine.explain(ends.better.chess.fen());
-      v.reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, after: evals[i] });
+      const termsPlayed = await engine.explain(ends.played.fen);
+      const termsBetter = await engine.explain(ends.better.fen);
+      v.reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, before: evals[i - 1], after: evals[i] });
     }
   }
   const s = summary(moves, verdicts);

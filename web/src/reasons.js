@@ -1,435 +1,510 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Why a marked move was bad, in words a chess player reads: the position at
-// the end of the played line is set beside the one at the end of the better
-// line. The engine's evaluation of both, term by term ("evalterms", parsed
-// read by engine.js), says which parts of the position changed most for the
-// mover; the boards themselves say what it is: the pieces that changed hands
-// along the lines, a piece left hanging, the pawns gone from in front of the
-// king, a new passed pawn, a trapped piece, a mate on the back rank.
-import { Chess } from 'chess.js';
-import { evalTerms as terms } from './engine.js';
+// Why a marked move was bad, in words a player can check on the board. Every
+// reason is a fact found on the boards of the two lines, said only when it
+// holds there:
+// - mates come from the scores, with the mating line when the line shows it;
+// - material is what changed hands along each line, exchange by exchange on
+//   the square where it happened ("the bishop on h3 is lost for two pawns");
+// - the structure (passed pawns, the king's cover, open files, isolated and
+//   doubled pawns, a bishop shut in) is read on the board after the played
+//   move, the one shown with the mark, against the board after the better
+//   move.
+// A piece is named by the square it stands on when the line starts: before
+// the move, or after it for the piece the move itself moved. A square named
+// is one the reader sees. The engine's breakdown of the two boards, when
+// given (parseEvalTerms lines), only ranks the reasons; it never makes one.
+// Pure: no DOM and no engine, so that the same input gives the same reasons
+// wherever it runs.
+import { Chess, normalizeMove } from 'chessops/chess';
+import { makeFen, parseFen } from 'chessops/fen';
+import { makeSanAndPlay } from 'chessops/san';
+import { parseUci, makeSquare } from 'chessops/util';
 
-const names = { p: 'pawn', n: 'knight', b: 'bishop', r: 'rook', q: 'queen', k: 'king' };
-const values = { p: 100, n: 320, b: 330, r: 500, q: 950, k: 0 };
-const sideName = { w: 'White', b: 'Black' };
-const files = 'abcdefgh';
-const other = (c) => (c === 'w' ? 'b' : 'w');
-const fileOf = (sq) => files.indexOf(sq[0]);
-const rankOf = (sq) => Number(sq[1]) - 1;
-const square = (file, rank) => files[file] + (rank + 1);
+const values = { pawn: 100, knight: 320, bishop: 330, rook: 500, queen: 950, king: 0 };
+const sideName = { white: 'White', black: 'Black' };
+const other = (c) => (c === 'white' ? 'black' : 'white');
+const fileOf = (sq) => sq & 7;
+const rankOf = (sq) => sq >> 3;
+const fileName = (f) => 'abcdefgh'[f];
 // A rank counted from side c's own back rank (0) to the far one (7).
-const relRank = (sq, c) => (c === 'w' ? rankOf(sq) : 7 - rankOf(sq));
+const relRank = (sq, c) => (c === 'white' ? rankOf(sq) : 7 - rankOf(sq));
 const list = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
-const withArticle = (word) => (/^[aeiou]/.test(word) ? `an ${word}` : `a ${word}`);
+const numberWords = ['', 'a', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight'];
 
-// One side's value of a row in centipawns, blended by the position's phase.
-const sideValue = (e, term, c) => {
-  const row = e?.rows?.[term];
-  if (!row) return 0;
-  const [mg, eg] = c === 'w' ? row.white : row.black;
-  return Math.trunc((e.phase * mg + (32 - e.phase) * eg) / 32);
-};
+export function positionOf(fen) {
+  return Chess.fromSetup(parseFen(fen.trim()).unwrap()).unwrap();
+}
 
-// Per term, how the played line's end differs from the better line's for the
+// The move a UCI text stands for here (a king's two-square step or its
+// move onto its own rook is castling, in standard chess and Chess960
+// alike); null when it is not legal.
+function moveOf(pos, uci) {
+  const m = parseUci(uci || '');
+  if (!m || m.from === undefined) return null;
+  const move = normalizeMove(pos, m);
+  return pos.isLegal(move) ? move : null;
+}
+
+// "12." before White's move, "12…" before Black's: the page's numbering.
+const numberOf = (pos) => `${pos.fullmoves}${pos.turn === 'white' ? '.' : '…'}`;
+function sanLine(pos, moves) {
+  const p = pos.clone();
+  return moves.map((m, i) => {
+    const label = p.turn === 'white' || i === 0 ? `${numberOf(p)} ` : '';
+    return label + makeSanAndPlay(p, m);
+  }).join(' ');
+}
+
+// Plays `moves` (UCI) from `start` and keeps what a reason needs: every
+// capture with the piece taken and the square it happened on, every
+// promotion, each ply's move and the board before it, and the boards after
+// the first and second plies. A piece keeps the name it had when the line
+// started (the square it stood on, or for the piece the first move moved,
+// the square it went to), wherever it goes later.
+// The material is counted over `limit` plies (about all of an engine's
+// line) and then on while a move gives or answers a check or a capture is
+// due in the next two, so that an exchange is never cut in the middle (at
+// most 8 plies more).
+export function playLine(start, moves, limit = 20) {
+  const pos = positionOf(start);
+  const first = pos.clone();
+  const names = new Array(64);
+  for (const [sq, piece] of pos.board) names[sq] = { name: makeSquare(sq), role: piece.role, color: piece.color };
+  const plies = [];
+  for (const uci of moves) {
+    const move = moveOf(pos, uci);
+    if (!move) break;
+    const piece = pos.board.get(move.from);
+    const ply = { move, by: piece.color, capture: null, promotion: null };
+    const castle = piece.role === 'king' && pos.board.get(move.to)?.color === piece.color;
+    if (castle) {
+      const rank = rankOf(move.from) * 8, short = move.to > move.from;
+      const king = names[move.from], rook = names[move.to];
+      names[move.from] = names[move.to] = undefined;
+      names[rank + (short ? 6 : 2)] = king;
+      names[rank + (short ? 5 : 3)] = rook;
+      if (!plies.length) {
+        king.name = makeSquare(rank + (short ? 6 : 2));
+        rook.name = makeSquare(rank + (short ? 5 : 3));
+      }
+    } else {
+      let taken = move.to;
+      if (piece.role === 'pawn' && fileOf(move.from) !== fileOf(move.to) && !pos.board.get(move.to)) taken = move.to + (piece.color === 'white' ? -8 : 8);
+      if (pos.board.get(taken)) ply.capture = { piece: { ...names[taken], role: pos.board.get(taken).role }, at: move.to };
+      names[taken] = undefined;
+      const moved = names[move.from];
+      names[move.from] = undefined;
+      if (!plies.length) moved.name = makeSquare(move.to);
+      if (move.promotion) {
+        ply.promotion = { pawn: moved.name, color: piece.color, role: move.promotion, to: makeSquare(move.to) };
+        names[move.to] = { ...moved, role: move.promotion, promoted: true };
+      } else names[move.to] = moved;
+    }
+    ply.before = pos.clone();
+    pos.play(move);
+    ply.check = pos.isCheck();
+    plies.push(ply);
+    if (plies.length >= limit + 10) break;
+  }
+  let end = Math.min(plies.length, limit);
+  const busy = (k) => plies[k].capture || plies[k + 1]?.capture || plies[k].check || plies[k - 1]?.check;
+  while (end < plies.length && end < limit + 8 && busy(end)) end += 1;
+  const used = plies.slice(0, end);
+  const after = (k) => (k < plies.length ? (plies[k + 1]?.before || pos) : null);
+  return {
+    start: first,
+    plies: used,
+    all: plies,
+    captures: used.filter((p) => p.capture).map((p) => ({ ...p.capture, by: p.by })),
+    promotions: used.filter((p) => p.promotion).map((p) => p.promotion),
+    board1: after(0),
+    board2: after(1),
+    final: end < plies.length ? plies[end].before : pos,
+  };
+}
+
+// The two boards the structure is read on and the engine's breakdown is
+// asked for: after the played move and after the better move, as FENs,
+// with both lines.
+export function endsOf(start, played, better) {
+  const p = playLine(start, played), b = playLine(start, better);
+  const fen = (line) => (line.board1 ? makeFenOf(line.board1) : start);
+  return { played: { fen: fen(p), line: p }, better: { fen: fen(b), line: b } };
+}
+
+const makeFenOf = (pos) => makeFen(pos.toSetup());
+
+// Per term, how the played board differs from the better one for the
 // mover, in centipawns: `net` (the row's net), `own` (the mover's own part)
 // and `their` (the opponent's part, a gain for them positive). Material and
 // imbalance are one group. Null without both breakdowns.
+const sideValue = (e, term, c) => {
+  const row = e?.rows?.[term];
+  if (!row) return 0;
+  const [mg, eg] = c === 'white' || c === 'w' ? row.white : row.black;
+  return Math.trunc((e.phase * mg + (32 - e.phase) * eg) / 32);
+};
 export function termChanges(played, better, mover) {
   if (!played || !better) return null;
-  const sign = mover === 'w' ? 1 : -1;
+  const us = mover === 'w' || mover === 'white' ? 'white' : 'black';
+  const sign = us === 'white' ? 1 : -1;
   const cp = (e, t) => e.rows[t]?.cp || 0;
   const out = {};
-  for (const t of terms) {
+  for (const t of Object.keys(played.rows)) {
     if (t === 'imbalance') continue;
     const group = t === 'material' ? ['material', 'imbalance'] : [t];
-    const net = group.reduce((s, g) => s + sign * (cp(played, g) - cp(better, g)), 0);
-    const own = group.reduce((s, g) => s + sideValue(played, g, mover) - sideValue(better, g, mover), 0);
-    const their = group.reduce((s, g) => s + sideValue(played, g, other(mover)) - sideValue(better, g, other(mover)), 0);
-    out[t] = { net, own, their };
+    const sum = (f) => group.reduce((s, g) => s + f(g), 0);
+    out[t] = {
+      net: sum((g) => sign * (cp(played, g) - cp(better, g))),
+      own: sum((g) => sideValue(played, g, us) - sideValue(better, g, us)),
+      their: sum((g) => sideValue(played, g, other(us)) - sideValue(better, g, other(us))),
+    };
   }
   return out;
 }
 
-// Plays `moves` (UCI) from `fen` and returns the end: { chess, captures,
-// promotions, plies }, each capture { type, color, square } (the piece that
-// was taken and where). Stops after `limit` plies, but goes on while the
-// line's next move is a capture or answers a check, so that an exchange is
-// not cut in the middle (at most `limit` + 4 plies); exactly `limit` when
-// `extend` is false.
-export function playLine(fen, moves, limit = 6, extend = true) {
-  const chess = new Chess(fen);
-  const captures = [], promotions = [];
-  let plies = 0;
-  for (const uci of moves) {
-    if (plies >= limit + 4) break;
-    let m;
-    try {
-      m = chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
-    } catch {
-      break;
-    }
-    const answersCheck = chess.history({ verbose: true }).slice(-2, -1)[0]?.san.includes('+');
-    if (plies >= limit && (!extend || (!m.captured && !answersCheck))) {
-      chess.undo();
-      break;
-    }
-    if (m.captured) captures.push({ type: m.captured, color: other(m.color), square: m.flags.includes('e') ? m.to[0] + m.from[1] : m.to });
-    if (m.promotion) promotions.push({ type: m.promotion, color: m.color, square: m.to });
-    plies += 1;
+// --- Material ---------------------------------------------------------
+
+const kind = (r) => (r === 'knight' || r === 'bishop' ? 'minor' : r);
+const worth = (xs) => xs.reduce((s, x) => s + values[x.role], 0);
+const pieceName = (x) => (x.promoted ? `the new ${x.role}` : `the ${x.role} on ${x.name}`);
+
+// Removes like-for-like pairs (a pawn for a pawn, a knight for a bishop)
+// from two lists; returns the pairs removed.
+function cancel(lost, won) {
+  const pairs = [];
+  for (let i = lost.length - 1; i >= 0; --i) {
+    const j = won.findIndex((w) => kind(w.role) === kind(lost[i].role));
+    if (j >= 0) pairs.push([lost.splice(i, 1)[0], won.splice(j, 1)[0]]);
   }
-  return { chess, captures, promotions, plies };
+  return pairs;
 }
 
-const pieces = (chess, c) => {
-  const out = [];
-  for (const row of chess.board()) for (const p of row) if (p && p.color === c) out.push(p);
-  return out;
-};
-const pawnsOf = (chess, c) => pieces(chess, c).filter((p) => p.type === 'p').map((p) => p.square);
-const kingOf = (chess, c) => pieces(chess, c).find((p) => p.type === 'k')?.square;
+// What side c gave and got along a line, exchange by exchange: the
+// captures on one square are one exchange, in which like for like cancels;
+// a lone piece lost on one square and a lone one of its kind won on
+// another cancel too. An exchange of unlike things stays whole, so that a
+// bishop that went for two pawns is said so even when a pawn fell
+// elsewhere. Promotions count what they add.
+function account(line, c) {
+  const bySquare = new Map();
+  for (const x of line.captures) {
+    if (!bySquare.has(x.at)) bySquare.set(x.at, { at: x.at, lost: [], won: [], firstBy: x.by, traded: [] });
+    const g = bySquare.get(x.at);
+    (x.piece.color === c ? g.lost : g.won).push(x.piece);
+  }
+  const groups = [...bySquare.values()];
+  for (const g of groups) g.traded = cancel(g.lost, g.won);
+  const lone = (side) => groups.filter((g) => g[side].length && !g[side === 'lost' ? 'won' : 'lost'].length);
+  for (const g of lone('lost')) for (const h of lone('won')) cancel(g.lost, h.won);
+  const kept = groups.filter((g) => g.lost.length || g.won.length);
+  for (const g of kept) g.net = worth(g.won) - worth(g.lost);
+  let total = kept.reduce((s, g) => s + g.net, 0);
+  for (const p of line.promotions) total += (p.color === c ? 1 : -1) * (values[p.role] - values.pawn);
+  return { groups: kept, all: groups, total };
+}
 
-// Pieces by kind in words: "a pawn", "two pawns and a knight".
-const numberWords = ['', 'a', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight'];
+// One or two pieces by their squares ("the knight on f3"); more by kind
+// ("a queen, a knight and two pawns").
+function pieceList(xs) {
+  if (xs.length > 2) return counted(xs);
+  if (xs.length === 2 && xs[0].role === xs[1].role && !xs[0].promoted && !xs[1].promoted)
+    return `the ${xs[0].role}s on ${xs[0].name} and ${xs[1].name}`;
+  return list([...xs].sort((a, b) => values[b.role] - values[a.role]).map(pieceName));
+}
 function counted(xs) {
-  const kinds = [...new Set(xs.map((x) => x.type))].sort((a, b) => values[b] - values[a]);
+  const kinds = [...new Set(xs.map((x) => x.role))].sort((a, b) => values[b] - values[a]);
   return list(kinds.map((k) => {
-    const n = xs.filter((x) => x.type === k).length;
-    return n === 1 ? withArticle(names[k]) : `${numberWords[n] || n} ${names[k]}s`;
+    const n = xs.filter((x) => x.role === k).length;
+    return n === 1 ? (/^[aeiou]/.test(k) ? `an ${k}` : `a ${k}`) : `${numberWords[n] || n} ${k}s`;
   }));
 }
+const sameGroup = (g, h) => {
+  const key = (xs) => xs.map((x) => x.color + x.role + x.name).sort().join();
+  return key(g.lost) === key(h.lost) && key(g.won) === key(h.won);
+};
 
-// What side c lost and won along a line, like for like cancelled out (a
-// pawn for a pawn is no change), and what that is worth.
-// A knight for a bishop is an exchange too; an exchange on one square is
-// cancelled before trades far apart, so that the piece named is the one
-// really given up.
-const kind = (t) => (t === 'n' || t === 'b' ? 'minor' : t);
-function balance(line, c) {
-  const lost = line.captures.filter((x) => x.color === c);
-  const won = line.captures.filter((x) => x.color !== c);
-  for (const sameSquare of [true, false]) {
-    for (let i = lost.length - 1; i >= 0; --i) {
-      let j = -1;
-      for (let k = won.length - 1; k >= 0 && j < 0; --k)
-        if (kind(won[k].type) === kind(lost[i].type) && (!sameSquare || won[k].square === lost[i].square)) j = k;
-      if (j >= 0) {
-        won.splice(j, 1);
-        lost.splice(i, 1);
-      }
-    }
-  }
-  const worth = (xs) => xs.reduce((s, x) => s + values[x.type], 0);
-  return { lost, won, net: worth(won) - worth(lost) };
-}
-// One or two pieces by their squares ("the knight on f3"); more, or two
-// taken on the same square, by kind ("a queen, a knight and two pawns"),
-// since a square then no longer tells them apart.
-function pieceList(xs) {
-  if (xs.length > 2 || new Set(xs.map((x) => x.square)).size < xs.length) return counted(xs);
-  return list([...xs].sort((a, b) => values[b.type] - values[a.type]).map((x) => `the ${names[x.type]} on ${x.square}`));
-}
-
-// The pieces that changed hands along the played line, set against the
-// better line: what the played line gives up, or what the better line
-// would have won. A difference under half a pawn is no reason.
-function materialReason(played, better, mover) {
+// What the played line gives up and what the better line would have won,
+// when the played line ends at least half a pawn worse. "Left hanging" is
+// a piece the opponent takes at once, on the reply, for less than it is
+// worth.
+function materialReasons(played, better, mover) {
   const them = other(mover);
   const out = [];
-  const promoted = played.promotions.filter((p) => p.color === them && !better.promotions.some((q) => q.color === them));
-  if (promoted.length) {
-    out.push({ term: 'material', weight: 800, text: `${sideName[them]} makes a new ${names[promoted[0].type]} on ${promoted[0].square}` });
-  }
-  const a = balance(played, mover), b = balance(better, mover);
-  const loss = b.net - a.net;
+  const theirs = (line) => line.promotions.filter((p) => p.color === them);
+  for (const p of theirs(played).filter((p) => !theirs(better).some((q) => q.pawn === p.pawn)).slice(0, 1))
+    out.push({ term: 'material', weight: values[p.role], text: `${sideName[them]}'s pawn on ${p.pawn} goes on to make a ${p.role} on ${p.to}` });
+  const a = account(played, mover), b = account(better, mover);
+  const loss = b.total - a.total;
   if (loss < 50) return out;
-  // What the played line gives up and what the better line would have won
-  // are two findings, each as heavy as it is, the heavier first: a queen
-  // not taken is named before the pawn lost beside it, and a pawn not
-  // taken is not worth naming beside a queen lost.
   const found = [];
-  if (a.net < 0 && a.lost.length) {
-    let text = `${pieceList(a.lost)} ${a.lost.length > 1 ? 'are' : 'is'} lost`;
-    if (a.won.length) text += ` for ${counted(a.won)}`;
-    found.push({ term: 'material', weight: Math.min(loss, -a.net), text });
+  const side = sideName[mover];
+  // The exchanges both lines have are no reason. A line whose other
+  // exchanges all go one way is told exchange by exchange; one whose other
+  // exchanges go both ways is told as their balance, like for like
+  // cancelled, so that no loss is named without what came back for it.
+  const balance = (groups) => {
+    const lost = groups.flatMap((g) => g.lost), won = groups.flatMap((g) => g.won);
+    cancel(lost, won);
+    return { lost, won };
+  };
+  const playedOwn = a.groups.filter((g) => !b.groups.some((h) => sameGroup(g, h)));
+  if (playedOwn.some((g) => g.net > 0) && playedOwn.some((g) => g.net < 0)) {
+    const { lost, won } = balance(playedOwn);
+    if (lost.length) found.push({ term: 'material', weight: Math.min(loss, worth(lost) - worth(won)), text: `along the line ${side} gives ${counted(lost)}${won.length ? ` for ${counted(won)}` : ''}` });
+  } else {
+    // Pieces lost for nothing, other than one left hanging, are named together.
+    const given = [];
+    for (const g of playedOwn) {
+      if (g.net >= 0) continue;
+      const reply = played.plies[1]?.capture && played.plies[1].capture.at === g.at && g.firstBy === them;
+      if (g.won.length) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} lost for ${counted(g.won)}` });
+      else if (reply) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} left hanging` });
+      else given.push(g);
+    }
+    if (given.length) {
+      const lost = given.flatMap((g) => g.lost);
+      found.push({ term: 'material', weight: Math.min(loss, worth(lost)), text: `${pieceList(lost)} ${lost.length > 1 ? 'are' : 'is'} lost` });
+    }
   }
-  if (b.net > 0 && b.won.length) {
-    let text = `the chance to win ${pieceList(b.won)} is missed`;
-    if (b.lost.length) text = `the chance to win ${pieceList(b.won)} for ${counted(b.lost)} is missed`;
-    found.push({ term: 'material', weight: Math.min(loss, b.net), text });
+  const betterOwn = b.groups.filter((g) => !a.groups.some((h) => sameGroup(g, h)));
+  if (betterOwn.some((g) => g.net < 0) && betterOwn.some((g) => g.net > 0)) {
+    const { lost, won } = balance(betterOwn);
+    if (won.length) found.push({ term: 'material', weight: Math.min(loss, worth(won) - worth(lost)), text: `the better line wins ${counted(won)}${lost.length ? ` for ${counted(lost)}` : ''}` });
+  } else {
+    for (const g of betterOwn) {
+      if (g.net <= 0) continue;
+      const text = `the chance to win ${pieceList(g.won)}${g.lost.length ? ` for ${counted(g.lost)}` : ''} is missed`;
+      found.push({ term: 'material', weight: Math.min(loss, g.net), text });
+    }
   }
+  // The heavier finding first; one less than half as heavy is not named.
   const heaviest = Math.max(0, ...found.map((f) => f.weight));
   return [...out, ...found.filter((f) => 2 * f.weight >= heaviest).sort((x, y) => y.weight - x.weight)];
 }
 
-// Squares of side c's pieces (not pawns, not the king) that the other side
-// attacks and that are either undefended or attacked by a cheaper piece.
-function hanging(chess, c) {
-  const them = other(c);
+// A bishop given for a knight along the played line, which leaves one
+// bishop where the better line keeps two.
+function bishopPairReason(played, better, mover) {
+  const bishops = (line) => line.final.board.pieces(mover, 'bishop').size();
+  if (bishops(better) < 2 || bishops(played) >= 2) return [];
+  for (const g of account(played, mover).all) {
+    const pair = g.traded.find(([lost, won]) => lost.role === 'bishop' && won.role === 'knight');
+    if (!pair) continue;
+    // The move that takes the knight names both pieces by its square.
+    const text = pair[0].name === pair[1].name ? `the bishop goes for the knight on ${pair[1].name}` : `${pieceName(pair[0])} goes for ${pieceName(pair[1])}`;
+    return [{ term: 'material', weight: 30, text: `${text}, and the pair of bishops with it` }];
+  }
+  return [];
+}
+
+// --- Mates -------------------------------------------------------------
+
+// The SAN of the first 2n-1 plies of `line` when they end in mate.
+function mateText(line, n) {
+  const k = 2 * n - 1;
+  if (line.all.length < k) return '';
+  const end = line.all[k]?.before || (line.all.length === k ? finalOf(line) : null);
+  if (!end || !end.isCheckmate()) return '';
+  return sanLine(line.start, line.all.slice(0, k).map((p) => p.move));
+}
+function finalOf(line) {
+  const last = line.all[line.all.length - 1];
+  const p = last.before.clone();
+  p.play(last.move);
+  return p;
+}
+
+// `before`, `after`: the evaluations before and after the move ({ score }
+// from White's view).
+function mateReasons(played, better, mover, before, after) {
   const out = [];
-  for (const p of pieces(chess, c)) {
-    if (p.type === 'k' || p.type === 'p') continue;
-    const attackers = chess.attackers(p.square, them);
-    if (!attackers.length) continue;
-    const defended = chess.attackers(p.square, c).length > 0;
-    const cheaper = attackers.some((s) => values[chess.get(s).type] < values[p.type]);
-    if (!defended || cheaper) out.push(p);
+  const sign = mover === 'white' ? 1 : -1;
+  const against = after?.score?.mate !== undefined && sign * after.score.mate < 0 ? -sign * after.score.mate : 0;
+  if (against) {
+    // The played line starts with the move itself: the mate is 2n plies.
+    const rest = { ...played, all: played.all.slice(1), start: played.board1 };
+    const line = played.board1 ? mateText(rest, against) : '';
+    out.push({ term: 'king', weight: 1e6, text: `it allows mate in ${against}${line ? `: ${line}` : ''}` });
+  }
+  const had = before?.score?.mate !== undefined && sign * before.score.mate > 0 ? sign * before.score.mate : 0;
+  const still = after?.score?.mate !== undefined && sign * after.score.mate > 0;
+  if (had && !still) {
+    const line = mateText(better, had);
+    out.push({ term: 'king', weight: 1e6 - 1, text: `it misses mate in ${had}${line ? `: ${line}` : ''}` });
   }
   return out;
 }
 
-// The pair of bishops kept along the better line and given up along the
-// played one.
-function bishopPairReason(played, better, mover) {
-  const bishops = (line) => pieces(line.chess, mover).filter((p) => p.type === 'b').length;
-  return bishops(better) >= 2 && bishops(played) < 2 ? [{ term: 'material', weight: 30, soft: true, text: 'the pair of bishops is given up' }] : [];
+// --- Structure, read on the boards after the two moves ---------------
+
+const pawns = (board, c) => [...board.pieces(c, 'pawn')];
+const pawnsOnFile = (board, c, f) => pawns(board, c).filter((s) => fileOf(s) === f);
+
+// Side c's passed pawns: no enemy pawn in front on its file or on a
+// neighbouring file ahead of it.
+function passers(board, c) {
+  const enemy = pawns(board, other(c));
+  return pawns(board, c).filter((s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c)));
 }
 
-function hangingReason(played, better, mover) {
-  // Only a piece the opponent can take at once: the opponent is to move.
-  if (played.chess.turn() === mover) return [];
-  const before = new Set(better.chess.turn() === mover ? [] : hanging(better.chess, mover).map((p) => p.square + p.type));
-  return hanging(played.chess, mover).filter((p) => !before.has(p.square + p.type)).slice(0, 1)
-    .map((p) => ({ term: 'threats', weight: values[p.type] * 0.6, text: `the ${names[p.type]} on ${p.square} is left hanging` }));
+function passedReasons(S, A, B, mover, betterSan) {
+  const them = other(mover);
+  const out = [];
+  const fresh = passers(A.board, them).filter((s) => !passers(B.board, them).includes(s) && !passers(S.board, them).includes(s)).sort((x, y) => relRank(y, them) - relRank(x, them));
+  if (fresh.length) out.push({ term: 'passed', weight: 15 + 12 * relRank(fresh[0], them), text: `a passed pawn on ${makeSquare(fresh[0])} for ${sideName[them]}` });
+  const ownFiles = new Set(passers(A.board, mover).map(fileOf));
+  const missed = passers(B.board, mover).filter((s) => !ownFiles.has(fileOf(s))).sort((x, y) => relRank(y, mover) - relRank(x, mover));
+  if (missed.length && relRank(missed[0], mover) >= 3)
+    out.push({ term: 'passed', weight: 10 + 10 * relRank(missed[0], mover), text: `${betterSan} would make a passed pawn on ${makeSquare(missed[0])}` });
+  return out;
 }
 
-// A mate the opponent has in one move, by a rook or queen on the mover's
-// back rank, as SAN; null when there is none.
-function backRankMate(chess, mover) {
-  const fields = chess.fen().split(' ');
-  if (fields[1] === mover) {
-    if (chess.inCheck()) return null;
-    fields[1] = other(mover);
-    fields[3] = '-';
-  }
-  let probe;
-  try {
-    probe = new Chess(fields.join(' '));
-  } catch {
-    return null;
-  }
-  const back = mover === 'w' ? '1' : '8';
-  const king = kingOf(probe, mover);
-  if (!king || king[1] !== back) return null;
-  for (const m of probe.moves({ verbose: true })) {
-    if ((m.piece !== 'r' && m.piece !== 'q') || m.to[1] !== back) continue;
-    probe.move(m);
-    const mate = probe.isCheckmate();
-    probe.undo();
-    if (mate) return m.san;
-  }
+// The mover's pawns in front of its king on a wing (the king's file and
+// its neighbours, the two ranks ahead), as squares.
+function cover(board, c, king) {
+  const f = fileOf(king), r = relRank(king, c);
+  return pawns(board, c).filter((s) => Math.abs(fileOf(s) - f) <= 1 && relRank(s, c) > r && relRank(s, c) <= r + 2);
+}
+
+// The played move takes the pawn of a file from in front of the mover's
+// king, which stays where it is, where the better move keeps a pawn of
+// that file there. A king
+// in the centre has its cover still to find.
+function coverReason(S, A, B, mover) {
+  const king = S.board.kingOf(mover);
+  if (king === undefined || A.board.kingOf(mover) !== king || relRank(king, mover) > 1 || (fileOf(king) > 2 && fileOf(king) < 5)) return [];
+  const files = (board) => new Set(cover(board, mover, king).map(fileOf));
+  const stays = files(A.board), kept = files(B.board);
+  const left = [...files(S.board)].filter((f) => !stays.has(f) && kept.has(f)).sort();
+  if (!left.length) return [];
+  const filesLeft = list(left.map((f) => `${fileName(f)}-pawn`));
+  return [{ term: 'king', weight: 25 * left.length, text: `the ${filesLeft} ${left.length > 1 ? 'leave' : 'leaves'} the cover of ${sideName[mover]}'s king on ${makeSquare(king)}` }];
+}
+
+// A file is open with no pawn on it, half-open for a side with none of
+// that side's own.
+function fileState(board, f, c) {
+  if (!pawnsOnFile(board, c, f).length) return pawnsOnFile(board, other(c), f).length ? 'half-open' : 'open';
   return null;
 }
 
-function backRankReason(played, better, mover) {
-  const mate = backRankMate(played.chess, mover);
-  if (!mate || backRankMate(better.chess, mover)) return [];
-  return [{ term: 'king', weight: 900, text: `the back rank is weak: ${sideName[other(mover)]} threatens ${mate.replace('#', '')} mate` }];
-}
-
-// Side c's pawns in front of its king (the king's file and its
-// neighbours, the two ranks ahead).
-function shelter(chess, c) {
-  const king = kingOf(chess, c);
-  if (!king) return { count: 0, wing: '' };
-  const f = fileOf(king), r = relRank(king, c);
-  const count = pawnsOf(chess, c).filter((s) => Math.abs(fileOf(s) - f) <= 1 && relRank(s, c) > r && relRank(s, c) <= r + 2).length;
-  const wing = f >= 5 ? 'on the kingside' : f <= 2 ? 'on the queenside' : 'in the centre';
-  return { count, wing, king };
-}
-
-function shieldReason(played, better, mover) {
-  const a = shelter(played.chess, mover), b = shelter(better.chess, mover);
-  // A king in the centre has its cover still to find.
-  if (a.count >= b.count || b.count < 2 || a.wing === 'in the centre' || a.wing !== b.wing) return [];
-  const text = a.count === 0 || b.count - a.count >= 2 ? `the king's cover ${a.wing} is gone` : `the king's cover ${a.wing} is weakened`;
-  return [{ term: 'king', weight: 25 * (b.count - a.count), text }];
-}
-
-// Side c's passed pawns: no enemy pawn ahead on its file or the next ones.
-function passers(chess, c) {
-  const enemy = pawnsOf(chess, other(c));
-  return pawnsOf(chess, c).filter((s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c)));
-}
-
-function passedReason(played, better, mover, start) {
-  const them = other(mover);
+function fileReasons(S, A, B, mover, moveSan, move) {
   const out = [];
-  const oldFiles = new Set(passers(better.chess, them).map((s) => s[0]));
-  const fresh = passers(played.chess, them).filter((s) => !oldFiles.has(s[0]))
-    .sort((x, y) => relRank(y, them) - relRank(x, them));
-  if (fresh.length) out.push({ term: 'passed', weight: 15 + 12 * relRank(fresh[0], them), text: `a passed pawn on ${fresh[0]} for ${sideName[them]}` });
-  const ownFiles = new Set(passers(played.chess, mover).map((s) => s[0]));
-  const gone = passers(better.chess, mover).filter((s) => !ownFiles.has(s[0])).sort((x, y) => relRank(y, mover) - relRank(x, mover));
-  if (gone.length && relRank(gone[0], mover) >= 3) {
-    // A passer the mover had is gone; one the better line makes is missed.
-    const had = passers(start, mover).some((s) => s[0] === gone[0][0]);
-    const text = had ? `${sideName[mover]}'s passed pawn on the ${gone[0][0]}-file is gone` : `the chance of a passed pawn on ${gone[0]} is missed`;
-    out.push({ term: 'passed', weight: 10 + 10 * relRank(gone[0], mover), text });
+  const piece = S.board.get(move.from);
+  // The mover's rook leaves a file that is open or half-open for it.
+  if (piece?.role === 'rook' && fileOf(move.from) !== fileOf(move.to)) {
+    const f = fileOf(move.from), state = fileState(A.board, f, mover);
+    if (state && [...B.board.pieces(mover, 'rook')].some((s) => fileOf(s) === f))
+      out.push({ term: 'lines', weight: 20, text: `${moveSan} leaves the ${state} ${fileName(f)}-file` });
+  }
+  // A file the played move opens for a rook of the opponent standing on it.
+  const them = other(mover);
+  for (const sq of A.board.pieces(them, 'rook')) {
+    const f = fileOf(sq), now = fileState(A.board, f, them);
+    if (!now || now === fileState(S.board, f, them) || now === fileState(B.board, f, them)) continue;
+    out.push({ term: 'lines', weight: 20, text: `the ${fileName(f)}-file is ${now} now for ${sideName[them]}'s rook on ${makeSquare(sq)}` });
+    break;
   }
   return out;
 }
 
-// The squares where an enemy pawn shuts in a bishop (the bishop's square
-// and the pawn's), for either side.
+// Side c's isolated and doubled pawns, as words keyed by file; a reason
+// only when the move makes one, which the better move does not.
+function weaknesses(board, c) {
+  const own = pawns(board, c);
+  const out = new Map();
+  for (let f = 0; f < 8; ++f) {
+    const here = own.filter((s) => fileOf(s) === f).sort((x, y) => x - y).map(makeSquare);
+    if (!here.length) continue;
+    if (!own.some((s) => Math.abs(fileOf(s) - f) === 1)) out.set(`i${f}`, here.length > 1 ? `pawns on ${list(here)} are isolated` : `pawn on ${here[0]} is isolated`);
+    else if (here.length > 1) out.set(`d${f}`, `pawns on ${list(here)} are doubled`);
+  }
+  return out;
+}
+
+function pawnReason(S, A, B, mover) {
+  const known = new Map([...weaknesses(S.board, mover), ...weaknesses(B.board, mover)]);
+  for (const [k, text] of weaknesses(A.board, mover)) if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${text}` }];
+  return [];
+}
+
+// A bishop whose way out an enemy pawn blocks (the bishop's square and
+// the pawn's), for either side.
 const bishopTraps = [['b1', 'c2'], ['g1', 'f2'], ['a2', 'b3'], ['h2', 'g3'], ['a3', 'b4'], ['h3', 'g4'],
   ['b8', 'c7'], ['g8', 'f7'], ['a7', 'b6'], ['h7', 'g6'], ['a6', 'b5'], ['h6', 'g5']];
+const squareOf = (name) => (name.charCodeAt(1) - 49) * 8 + name.charCodeAt(0) - 97;
 
-function trappedPieces(chess, c) {
-  const them = other(c);
+function shutIn(board, c) {
   const out = [];
-  for (const [b, pawn] of bishopTraps) {
-    const piece = chess.get(b), blocker = chess.get(pawn);
-    if (piece?.type === 'b' && piece.color === c && blocker?.type === 'p' && blocker.color === them) out.push({ square: b, text: `the bishop on ${b} is trapped` });
+  for (const [b, p] of bishopTraps) {
+    const bishop = board.get(squareOf(b)), pawn = board.get(squareOf(p));
+    if (bishop?.role === 'bishop' && bishop.color === c && pawn?.role === 'pawn' && pawn.color === other(c))
+      out.push(`the bishop on ${b} is shut in by the pawn on ${p}`);
   }
-  // A rook between the corner and a king that stepped aside without
+  // A rook between the corner and its own king that stepped aside without
   // castling, with its own pawn ahead on its file.
-  const king = kingOf(chess, c);
-  if (king && relRank(king, c) === 0) {
+  const king = board.kingOf(c);
+  if (king !== undefined && relRank(king, c) === 0) {
     const f = fileOf(king);
-    const span = f >= 5 && f <= 6 ? [f + 1, 7] : f >= 1 && f <= 2 ? [0, f - 1] : null;
+    const span = f === 5 || f === 6 ? [f + 1, 7] : f === 1 || f === 2 ? [0, f - 1] : null;
     for (let x = span ? span[0] : 1; span && x <= span[1]; ++x) {
-      for (const r of [0, 1]) {
-        const s = square(x, c === 'w' ? r : 7 - r), p = chess.get(s);
-        if (p?.type !== 'r' || p.color !== c) continue;
-        if (pawnsOf(chess, c).some((q) => fileOf(q) === x && relRank(q, c) > r)) out.push({ square: s, text: `the rook on ${s} is shut in by its own king` });
-      }
+      const sq = (c === 'white' ? 0 : 56) + x, rook = board.get(sq);
+      if (rook?.role === 'rook' && rook.color === c && pawnsOnFile(board, c, x).length)
+        out.push(`the rook on ${makeSquare(sq)} is shut in by ${sideName[c]}'s king on ${makeSquare(king)}`);
     }
   }
   return out;
 }
 
+// On the board after the move, or after the reply (which the words then
+// name), and neither before the move nor on the better move's boards.
 function trappedReason(played, better, mover) {
-  const known = new Set(trappedPieces(better.chess, mover).map((t) => t.text));
-  return trappedPieces(played.chess, mover).filter((t) => !known.has(t.text)).slice(0, 1)
-    .map((t) => ({ term: 'trapped', weight: 60, text: t.text }));
-}
-
-// Rooks on files without pawns, and heavy pieces on the enemy's second rank.
-const openFile = (chess, f) => !pawnsOf(chess, 'w').concat(pawnsOf(chess, 'b')).some((s) => fileOf(s) === f);
-const rooksOnOpenFiles = (chess, c) => pieces(chess, c).filter((p) => p.type === 'r' && openFile(chess, fileOf(p.square))).map((p) => p.square[0]);
-
-function linesReason(played, better, mover, move, start) {
-  const them = other(mover);
-  const out = [];
-  if (move && move.piece === 'r' && openFile(start, fileOf(move.from)) && move.from[0] !== move.to[0] &&
-      !rooksOnOpenFiles(played.chess, mover).length && rooksOnOpenFiles(better.chess, mover).length)
-    out.push({ term: 'lines', weight: 20, text: `the rook left the open ${move.from[0]}-file` });
-  const theirs = new Set(rooksOnOpenFiles(better.chess, them));
-  const taken = rooksOnOpenFiles(played.chess, them).filter((f) => !theirs.has(f));
-  if (taken.length) out.push({ term: 'lines', weight: 20, text: `${sideName[them]}'s rook takes the open ${taken[0]}-file` });
-  const seventh = (chess) => pieces(chess, them).filter((p) => (p.type === 'r' || p.type === 'q') && relRank(p.square, them) === 6);
-  if (seventh(played.chess).length > seventh(better.chess).length) {
-    const p = seventh(played.chess)[0];
-    out.push({ term: 'lines', weight: 25, text: `${withArticle(them === 'w' ? 'white' : 'black')} ${names[p.type]} reaches the ${mover === 'w' ? 'second' : 'seventh'} rank` });
-  }
-  return out;
-}
-
-// Enemy knights and bishops on squares of ranks 4 to 6 (their own count)
-// that no pawn of the mover can ever attack, defended by a pawn.
-function outposts(chess, c) {
-  const enemy = pawnsOf(chess, other(c)), own = pawnsOf(chess, c);
-  return pieces(chess, c).filter((p) => {
-    if (p.type !== 'n' && p.type !== 'b') return false;
-    const f = fileOf(p.square), r = relRank(p.square, c);
-    if (r < 3 || r > 5 || f === 0 || f === 7) return false;
-    if (enemy.some((e) => Math.abs(fileOf(e) - f) === 1 && relRank(e, c) > r)) return false;
-    return own.some((s) => Math.abs(fileOf(s) - f) === 1 && relRank(s, c) === r - 1);
-  }).map((p) => p.square + p.type);
-}
-
-function outpostReason(played, better, mover) {
-  const them = other(mover);
-  const known = new Set(outposts(better.chess, them));
-  const fresh = outposts(played.chess, them).filter((s) => !known.has(s));
-  if (!fresh.length) return [];
-  return [{ term: 'outposts', weight: 20, text: `${withArticle(them === 'w' ? 'white' : 'black')} ${names[fresh[0][2]]} settles on ${fresh[0].slice(0, 2)}` }];
-}
-
-// Isolated and doubled pawns of side c, as words keyed by file.
-function weaknesses(chess, c) {
-  const own = pawnsOf(chess, c);
-  const out = new Map();
-  for (let f = 0; f < 8; ++f) {
-    const here = own.filter((s) => fileOf(s) === f);
-    if (!here.length) continue;
-    if (!own.some((s) => Math.abs(fileOf(s) - f) === 1)) out.set(`i${f}`, here.length > 1 ? `isolated pawns on the ${files[f]}-file` : `an isolated pawn on ${here[0]}`);
-    else if (here.length > 1) out.set(`d${f}`, `doubled pawns on the ${files[f]}-file`);
-  }
-  return out;
-}
-
-function pawnReason(played, better, mover) {
-  const known = weaknesses(better.chess, mover);
-  for (const [k, text] of weaknesses(played.chess, mover)) if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]} is left with ${text}` }];
-  return [];
-}
-
-// Words for a row that changed without a finding of the boards above.
-function plainWords(term, change, mover) {
-  const us = sideName[mover], them = sideName[other(mover)];
-  const ownSide = -change.own >= change.their;
-  switch (term) {
-    case 'material': return null;
-    case 'psqt': return ownSide ? `${us}'s pieces stand on worse squares` : `${them}'s pieces find better squares`;
-    case 'pawns': return ownSide ? `${us}'s pawns are weakened` : `${them}'s pawns are mended`;
-    case 'passed': return ownSide ? `${us}'s passed pawns lose their force` : `${them}'s passed pawns grow stronger`;
-    case 'mobility': return ownSide ? `${us}'s pieces have less room` : `${them}'s pieces get more room`;
-    case 'threats': return ownSide ? `${us}'s pieces come under attack` : `${them}'s pieces gain threats`;
-    case 'outposts': return ownSide ? `${us}'s outposts are lost` : `${them} gains outposts`;
-    case 'lines': return ownSide ? `${us}'s rooks lose their open lines` : `${them}'s rooks gain open lines`;
-    case 'king': return ownSide ? `${us}'s king is less safe` : `${them}'s king is safer`;
-    case 'trapped': return `${withArticle(mover === 'w' ? 'white' : 'black')} piece is shut in`;
-    case 'scaling': return 'the position becomes drawish';
-    default: return null;
-  }
+  const known = new Set([played.start, better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover)));
+  const now = shutIn(played.board1.board, mover).filter((t) => !known.has(t));
+  if (now.length) return [{ term: 'trapped', weight: 60, text: now[0] }];
+  if (!played.board2) return [];
+  const later = shutIn(played.board2.board, mover).filter((t) => !known.has(t) && !now.includes(t));
+  if (!later.length) return [];
+  const reply = sanLine(played.board1, [played.all[1].move]);
+  return [{ term: 'trapped', weight: 60, text: `after ${reply} ${later[0]}` }];
 }
 
 // Up to `count` reasons for the marked move, most important first, as
 // strings. `start`: the FEN before the move; `played`: the move and the
 // engine's line after it (UCI); `better`: the better move and its line;
-// `termsPlayed`, `termsBetter`: the breakdowns of the two lines' ends
-// (parseEvalTerms; either may be null); `after`: the evaluation after the
-// move ({ score } from White's view), for a mate it allows.
-export function explainMove({ start, played, better, termsPlayed = null, termsBetter = null, after = null, count = 3 }) {
-  const mover = start.split(' ')[1] === 'b' ? 'b' : 'w';
+// `termsPlayed`, `termsBetter`: the engine's breakdowns of the boards after
+// the two moves (endsOf; either may be null); `before`, `after`: the
+// evaluations before and after the move ({ score } from White's view), for
+// a mate it misses or allows.
+export function explainMove({ start, played, better, termsPlayed = null, termsBetter = null, before = null, after = null, count = 3 }) {
+  const S = positionOf(start);
+  const mover = S.turn;
   const ends = endsOf(start, played, better);
-  const changes = termChanges(termsPlayed, termsBetter, mover);
-  const before = new Chess(start);
-  const moveInfo = new Chess(start).move({ from: played[0].slice(0, 2), to: played[0].slice(2, 4), promotion: played[0][4] });
-
+  const p = ends.played.line, b = ends.better.line;
+  if (!p.board1) return [];
+  const A = p.board1, B = b.board1 || S;
+  const moveSan = sanLine(S, [p.all[0].move]).replace(/^\S+ /, '');
+  const betterSan = b.board1 ? sanLine(S, [b.all[0].move]).replace(/^\S+ /, '') : '';
+  const mates = mateReasons(p, b, mover, before, after);
+  // A mate the move allows is the reason: what the mating line takes on
+  // the way is not another.
+  const allowed = mates.some((r) => r.text.startsWith('it allows'));
   const found = [
-    ...materialReason(ends.played, ends.better, mover),
-    ...bishopPairReason(ends.played, ends.better, mover),
-    ...backRankReason(ends.played, ends.better, mover),
-    ...hangingReason(ends.played, ends.better, mover),
-    ...shieldReason(ends.played, ends.better, mover),
-    ...passedReason(ends.played, ends.better, mover, before),
-    ...trappedReason(ends.played, ends.better, mover),
-    ...linesReason(ends.played, ends.better, mover, moveInfo, before),
-    ...outpostReason(ends.played, ends.better, mover),
-    ...pawnReason(ends.played, ends.better, mover),
+    ...mates,
+    ...(allowed ? [] : materialReasons(p, b, mover)),
+    ...bishopPairReason(p, b, mover),
+    ...coverReason(S, A, B, mover),
+    ...(betterSan ? passedReasons(S, A, B, mover, betterSan) : []),
+    ...trappedReason(p, b, mover),
+    ...fileReasons(S, A, B, mover, moveSan, p.all[0].move),
+    ...pawnReason(S, A, B, mover),
   ];
-  // A finding weighs what the engine's row says it costs, when that is more.
-  const strong = new Set(['material', 'king', 'threats']);
-  for (const r of found) {
-    const loss = changes ? -changes[r.term].net : 0;
-    r.weight = strong.has(r.term) && !r.soft ? Math.max(r.weight, loss) : changes ? Math.max(loss, r.weight / 3) : r.weight;
-  }
-  if (changes) {
-    for (const t of Object.keys(changes)) {
-      const loss = -changes[t].net;
-      if (loss < 25 || found.some((r) => r.term === t) || t === 'rounding') continue;
-      // Placement and room only when nothing else is found.
-      if ((t === 'psqt' || t === 'mobility') && found.some((r) => r.weight >= 10)) continue;
-      const text = plainWords(t, changes[t], mover);
-      // Placement and room are the vaguest words: they come after the rest.
-      if (text) found.push({ term: t, weight: loss * (t === 'psqt' || t === 'mobility' ? 0.5 : 0.8), text });
-    }
-  }
-  const mate = after?.score?.mate;
-  if (mate && (mover === 'w' ? mate < 0 : mate > 0)) found.push({ term: 'king', weight: 1e6, text: `it allows mate in ${Math.abs(mate)}` });
-  found.sort((a, b) => b.weight - a.weight);
+  // A finding of the structure weighs what the engine's row says it costs,
+  // when that is more; the stable sort keeps equal weights in this order.
+  const changes = termChanges(termsPlayed, termsBetter, mover);
+  for (const r of found) if (changes && r.term !== 'material' && r.weight < 1e5) r.weight = Math.max(r.weight, -(changes[r.term]?.net || 0));
+  found.sort((x, y) => y.weight - x.weight);
   const out = [];
   for (const r of found) {
     if (r.weight < 10 || out.includes(r.text)) continue;
@@ -437,11 +512,4 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
     if (out.length === count) break;
   }
   return out;
-}
-
-// The two positions to compare: the ends of both lines, or the positions
-// after the two moves when either line is short.
-export function endsOf(start, played, better) {
-  const short = played.length < 2 || better.length < 2;
-  return { played: playLine(start, played, short ? 1 : 12, !short), better: playLine(start, better, short ? 1 : 12, !short) };
 }

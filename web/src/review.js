@@ -131,8 +131,9 @@ export class Review {
   }
 
   // Finds the reasons for the mark on the move that led to position i:
-  // the engine's breakdown of the end of the played line and of the better
-  // line, set beside each other (reasons.js). A failure leaves no reasons.
+  // the two lines checked on the board, ranked by the engine's breakdown of
+  // the boards after the played and the better move (reasons.js). A failure
+  // leaves no reasons.
   async explainMark(i) {
     const v = this.verdicts[i - 1];
     if (!v?.mark || !v.line) return;
@@ -141,9 +142,9 @@ export class Review {
     let reasons = [];
     try {
       const ends = endsOf(start, played, v.line);
-      const termsPlayed = await this.engine.explain(ends.played.chess.fen());
-      const termsBetter = await this.engine.explain(ends.better.chess.fen());
-      reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, after: this.evals[i] });
+      const termsPlayed = await this.engine.explain(ends.played.fen);
+      const termsBetter = await this.engine.explain(ends.better.fen);
+      reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, before: this.evals[i - 1], after: this.evals[i] });
     } catch {
       reasons = [];
     }

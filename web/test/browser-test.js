@@ -342,11 +342,11 @@ async function main() {
       await page.click('#review-moves .move:nth-of-type(6)');
       const comment = await page.textContent('#review-comment');
       expect(/blunder\. Better was \S+: 3… \S+ 4\./.test(comment), `comment "${comment}"`);
-      // The reasons: the mate it allows, in the comment and beside the move.
+      // The reasons: the mate it allows with its line, in the comment and beside the move.
       const reasons = await page.$$eval('#review-reasons li', (l) => l.map((x) => x.textContent));
-      expect(reasons.length >= 1 && reasons.length <= 3 && reasons[0] === 'it allows mate in 1', `reasons ${JSON.stringify(reasons)}`);
+      expect(reasons.length >= 1 && reasons.length <= 3 && reasons[0] === 'it allows mate in 1: 4. Qxf7#', `reasons ${JSON.stringify(reasons)}`);
       const beside = await page.$eval('#review-moves .move:nth-of-type(6) + .reason', (r) => r.textContent).catch(() => '');
-      expect(beside.startsWith('it allows mate in 1'), `beside the move: "${beside}"`);
+      expect(beside.startsWith('it allows mate in 1: 4. Qxf7#'), `beside the move: "${beside}"`);
       await shot(page, 'desktop-review-reasons.png');
       const accuracy = await page.$$eval('#review-summary tr[data-side] td:nth-child(2)', (t) => t.map((x) => x.textContent));
       expect(accuracy.length === 2 && accuracy.every((a) => /^\d+%$/.test(a)) && parseInt(accuracy[1]) < parseInt(accuracy[0]), `accuracy ${accuracy}`);
@@ -567,8 +567,9 @@ async function main() {
           }));
           expect(order.graph > order.board && order.graph < order.pgn, `graph at ${order.graph}, board ends ${order.board}, PGN at ${order.pgn}`);
           expect(order.scroll <= width, 'the review scrolls sideways');
-          // A marked move with its reasons, beside it and under the graph.
-          await phone.click('#review-moves .move.mistake, #review-moves .move.blunder, #review-moves .move.inaccuracy');
+          // A marked move with its reasons, beside it and under the graph
+          // (not every mark has a reason that holds on the board).
+          await phone.click('#review-moves .move:is(.mistake, .blunder, .inaccuracy):has(+ .reason)');
           const why = await phone.$$eval('#review-reasons li', (l) => l.map((x) => x.textContent));
           expect(why.length >= 1, 'a marked move has no reasons');
           expect((await phone.evaluate(() => document.documentElement.scrollWidth)) <= width, 'the reasons scroll sideways');
