@@ -103,8 +103,7 @@ function notices(folder, libraries, what, bundles) {
     const info = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;
     sections.push(`${b.name} ${info.version}\n${'-'.repeat(b.name.length + info.version.length + 1)}\n\n` +
-      fs.readFileSync(path.join(packageFolder, b.licence || 'LICENSE'), 'utf8').trim() + '
-');
+      fs.readFileSync(path.join(packageFolder, b.licence || 'LICENSE'), 'utf8').trim() + '\n');
   }
   fs.writeFileSync(path.join(folder, 'THIRD-PARTY-NOTICES.txt'), `${text}\n${sections.join('\n')}`);
 }
