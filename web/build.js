@@ -40,7 +40,8 @@ function engine() {
 async function page() {
   fs.rmSync(dist, { recursive: true, force: true });
   fs.mkdirSync(dist, { recursive: true });
-  await esbuild.build({
+  const built = await esbuild.build({
+    metafile: true,
     entryPoints: [path.join(web, 'src', 'main.js')],
     bundle: true,
     format: 'esm',
@@ -55,7 +56,7 @@ async function page() {
   for (const f of ['chessground.base.css', 'chessground.brown.css', 'chessground.cburnett.css'])
     fs.copyFileSync(path.join(assets, f), path.join(dist, f));
   for (const b of builds) for (const f of b.files) fs.copyFileSync(path.join(repo, b.folder, f), path.join(dist, f));
-  notices(dist, bundled, 'the TROSKAV web page', 'The page\'s script bundles');
+  notices(dist, Object.keys(built.metafile.inputs), 'the TROSKAV web page', 'The page\'s script bundles');
   compress();
 }
 
@@ -66,7 +67,8 @@ async function annotate() {
   fs.mkdirSync(distAnnotate, { recursive: true });
   const { version } = JSON.parse(fs.readFileSync(path.join(web, 'package.json'), 'utf8'));
   const out = path.join(distAnnotate, 'troskav-annotate');
-  await esbuild.build({
+  const built = await esbuild.build({
+    metafile: true,
     entryPoints: [path.join(web, 'annotate', 'cli.js')],
     bundle: true,
     platform: 'node',
@@ -79,18 +81,19 @@ async function annotate() {
     logLevel: 'info',
   });
   fs.chmodSync(out, 0o755);
-  notices(distAnnotate, bundled.filter((b) => b.name !== 'chessground'), 'troskav-annotate', 'troskav-annotate bundles');
+  notices(distAnnotate, Object.keys(built.metafile.inputs), 'troskav-annotate', 'troskav-annotate bundles');
 }
 
 // The page carries the engine's licence and the notices of the libraries its
-// script bundles, taken from the installed packages when the page is built.
-const bundled = [
-  { name: 'chess.js', folder: 'chess.js', what: 'the rules: legal moves, SAN, FEN and PGN' },
-  { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
-  { name: 'chessops', folder: 'chessops', what: 'the rules the review\'s reasons are checked with', licence: 'LICENSE.txt' },
+// script bundles (those of this list that esbuild put in it), taken from the
+// installed packages when the page is built.
+const libraries = [
+  { name: 'chessops', folder: 'chessops', what: 'the rules: legal moves, SAN, FEN, Chess960 and PGN', licence: 'LICENSE.txt' },
   { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, for chessops' },
+  { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
 ];
-function notices(folder, libraries, what, bundles) {
+function notices(folder, inputs, what, bundles) {
+  const bundled = libraries.filter((b) => inputs.some((f) => f.includes(`node_modules/${b.folder.split(path.sep).join('/')}/`)));
   fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(folder, 'LICENSE.txt'));
   const title = `Third-party notices for ${what}`;
   let text = `${title}\n${'='.repeat(title.length)}\n\n` +
@@ -98,7 +101,7 @@ function notices(folder, libraries, what, bundles) {
     `later (LICENSE.txt). ${bundles} these libraries, each under\n` +
     'its own licence, whose text follows as the package ships it:\n\n';
   const sections = [];
-  for (const b of libraries) {
+  for (const b of bundled) {
     const packageFolder = path.join(web, 'node_modules', b.folder);
     const info = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
     text += `- ${b.name} ${info.version} (${info.license}): ${b.what}\n`;

@@ -4,8 +4,7 @@
 // best move as an arrow. Leaving the view stops its search; coming back
 // shows it as it was and searches on if it was searching. Behind a toggle,
 // the engine's static evaluation of the shown position term by term.
-import { DEFAULT_POSITION } from 'chess.js';
-import { Rules } from './rules.js';
+import { Rules, DEFAULT_POSITION } from './rules.js';
 import { checkFen } from './fen-check.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { sanMoves, numbered } from './san.js';
@@ -53,7 +52,7 @@ export class Analysis {
     if (!table.dataset.fen || table.dataset.fen !== node.fen) table.replaceChildren();
     let e = null;
     try {
-      e = await this.engine.explain(node.fen);
+      e = await this.engine.explain(node.fen, fullStrength(this.engine, { chess960: this.chess960 }));
     } catch {
       return;
     }
@@ -82,7 +81,9 @@ export class Analysis {
     table.replaceChildren(...rows);
   }
 
-  setTree(fen) {
+  // A new tree from `fen`; `chess960`: its castling is Chess960's.
+  setTree(fen, chess960 = false) {
+    this.chess960 = chess960;
     this.root = { fen, children: [], comment: '', nags: [], parent: null };
     this.current = this.root;
     this.lines = [];
@@ -110,20 +111,22 @@ export class Analysis {
     if (next && next !== this.current) this.goTo(next);
   }
 
-  rules() { return new Rules(this.current.fen); }
+  rules(node = this.current) { return new Rules(node.fen, { chess960: this.chess960 }); }
 
   redraw() {
     const rules = this.rules();
     const best = this.lines[1]?.pv?.[0];
     this.board.show(this, rules, {
-      movable: rules.chess.isGameOver() ? null : 'both',
+      movable: rules.isGameOver() ? null : 'both',
       lastMove: lastMoveOf(this.current),
       orientation: this.orientation,
       onMove: (from, to) => this.boardMove(from, to),
       arrows: best ? [[best.slice(0, 2), best.slice(2, 4)]] : [],
     });
     if (this.board.owner === this) {
-      $('analyse-fen').value = this.current.fen;
+      // Written when the position changes, not on every line of a search,
+      // so that a FEN being typed is not overwritten.
+      if (this.boxFen !== this.current.fen) $('analyse-fen').value = this.boxFen = this.current.fen;
       const name = openingName(this.current);
       $('analyse-opening').textContent = name || '';
       const hash = `#fen=${encodeURIComponent(this.current.fen)}`;
@@ -133,7 +136,8 @@ export class Analysis {
     this.renderLines();
   }
 
-  // A FEN typed or given in the page's address; refused in plain words.
+  // A FEN typed or given in the page's address (standard chess or
+  // Chess960); refused in plain words.
   setPosition(text) {
     const check = checkFen(text);
     if (!check.ok) {
@@ -142,7 +146,7 @@ export class Analysis {
     }
     notify(this.name, '');
     this.stop();
-    this.setTree(check.fen);
+    this.setTree(check.fen, check.chess960);
     this.redraw();
     this.start();
     return true;
@@ -160,7 +164,7 @@ export class Analysis {
 
   async boardMove(from, to) {
     const at = this.current;
-    const move = await this.board.personMove(this, new Rules(at.fen), from, to);
+    const move = await this.board.personMove(this, this.rules(at), from, to);
     if (!move || at !== this.current) return this.redraw();
     this.play([move]);
   }
@@ -232,8 +236,8 @@ export class Analysis {
     this.lines = [];
     this.renderLines();
     this.redraw();
-    if (rules.chess.isGameOver()) {
-      $('analyse-status').textContent = rules.chess.isCheckmate() ? 'Checkmate.' : 'The game is drawn here.';
+    if (rules.isGameOver()) {
+      $('analyse-status').textContent = rules.isCheckmate() ? 'Checkmate.' : 'The game is drawn here.';
       this.running = false;
       return;
     }
@@ -243,7 +247,7 @@ export class Analysis {
     this.running = true;
     this.engine.owner = this;
     $('analyse-status').textContent = 'Analysing…';
-    const options = { MultiPV: Number($('analyse-multipv').value), ...fullStrength(this.engine) };
+    const options = { MultiPV: Number($('analyse-multipv').value), ...fullStrength(this.engine, { chess960: this.chess960 }) };
     let result;
     try {
       result = await this.engine.analyse(node.fen, [], 'infinite', (info) => {

@@ -10,18 +10,6 @@ import { scoreText, whitePercent } from './score.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
 
-// The legal destinations of every piece of a Rules position, for chessground.
-export function destsOf(rules) {
-  const dests = new Map();
-  const add = (from, to) => {
-    if (!dests.has(from)) dests.set(from, []);
-    if (!dests.get(from).includes(to)) dests.get(from).push(to);
-  };
-  for (const m of rules.chess.moves({ verbose: true })) add(m.from, m.to);
-  for (const c of rules.castlings()) { add(c.from, c.rook); add(c.from, c.kingTo); }
-  return dests;
-}
-
 export class Board {
   constructor(element, promotionBox) {
     this.element = element;
@@ -55,16 +43,15 @@ export class Board {
   // `movable`: 'white', 'black', 'both' or null; `onMove(from, to)`.
   show(owner, rules, { movable = null, lastMove, onMove, orientation = 'white', arrows = [] } = {}) {
     if (owner !== this.owner) return;
-    const chess = rules.chess;
     this.ground.set({
-      fen: chess.fen(),
+      fen: rules.fen(),
       orientation,
-      turnColor: colourOf(chess.turn()),
-      check: chess.inCheck() ? colourOf(chess.turn()) : false,
+      turnColor: colourOf(rules.turn()),
+      check: rules.inCheck() ? colourOf(rules.turn()) : false,
       lastMove,
       movable: {
         color: movable || undefined,
-        dests: movable ? destsOf(rules) : new Map(),
+        dests: movable ? rules.dests() : new Map(),
         events: { after: onMove || (() => {}) },
       },
     });
@@ -124,10 +111,8 @@ export class Board {
   // The person's move from `from` to `to` on `rules`, asking for the
   // promotion piece when there is a choice: the move, or null.
   async personMove(owner, rules, from, to) {
-    const options = rules.chess.moves({ verbose: true }).filter((m) => m.from === from && m.to === to);
-    if (!options.length) return rules.playUci(from + to);  // Chess960 castling, or null
     let promotion = '';
-    if (options[0].promotion) {
+    if (rules.isPromotion(from, to)) {
       promotion = await this.askPromotion(owner, rules.turn());
       if (!promotion) return null;
     }

@@ -248,11 +248,13 @@ export class Engine {
 
   // The engine's evaluation of `fen` term by term (parseEvalTerms), after
   // the searches asked for before; a running search is stopped first.
-  explain(fen) {
+  // `options` are set first ({ UCI_Chess960: 'true' } for a Chess960 FEN).
+  explain(fen, options = {}) {
     this.stop();
     const run = this.queue.then(async () => {
       await this.ready;
       await this.isReady();
+      for (const [name, value] of Object.entries(options)) this.send(`setoption name ${name} value ${value}`);
       const answer = this.waitFor((l) => l.startsWith('info string evalterms '));
       this.send(`position fen ${fen}`);
       this.send('eval');

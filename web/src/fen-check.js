@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Positions checked before the engine sees them, and the engine's own
 // rejections ("NYET" lines) put in plain words.
-import { Chess, DEFAULT_POSITION } from 'chess.js';
+import { Rules, readFen, DEFAULT_POSITION } from './rules.js';
 
 const sideName = { w: 'White', b: 'Black' };
 const pieceName = { q: 'queens', r: 'rooks', b: 'bishops', n: 'knights', p: 'pawns' };
@@ -18,44 +18,71 @@ function squares(placement) {
 
 const squareName = (i) => 'abcdefgh'[i % 8] + (8 - Math.floor(i / 8));
 
-// What chess.js says, in the page's words.
-function plainChessJs(error) {
-  const e = error.replace(/^Invalid FEN: /, '');
-  const words = {
-    'must contain six space-delimited fields': 'a FEN has six fields: the pieces, the side to move, castling, en passant, and two counters',
-    'move number must be a positive integer': 'the move number (the last field) must be a whole number from 1',
-    'half move counter number must be a non-negative integer': 'the half-move counter (the fifth field) must be a whole number from 0',
-    'en-passant square is invalid': 'the en passant field must be "-" or a square on the third or sixth rank',
-    'castling availability is invalid': 'the castling field may hold only K, Q, k, q or "-"',
-    'side-to-move is invalid': 'the side to move must be "w" or "b"',
-    "piece data does not contain 8 '/'-delimited rows": 'the board needs eight ranks separated by "/"',
-    'piece data is invalid (consecutive number)': 'a rank has two digits in a row',
-    'piece data is invalid (invalid piece)': 'a rank has a letter that is not a piece (KQRBNP, kqrbnp)',
-    'piece data is invalid (too many squares in rank)': 'a rank does not add up to eight squares',
-    'illegal en-passant square': 'the en passant square is on the wrong side for the side to move',
-    'missing white king': 'White has no king',
-    'missing black king': 'Black has no king',
-    'too many white kings': 'White has more than one king',
-    'too many black kings': 'Black has more than one king',
-    'some pawns are on the edge rows': 'a pawn stands on the first or last rank',
-  };
-  return words[e] || e;
+// What is wrong with a board field that chessops refused.
+function boardFault(placement) {
+  const ranks = placement.split('/');
+  if (ranks.length !== 8) return 'the board needs eight ranks separated by "/"';
+  if (/[^1-8kqrbnpKQRBNP/]/.test(placement)) return 'a rank has a letter that is not a piece (KQRBNP, kqrbnp)';
+  return 'a rank does not add up to eight squares';
 }
 
+// A FEN that chessops refused (its error code), in the page's words.
+export function fenFault(code, fen) {
+  const fields = String(fen).trim().split(/\s+/);
+  const kings = (k) => (fields[0].match(new RegExp(k, 'g')) || []).length;
+  switch (code) {
+    case 'ERR_FEN': case 'ERR_POCKETS': case 'ERR_REMAINING_CHECKS':
+      return 'a FEN has six fields: the pieces, the side to move, castling, en passant, and two counters';
+    case 'ERR_BOARD': return boardFault(fields[0]);
+    case 'ERR_TURN': return 'the side to move must be "w" or "b"';
+    case 'ERR_CASTLING': return 'the castling field may hold only K, Q, k, q, the rooks\' files (A to H, a to h) or "-"';
+    case 'ERR_EP_SQUARE': return 'the en passant field must be "-" or a square on the third or sixth rank';
+    case 'ERR_HALFMOVES': return 'the half-move counter (the fifth field) must be a whole number from 0';
+    case 'ERR_FULLMOVES': return 'the move number (the last field) must be a whole number from 1';
+    case 'ERR_PAWNS_ON_BACKRANK': return 'a pawn stands on the first or last rank';
+    case 'ERR_OPPOSITE_CHECK': return `the side not to move (${fields[1] === 'b' ? 'White' : 'Black'}) is in check`;
+    case 'ERR_EMPTY': case 'ERR_KINGS':
+      for (const [k, side] of [['K', 'White'], ['k', 'Black']]) {
+        if (kings(k) === 0) return `${side} has no king`;
+        if (kings(k) > 1) return `${side} has more than one king`;
+      }
+      return 'a king stands where it cannot be';
+    default: return `the position is not valid (${code})`;
+  }
+}
+
+// A castling right the position cannot have: the king is not on its
+// first rank or the right's rook is not there.
+function castlingFault(right, board) {
+  const white = right === right.toUpperCase(), home = white ? '1' : '8';
+  const k = board.indexOf(white ? 'K' : 'k');
+  const king = k >= 0 && squareName(k)[1] === home ? squareName(k) : null;
+  const side = /[Kk]/.test(right) ? 'h' : /[Qq]/.test(right) ? 'a' : null;
+  const rook = side ? (king?.[0] === 'e' ? `${side}${home}` : `the ${side}-side of the king`) : `${right.toLowerCase()}${home}`;
+  return `castling rights without the rook or king at home (${right}: the king on ${king || 'its first rank'} and a rook on ${rook})`;
+}
+const squareIndex = (sq) => 'abcdefgh'.indexOf(sq[0]) + 8 * (8 - Number(sq[1]));
+
 // Checks a FEN the person typed (or that came with a game). The clock
-// fields may be left out. Returns { ok: true, fen } or { ok: false, error }
-// with the error in plain words. `chess960`: castling rights may name the
-// rook's file (the engine's Chess960 form); they are then not checked here.
-export function checkFen(text, { chess960 = false } = {}) {
+// fields may be left out. Returns { ok: true, fen, chess960 } or
+// { ok: false, error } with the error in plain words. A position whose
+// castling rights need Chess960 (a king off the e-file, an inner rook, the
+// rooks' files as letters) is a Chess960 one; `chess960` makes it one anyway.
+export function checkFen(text, { chess960 } = {}) {
   let fen = String(text || '').trim().replace(/\s+/g, ' ');
-  if (!fen) return { ok: true, fen: DEFAULT_POSITION };
+  if (!fen) return { ok: true, fen: DEFAULT_POSITION, chess960: !!chess960 };
   const fields = fen.split(' ');
+  if (fields.length < 4 || fields.length > 6) return { ok: false, error: fenFault('ERR_FEN', fen) };
   if (fields.length === 4) fields.push('0', '1');
   else if (fields.length === 5) fields.push('1');
   fen = fields.join(' ');
-  const shown = chess960 ? [fields[0], fields[1], '-', ...fields.slice(3)].join(' ') : fen;
-  const basic = validate(shown);
-  if (!basic.ok) return { ok: false, error: plainChessJs(basic.error) };
+  let read;
+  try {
+    read = readFen(fen);
+  } catch (e) {
+    if (!e.setup) return { ok: false, error: fenFault(e.code, fen) };
+    read = { error: e };
+  }
   const board = squares(fields[0]);
   const counts = {};
   for (const c of board) if (c) counts[c] = (counts[c] || 0) + 1;
@@ -73,34 +100,23 @@ export function checkFen(text, { chess960 = false } = {}) {
       return { ok: false, error: `${sideName[side]} has more ${pieceName[kind]} than promotions of its missing pawns allow` };
     }
   }
-  const king = (k) => board.indexOf(k);
-  const wk = king('K'), bk = king('k');
-  if (Math.abs((wk % 8) - (bk % 8)) <= 1 && Math.abs(Math.floor(wk / 8) - Math.floor(bk / 8)) <= 1)
+  const wk = board.indexOf('K'), bk = board.indexOf('k');
+  if (wk >= 0 && bk >= 0 && Math.abs((wk % 8) - (bk % 8)) <= 1 && Math.abs(Math.floor(wk / 8) - Math.floor(bk / 8)) <= 1)
     return { ok: false, error: `the kings stand next to each other (${squareName(wk)} and ${squareName(bk)})` };
-  if (!chess960) {
-    const at = (sq) => board['abcdefgh'.indexOf(sq[0]) + 8 * (8 - Number(sq[1]))];
-    const rights = fields[2] === '-' ? '' : fields[2];
-    const needs = { K: ['e1', 'K', 'h1', 'R'], Q: ['e1', 'K', 'a1', 'R'], k: ['e8', 'k', 'h8', 'r'], q: ['e8', 'k', 'a8', 'r'] };
-    for (const r of rights) {
-      const [ks, kp, rs, rp] = needs[r];
-      if (at(ks) !== kp || at(rs) !== rp)
-        return { ok: false, error: `castling rights without the rook or king at home (${r}: the king on ${ks} and a rook on ${rs})` };
-    }
+  if (read.error) return { ok: false, error: fenFault(read.error.code, fen) };
+  // chessops drops a castling right it cannot have; the engine refuses it.
+  if (read.setup.castlingRights.size() !== read.pos.castles.castlingRights.size()) {
+    const dropped = [...(fields[2] === '-' ? '' : fields[2])].find((r) => {
+      try {
+        return new Rules([fields[0], fields[1], r, '-', '0', '1'].join(' '), { chess960: true }).fen().split(' ')[2] === '-';
+      } catch {
+        return true;
+      }
+    }) || fields[2];
+    return { ok: false, error: castlingFault(dropped, board) };
   }
-  const chess = new Chess(shown, { skipValidation: true });
-  const mover = fields[1], other = mover === 'w' ? 'b' : 'w';
-  const otherKing = squareName(mover === 'w' ? bk : wk);
-  if (chess.isAttacked(otherKing, mover)) return { ok: false, error: `the side not to move (${sideName[other]}) is in check` };
-  return { ok: true, fen };
-}
-
-function validate(fen) {
-  try {
-    new Chess(fen);
-    return { ok: true };
-  } catch (e) {
-    return { ok: false, error: e.message };
-  }
+  const rules = new Rules(fen, chess960 ? { chess960: true } : {});
+  return { ok: true, fen: rules.fen(), chess960: rules.chess960 };
 }
 
 // The engine's rejection lines in plain words (the engine prints them and

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page: play against the engine, analyse a position, review a game.
-// The rules (legal moves, SAN, FEN) come from chess.js, the board from
+// The rules (legal moves, SAN, FEN, PGN) come from chessops, the board from
 // chessground; the engine runs in a Web Worker (engine.js). Each view is a
 // controller of its own (play.js, analyse.js, review.js) with its own
 // position and search; this module starts the engine, holds the settings
@@ -120,6 +120,7 @@ function openLink() {
     $('review-pgn').value = hash.get('pgn');
     review.offerGames();
     showView('review');
+    review.run();
     return true;
   }
   if (hash.has('fen')) {

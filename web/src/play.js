@@ -3,11 +3,10 @@
 // time a move or a strength, with an optional clock, takeback and the moves
 // as a list and as PGN. Leaving the view stops the engine's thinking (the
 // move is asked for again on return) and the clock.
-import { DEFAULT_POSITION } from 'chess.js';
-import { Rules } from './rules.js';
+import { Rules, DEFAULT_POSITION } from './rules.js';
 import { checkFen } from './fen-check.js';
 import { MoveList, stepFrom } from './movelist.js';
-import { exportPgn, mainLine } from './pgn.js';
+import { exportPgn } from './pgn.js';
 import { $, notify, addChild, lastMoveOf } from './view.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
@@ -28,6 +27,7 @@ export class Play {
     this.moveList = new MoveList($('play-moves'), (node) => { this.viewing = node; this.redraw(); });
     this.root = { fen: DEFAULT_POSITION, children: [], comment: '', nags: [], parent: null };
     this.last = this.root;
+    this.chess960 = false;
     this.person = 'w';
     this.orientation = 'white';
     this.headers = {};
@@ -37,7 +37,7 @@ export class Play {
     $('play-copy').addEventListener('click', () => navigator.clipboard?.writeText($('play-pgn').value).then(() => { $('play-status').textContent = 'PGN copied.'; }, () => {}));
   }
 
-  get rules() { return new Rules(this.last.fen); }
+  get rules() { return new Rules(this.last.fen, { chess960: this.chess960 }); }
 
   enter() {
     this.active = true;
@@ -91,12 +91,12 @@ export class Play {
 
   over() {
     if (this.flag) return `${this.flag === 'w' ? 'White' : 'Black'} lost on time.`;
-    const c = this.rules.chess;
+    const c = this.rules;
     if (c.isCheckmate()) return `Checkmate: ${c.turn() === 'w' ? 'Black' : 'White'} wins.`;
     if (c.isStalemate()) return 'Stalemate: a draw.';
     if (this.repeated()) return 'Threefold repetition: a draw.';
     if (c.isInsufficientMaterial()) return 'Insufficient material: a draw.';
-    if (c.isDraw()) return 'Fifty-move rule: a draw.';
+    if (c.isFiftyMoves()) return 'Fifty-move rule: a draw.';
     return '';
   }
 
@@ -112,7 +112,7 @@ export class Play {
 
   result() {
     if (this.flag) return this.flag === 'w' ? '0-1' : '1-0';
-    const c = this.rules.chess;
+    const c = this.rules;
     if (c.isCheckmate()) return c.turn() === 'w' ? '0-1' : '1-0';
     return this.over() ? '1/2-1/2' : '*';
   }
@@ -126,13 +126,12 @@ export class Play {
     const atEnd = node === this.last;
     const over = this.over();
     const personToMove = this.rules.turn() === this.person;
-    const moves = mainLine(this.root);
     this.headers.Result = this.result();
-    $('play-pgn').value = exportPgn(this.headers, moves);
+    $('play-pgn').value = exportPgn(this.headers, this.root, { chess960: this.chess960 });
     $('play-status').textContent = over || (this.thinking ? 'TROSKAV is thinking…' : personToMove ? 'Your move.'
       : this.halted ? 'The engine cannot play on from this position: start a new game.' : '');
     $('play-takeback').disabled = !this.root.children.length || !!over;
-    this.board.show(this, new Rules(node.fen), {
+    this.board.show(this, new Rules(node.fen, { chess960: this.chess960 }), {
       movable: atEnd && !over && personToMove && !this.thinking ? colourOf(this.person) : null,
       lastMove: lastMoveOf(node),
       orientation: this.orientation,
@@ -144,7 +143,7 @@ export class Play {
 
   async personMove(from, to) {
     const at = this.last, generation = this.generation;
-    const move = await this.board.personMove(this, new Rules(at.fen), from, to);
+    const move = await this.board.personMove(this, this.rules, from, to);
     if (!move || at !== this.last || generation !== this.generation) return this.redraw();
     this.append(move);
     if (this.engineToMove()) this.engineMove();
@@ -171,8 +170,8 @@ export class Play {
     if (this.engine.has('UCI_LimitStrength')) options.UCI_LimitStrength = strength ? 'true' : 'false';
     if (strength) options.UCI_Elo = $('play-elo').value;
     if (this.engine.has('UCI_ShowWDL')) options.UCI_ShowWDL = 'false';
-    // A Chess960 review may have come before: games here are standard chess.
-    if (this.engine.has('UCI_Chess960')) options.UCI_Chess960 = 'false';
+    // Whatever a review or an analysis set before, the engine plays this game's chess.
+    if (this.engine.has('UCI_Chess960')) options.UCI_Chess960 = this.chess960 ? 'true' : 'false';
     let go;
     if (this.clock) {
       const c = this.clock;
@@ -207,6 +206,7 @@ export class Play {
     if (this.thinking) this.engine.stop();
     this.engine.send('ucinewgame');
     const fen = check.fen;
+    this.chess960 = check.chess960;
     this.root = { fen, children: [], comment: '', nags: [], parent: null };
     this.last = this.root;
     this.viewing = null;
@@ -223,6 +223,7 @@ export class Play {
       White: this.person === 'w' ? 'You' : 'TROSKAV', Black: this.person === 'b' ? 'You' : 'TROSKAV',
     };
     if (fen !== DEFAULT_POSITION) Object.assign(this.headers, { SetUp: '1', FEN: fen });
+    if (this.chess960) this.headers.Variant = 'Chess960';
     const [minutes, increment] = ($('play-clock').value || '').split('+').map(Number);
     this.clock = minutes ? { w: minutes * 60000, b: minutes * 60000, increment: increment * 1000, since: null } : null;
     $('play-clocks').hidden = !this.clock;

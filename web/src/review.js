@@ -5,9 +5,8 @@
 // the reasons (reasons.js) from the engine's breakdown of the two lines'
 // ends. Everything is drawn as it arrives, one position at a time. Leaving the view pauses the review;
 // coming back goes on where it was.
-import { Chess } from 'chess.js';
-import { Rules } from './rules.js';
-import { importPgn, gameTitle, mainLine, exportPgn } from './pgn.js';
+import { Rules, DEFAULT_POSITION } from './rules.js';
+import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { judge, summary } from './verdicts.js';
 import { explainMove, endsOf } from './reasons.js';
@@ -38,7 +37,7 @@ export class Review {
     this.paused = false;
     this.generation = 0;
     this.moveList = new MoveList($('review-moves'), (node) => this.goTo(node));
-    $('review-go').addEventListener('click', () => this.start());
+    $('review-go').addEventListener('click', () => this.run());
     $('review-stop').addEventListener('click', () => this.stop());
     $('review-pgn').addEventListener('input', () => this.offerGames());
     $('review-export').addEventListener('click', () => this.exportGame());
@@ -83,7 +82,8 @@ export class Review {
     } catch {
       // nothing to choose from
     }
-    select.replaceChildren(...games.map((g, i) => new Option(gameTitle(g, i), String(i))));
+    const titles = gameTitles(games);
+    select.replaceChildren(...games.map((g, i) => new Option(titles[i], String(i))));
     $('review-game-label').hidden = games.length < 2;
   }
 
@@ -97,7 +97,7 @@ export class Review {
   redraw() {
     if (this.board.owner !== this) return;
     const node = this.current;
-    const fen = node ? node.fen : new Chess().fen();
+    const fen = node ? node.fen : DEFAULT_POSITION;
     this.board.show(this, new Rules(fen, { chess960: !!this.tree?.chess960 }), { lastMove: lastMoveOf(node), orientation: this.orientation });
     if (!this.tree) return this.board.showEval(this, null);
     const i = this.indexOf(node);
@@ -142,8 +142,9 @@ export class Review {
     let reasons = [];
     try {
       const ends = endsOf(start, played, v.line);
-      const termsPlayed = await this.engine.explain(ends.played.fen);
-      const termsBetter = await this.engine.explain(ends.better.fen);
+      const options = fullStrength(this.engine, { chess960: this.tree.chess960 });
+      const termsPlayed = await this.engine.explain(ends.played.fen, options);
+      const termsBetter = await this.engine.explain(ends.better.fen, options);
       reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, before: this.evals[i - 1], after: this.evals[i] });
     } catch {
       reasons = [];
@@ -152,6 +153,14 @@ export class Review {
     v.reasons = reasons;
     this.moveList.note(move, reasons.join('; '));
     if (this.indexOf(this.current) === i) this.redraw();
+  }
+
+  // Reviews the game in the box; whatever fails is said in the view's notice.
+  run() {
+    return this.start().catch((e) => {
+      this.stop();
+      notify(this.name, `The review stopped: ${e.message}.`);
+    });
   }
 
   // Reads the game and starts evaluating its positions.
@@ -228,8 +237,8 @@ export class Review {
   async evaluate(fen, go, chess960) {
     const rules = new Rules(fen, { chess960 });
     const turn = rules.turn();
-    if (rules.chess.isGameOver()) {
-      const mated = rules.chess.isCheckmate();
+    if (rules.isGameOver()) {
+      const mated = rules.isCheckmate();
       const wdl = mated ? (turn === 'w' ? [0, 0, 1000] : [1000, 0, 0]) : [0, 1000, 0];
       return { score: mated ? { mate: 0, result: turn === 'w' ? '0-1' : '1-0' } : { cp: 0 }, wdl };
     }
@@ -249,11 +258,12 @@ export class Review {
     this.drawPoint(i);
     if (i > 0) {
       const move = this.moves[i - 1];
-      const v = judge(move, this.evals[i - 1], evaluation);
+      // A null move is no move of the player's: never judged.
+      const v = move.uci === '0000' ? null : judge(move, this.evals[i - 1], evaluation);
       this.verdicts[i - 1] = v;
-      const title = v.mark ? `${v.mark.name}: better was ${sanOf(move.parent.fen, v.better)}` : '';
-      this.moveList.mark(move, v.mark, title);
-      if (v.mark) this.dots[i].classList.add(v.mark.name);
+      const title = v?.mark ? `${v.mark.name}: better was ${sanOf(move.parent.fen, v.better)}` : '';
+      if (v) this.moveList.mark(move, v.mark, title);
+      if (v?.mark) this.dots[i].classList.add(v.mark.name);
     }
     this.drawSummary();
     if (this.indexOf(this.current) === i || this.indexOf(this.current) === i - 1) this.redraw();
@@ -327,7 +337,7 @@ export class Review {
   // The game with the review's evaluations and marks, as PGN.
   exportGame() {
     if (!this.tree) return;
-    const text = exportPgn(this.tree.headers, this.moves, { evals: this.evals, verdicts: this.verdicts });
+    const text = exportPgn(this.tree.headers, this.tree.root, { evals: this.evals, verdicts: this.verdicts, chess960: this.tree.chess960 });
     $('review-export-text').value = text;
     $('review-export-text').hidden = false;
     navigator.clipboard?.writeText(text).catch(() => {});

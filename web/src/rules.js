@@ -1,143 +1,140 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A game position on top of chess.js that also knows Chess960 castling,
-// which chess.js does not: in a Chess960 game chess.js holds the position
-// without castling rights, and this module keeps the rights (the rooks'
-// files) and makes the castling moves itself. Moves come in as SAN or UCI
-// (the engine's Chess960 form: the king takes its own rook) and go out as
-// { san, uci, from, to, fen } with fen the position after the move.
-import { Chess } from 'chess.js';
+// A game position for the page, on chessops, in standard chess and in
+// Chess960 alike. chessops holds the rules (legal moves, SAN, castling with
+// any rook); this module gives the views what they share: moves in and out
+// as SAN or UCI in the form the engine uses (standard chess: the king's two
+// steps, e1g1; Chess960: the king takes its own rook, e1h1), FENs the engine
+// reads (Chess960: castling as the rooks' files, HAha), and the ends of a
+// game. A move goes out as { san, uci, from, to, fen, color }, with `to` the
+// king's square after a castling and `fen` the position after the move.
+import { Chess, castlingSide, normalizeMove } from 'chessops/chess';
+import { parseFen, makeFen, INITIAL_FEN } from 'chessops/fen';
+import { parseSan, makeSan } from 'chessops/san';
+import { parseUci, makeSquare, parseSquare, kingCastlesTo, squareFile, squareRank } from 'chessops/util';
+import { chessgroundDests } from 'chessops/compat';
 
-const files = 'abcdefgh';
-const other = (c) => (c === 'w' ? 'b' : 'w');
+export const DEFAULT_POSITION = INITIAL_FEN;
+
+const colourLetter = { white: 'w', black: 'b' };
+const promotionRoles = { q: 'queen', r: 'rook', b: 'bishop', n: 'knight' };
+const promotionLetters = { queen: 'q', rook: 'r', bishop: 'b', knight: 'n' };
+
+// Whether a position's castling rights need Chess960's rules: a right
+// whose king is not on the e-file or whose rook is not in the corner.
+export function needsChess960(pos) {
+  for (const rook of pos.castles.castlingRights) {
+    const rank = squareRank(rook), king = pos.board.kingOf(rank === 0 ? 'white' : 'black');
+    if (king === undefined || squareFile(king) !== 4 || squareRank(king) !== rank) return true;
+    if (squareFile(rook) !== 0 && squareFile(rook) !== 7) return true;
+  }
+  return false;
+}
+
+// A castling field that names the rooks' files: "HAha" (or "-").
+function rookFiles(pos) {
+  const white = [], black = [];
+  for (const rook of pos.castles.castlingRights) (squareRank(rook) === 0 ? white : black).push('abcdefgh'[squareFile(rook)]);
+  const text = white.sort().reverse().join('').toUpperCase() + black.sort().reverse().join('');
+  return text || '-';
+}
+
+// chessops's reading of a FEN, or an Error whose `code` is chessops's
+// (ERR_BOARD, ERR_KINGS, ...); fen-check.js puts it in plain words.
+export function readFen(fen) {
+  const setup = parseFen(String(fen).trim());
+  if (setup.isErr) throw Object.assign(new Error(`the FEN is not valid (${setup.error.message})`), { code: setup.error.message });
+  const pos = Chess.fromSetup(setup.value);
+  if (pos.isErr) throw Object.assign(new Error(`the position is not valid (${pos.error.message})`), { code: pos.error.message, setup: setup.value });
+  return { setup: setup.value, pos: pos.value };
+}
 
 export class Rules {
-  // `fen`: a standard FEN, or for Chess960 one whose castling field names
-  // the rooks' files (HAha) or uses KQkq for the outermost rooks.
-  constructor(fen, { chess960 = false } = {}) {
-    this.chess960 = chess960;
-    const fields = fen.trim().split(/\s+/);
-    if (!chess960) {
-      this.chess = new Chess(fen);
+  // `fen`: any FEN chessops reads (castling as KQkq, as files, or both).
+  // `chess960`: true for a Chess960 game; left out, it is true when the
+  // castling rights need it.
+  constructor(fen = DEFAULT_POSITION, { chess960 } = {}) {
+    if (fen instanceof Rules) {
+      this.pos = fen.pos.clone();
+      this.chess960 = fen.chess960;
       return;
     }
-    const castling = fields[2] || '-';
-    fields[2] = '-';
-    this.chess = new Chess(fields.join(' '));
-    this.rights = { w: [], b: [] };
-    for (const c of castling === '-' ? '' : castling) {
-      const side = c === c.toUpperCase() ? 'w' : 'b';
-      const rank = side === 'w' ? '1' : '8';
-      const king = this.kingSquare(side);
-      if (!king || king[1] !== rank) throw new Error(`the castling right ${c} has no king on the home rank`);
-      const rookFiles = [...files].filter((f) => this.rookAt(f + rank, side));
-      let file;
-      if (/[kK]/.test(c)) file = rookFiles.filter((f) => f > king[0]).pop();
-      else if (/[qQ]/.test(c)) file = rookFiles.find((f) => f < king[0]);
-      else file = c.toLowerCase();
-      if (!file || !this.rookAt(file + rank, side)) throw new Error(`the castling right ${c} has no rook`);
-      this.rights[side].push(file);
-    }
+    this.pos = readFen(fen).pos;
+    this.chess960 = chess960 === undefined ? needsChess960(this.pos) || /[A-Ha-h]/.test(String(fen).trim().split(/\s+/)[2] || '') : !!chess960;
   }
 
-  rookAt(square, side) {
-    const p = this.chess.get(square);
-    return p && p.type === 'r' && p.color === side;
-  }
+  clone() { return new Rules(this); }
 
-  kingSquare(side) {
-    for (const f of files) for (let r = 1; r <= 8; ++r) {
-      const p = this.chess.get(f + r);
-      if (p && p.type === 'k' && p.color === side) return f + r;
-    }
-    return null;
-  }
+  turn() { return colourLetter[this.pos.turn]; }
 
-  turn() { return this.chess.turn(); }
-
-  // The FEN the engine reads (Chess960: castling as the rooks' files).
+  // The FEN the engine reads.
   fen() {
-    const fen = this.chess.fen();
+    const fen = makeFen(this.pos.toSetup());
     if (!this.chess960) return fen;
     const fields = fen.split(' ');
-    const text = this.rights.w.map((f) => f.toUpperCase()).sort().reverse().join('') + [...this.rights.b].sort().reverse().join('');
-    fields[2] = text || '-';
+    fields[2] = rookFiles(this.pos);
     return fields.join(' ');
   }
 
-  // The Chess960 castling moves open now: [{ san, uci, from, to, rook, kingTo, rookTo }].
-  castlings() {
-    if (!this.chess960) return [];
-    const side = this.turn(), rank = side === 'w' ? '1' : '8';
-    const king = this.kingSquare(side);
-    if (!king || this.chess.inCheck()) return [];
-    const out = [];
-    for (const file of this.rights[side]) {
-      const short = file > king[0];
-      const kingTo = (short ? 'g' : 'c') + rank, rookTo = (short ? 'f' : 'd') + rank, rook = file + rank;
-      const span = (a, b) => { const [x, y] = [files.indexOf(a[0]), files.indexOf(b[0])].sort((p, q) => p - q); return [...files.slice(x, y + 1)].map((f) => f + rank); };
-      const needEmpty = new Set([...span(king, kingTo), ...span(rook, rookTo)]);
-      needEmpty.delete(king);
-      needEmpty.delete(rook);
-      if ([...needEmpty].some((s) => this.chess.get(s))) continue;
-      if (span(king, kingTo).some((s) => this.chess.isAttacked(s, other(side)))) continue;
-      out.push({ san: short ? 'O-O' : 'O-O-O', uci: king + rook, from: king, to: rook, rook, kingTo, rookTo });
-    }
-    return out;
+  inCheck() { return this.pos.isCheck(); }
+  isCheckmate() { return this.pos.isCheckmate(); }
+  isStalemate() { return this.pos.isStalemate(); }
+  isInsufficientMaterial() { return this.pos.isInsufficientMaterial(); }
+  isFiftyMoves() { return this.pos.halfmoves >= 100; }
+  // Checkmate, stalemate, too little material to mate, or fifty moves.
+  isGameOver() { return this.pos.isEnd() || this.isInsufficientMaterial() || this.isFiftyMoves(); }
+
+  // The legal destinations of every piece, for chessground: Map(from, [to]).
+  // A castling king goes to its rook's square (and, in standard chess, to
+  // its own two steps as well).
+  dests() { return chessgroundDests(this.pos, { chess960: this.chess960 }); }
+
+  // Whether a move from `from` to `to` (square names) needs a promotion piece.
+  isPromotion(from, to) {
+    const f = parseSquare(from), t = parseSquare(to);
+    if (f === undefined || t === undefined || this.pos.board.getRole(f) !== 'pawn') return false;
+    return (squareRank(t) === 7 || squareRank(t) === 0) && this.pos.isLegal({ from: f, to: t, promotion: 'queen' });
   }
 
-  // Plays a move given in SAN; throws when it is not legal here.
+  // Plays a chessops move that is legal here and describes it.
+  play(move) {
+    const side = castlingSide(this.pos, move);
+    const color = this.turn();
+    const san = makeSan(this.pos, move);
+    const from = makeSquare(move.from);
+    const kingTo = side ? makeSquare(kingCastlesTo(this.pos.turn, side)) : makeSquare(move.to);
+    const uci = side && !this.chess960 ? from + kingTo : from + makeSquare(move.to) + (promotionLetters[move.promotion] || '');
+    this.pos.play(move);
+    return { san, uci, from, to: kingTo, fen: this.fen(), color };
+  }
+
+  // Plays a move given in SAN (castling also with zeros); throws when it is
+  // not legal here.
   playSan(san) {
-    if (this.chess960 && /^[O0]-[O0](-[O0])?/.test(san)) {
-      const long = /^[O0]-[O0]-[O0]/.test(san);
-      const c = this.castlings().find((m) => m.san === (long ? 'O-O-O' : 'O-O'));
-      if (!c) throw new Error('castling is not legal here');
-      return this.castle(c);
-    }
-    return this.afterChessJs(this.chess.move(san.replace(/0/g, 'O'), { strict: false }));
+    const move = parseSan(this.pos, String(san).replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O'));
+    if (!move) throw new Error(`${san} is not a legal move`);
+    return this.play(move);
   }
 
   // Plays a move given in UCI; null when it is not legal here.
   playUci(uci) {
-    if (!/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(uci || '')) return null;
-    if (this.chess960) {
-      const c = this.castlings().find((m) => m.uci === uci || (m.from === uci.slice(0, 2) && m.kingTo === uci.slice(2, 4) && m.from !== m.kingTo && !this.rookAt(m.kingTo, this.turn())));
-      if (c) return this.castle(c);
-    }
-    try {
-      return this.afterChessJs(this.chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }));
-    } catch {
-      return null;
-    }
+    const text = String(uci || '');
+    const parsed = /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(text) && parseUci(text);
+    if (!parsed) return null;
+    if (text[4]) parsed.promotion = promotionRoles[text[4]];
+    // Standard chess writes castling as the king's two steps.
+    const move = this.chess960 ? parsed : normalizeMove(this.pos, parsed);
+    return this.pos.isLegal(move) ? this.play(move) : null;
   }
 
+  // A null move ("--" in PGN): the turn passes. Not legal in check.
   playNull() {
-    const m = this.chess.move('--');
-    return { san: '--', uci: '0000', from: null, to: null, fen: this.fen(), color: m.color };
-  }
-
-  afterChessJs(m) {
-    if (this.chess960) {
-      // A king move ends its side's rights; a rook leaving or taken on its square ends that one.
-      if (m.piece === 'k') this.rights[m.color] = [];
-      for (const [sq, side] of [[m.from, m.color], [m.to, other(m.color)]])
-        if (sq[1] === (side === 'w' ? '1' : '8')) this.rights[side] = this.rights[side].filter((f) => f !== sq[0]);
-    }
-    return { san: m.san, uci: m.from + m.to + (m.promotion || ''), from: m.from, to: m.to, fen: this.fen(), color: m.color };
-  }
-
-  castle(c) {
-    const side = this.turn();
-    const fields = this.chess.fen().split(' ');
-    const king = this.chess.get(c.from), rook = this.chess.get(c.rook);
-    this.chess.remove(c.from);
-    this.chess.remove(c.rook);
-    this.chess.put(king, c.kingTo);
-    this.chess.put(rook, c.rookTo);
-    const placement = this.chess.fen().split(' ')[0];
-    const number = Number(fields[5]) + (side === 'b' ? 1 : 0);
-    this.chess.load([placement, other(side), '-', '-', String(Number(fields[4]) + 1), String(number)].join(' '));
-    this.rights[side] = [];
-    const check = this.chess.inCheck() ? (this.chess.isCheckmate() ? '#' : '+') : '';
-    return { san: c.san + check, uci: c.uci, from: c.from, to: c.kingTo, fen: this.fen(), color: side };
+    if (this.pos.isCheck()) throw new Error('a null move is not legal in check');
+    const color = this.turn();
+    const pos = this.pos;
+    if (pos.turn === 'black') pos.fullmoves += 1;
+    pos.turn = pos.turn === 'white' ? 'black' : 'white';
+    pos.epSquare = undefined;
+    pos.halfmoves += 1;
+    return { san: '--', uci: '0000', from: null, to: null, fen: this.fen(), color };
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Moves in UCI notation turned into SAN with move numbers, from a FEN.
-import { Chess } from 'chess.js';
+// Moves in UCI notation turned into SAN with move numbers, from a FEN
+// (standard chess or Chess960, as rules.js reads it).
+import { Rules } from './rules.js';
 
 // The number and side of the move played from `fen`: { number, white }.
 export function moveNumberOf(fen) {
@@ -11,28 +12,21 @@ export function moveNumberOf(fen) {
 // The label of a move: "12." before White's move, "12…" before Black's.
 export const numberLabel = ({ number, white }) => (white ? `${number}.` : `${number}…`);
 
-// Plays one UCI move on `chess`; returns chess.js's move or null.
-export function playUci(chess, uci) {
-  if (!/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(uci || '')) return null;
-  try {
-    return chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
-  } catch {
-    return null;
-  }
-}
-
-export const uciOf = (m) => m.from + m.to + (m.promotion || '');
-
-// The moves of `pv` (UCI) from `fen` as [{ uci, san, fen, number, white }]
+// The moves of `pv` (UCI) from `fen` as [{ uci, san, fen, from, to, number, white }]
 // (fen: the position after the move), up to the first that is not legal.
 export function sanMoves(fen, pv) {
-  const chess = new Chess(fen);
+  let rules;
+  try {
+    rules = new Rules(fen);
+  } catch {
+    return [];
+  }
   const out = [];
   for (const uci of pv || []) {
-    const at = moveNumberOf(chess.fen());
-    const move = playUci(chess, uci);
+    const at = moveNumberOf(rules.fen());
+    const move = rules.playUci(uci);
     if (!move) break;
-    out.push({ uci, san: move.san, fen: chess.fen(), from: move.from, to: move.to, ...at });
+    out.push({ uci, san: move.san, fen: move.fen, from: move.from, to: move.to, ...at });
   }
   return out;
 }

@@ -53,8 +53,15 @@ test('a collection comes out whole and in order; what cannot be read is copied a
   assert.ok(moves > 0);
   // The unreadable game is copied as it was, and the warning names it.
   assert.equal(outGames[2].trim(), inGames[2].trim());
-  assert.match(r.stderr, /game 3 \(line 22\)/);
+  assert.match(r.stderr, /game 3 \(line 22\) copied unchanged: the FEN tag/);
   assert.match(r.stderr, /6 games/);
+  // A null move is never judged; an illegal move ends the annotation there.
+  assert.match(outGames[3], /2\. -- \{ \[%eval [-0-9.]+\] \} Nf6/);
+  assert.match(outGames[4], /Nc6\s+\{ \[%eval [-0-9.]+\] 3\. Ke3 is not a legal move \(line 4\): the annotation ends here; the game goes on as written: Ke3 Nf6 \}/);
+  assert.equal((outGames[4].match(/\[%eval/g) || []).length, 4);
+  // Chess960: castled on the rook's side as the rules of the variant say.
+  assert.match(outGames[5], /^\[Variant "Chess960"\]/m);
+  assert.match(outGames[5], /3\. O-O-O \{ \[%eval [-0-9.]+\] \} O-O-O/);
 });
 
 test('one engine or four, whole or in parts: the same bytes', () => {
@@ -111,10 +118,11 @@ test('an engine that hangs or ends in a game is replaced and the game done again
 });
 
 test('a long stream passes in flat memory', () => {
-  // 4000 games of 5 kB each (20 MB) that stop at an unreadable move, through
-  // a heap of 24 MB: the run fails if the games are held.
+  // 4000 games of 5 kB each (20 MB) that cannot be read (their FEN tag is
+  // no position), through a heap of 24 MB: the run fails if the games are
+  // held.
   const note = 'a long comment '.repeat(330);
-  const game = (i) => `[Event "g${i}"]\n[Result "*"]\n\n1. e4 { ${note} } e5 2. Nf3 Nc6 3. Bb5 a6 4. Zz9 *\n\n`;
+  const game = (i) => `[Event "g${i}"]\n[FEN "no position"]\n[Result "*"]\n\n1. e4 { ${note} } e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n`;
   let input = '';
   for (let i = 0; i < 4000; ++i) input += game(i);
   const r = spawnSync(process.execPath, ['--max-old-space-size=24', cli, '--engine', engine, '-j', '2', '-q'],

@@ -10,13 +10,11 @@
 // engine's builds (one thread, threads) work. Screenshots of every view at
 // both sizes go to SCREENSHOTS (default ../build-wasm/screenshots).
 'use strict';
-const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { createServer } = require('../server.js');
-const { check, expect, results, run } = require('./harness.js');
+const { check, expect, results, run, startBrowser, clickSquares } = require('./harness.js');
+const { shortGame, operaGame, lichessGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
 // Bounds for a cold, busy two-core machine.
@@ -27,41 +25,10 @@ const benchNodes = Number(fs.readFileSync(path.join(__dirname, '..', '..', 'test
 
 // The mate in two of the play test: White to move, every defence mated.
 const mateFen = '6k1/8/5K2/8/8/8/8/R7 w - - 0 1';
-const shortGame = '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0';
-// Morphy against the Duke of Brunswick and Count Isouard, Paris 1858.
-const operaGame = `[Event "Paris"]
-[Site "Paris FRA"]
-[Date "1858.??.??"]
-[White "Paul Morphy"]
-[Black "Duke Karl / Count Isouard"]
-[Result "1-0"]
-
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7
-8. Nc3 c6 9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7
-14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ Nxb8 17. Rd8# 1-0`;
-// An export as lichess writes it: clocks and evaluations in comments, two
-// comments in a row, a comment before a variation.
-const lichessGame = `[Event "Rated Bullet game"]
-[Site "https://lichess.org/aBcDeFgH"]
-[White "first"]
-[Black "second"]
-[Result "1-0"]
-[Variant "Standard"]
-
-1. e4 { [%eval 0.3] [%clk 0:01:00] } 1... e5 { [%clk 0:01:00] } 2. Nf3 { [%clk 0:00:59] } { A second comment } 2... d6?! { Inaccuracy. Nc6 was best. } { [%clk 0:00:59] } (2... Nc6 3. Bb5 a6) 3. d4 $1 exd4 4. Nxd4 1-0`;
 
 async function main() {
-  const { Chess } = await import('chess.js');
-  const executable = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-chromium-'));
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, { executablePath: executable, headless: true, args,
-    viewport: { width: 1366, height: 768 } });
+  const { Rules } = await import('../src/rules.js');
+  const { browser, url, close } = await startBrowser();
   fs.mkdirSync(shots, { recursive: true });
   const taken = [];
   const shot = async (page, name) => {
@@ -84,20 +51,7 @@ async function main() {
     }, view);
     const state = (expr) => page.evaluate(expr);
 
-    // The centre of a square on screen, with the board as it is turned.
-    async function squareCentre(p, square) {
-      const box = await p.locator('#board cg-board').boundingBox();
-      const white = await p.evaluate(() => !document.querySelector('#board').classList.contains('orientation-black'));
-      const file = square.charCodeAt(0) - 97, rank = Number(square[1]) - 1;
-      const col = white ? file : 7 - file, row = white ? 7 - rank : rank;
-      return { x: box.x + (col + 0.5) * (box.width / 8), y: box.y + (row + 0.5) * (box.height / 8) };
-    }
-    async function clickMove(from, to, p = page) {
-      for (const sq of [from, to]) {
-        const c = await squareCentre(p, sq);
-        await p.mouse.click(c.x, c.y);
-      }
-    }
+    const clickMove = (from, to, p = page) => clickSquares(p, from, to);
     const playFen = (p = page) => p.evaluate(() => window.troskav.play.last.fen);
     const waitYourMove = (p = page) => p.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
     async function newGame(fen, { side = 'auto', clock = '', p = page } = {}) {
@@ -108,17 +62,20 @@ async function main() {
       await p.click('#play-new');
     }
     // A move of `fen` that mates at once, or one after which every reply allows that.
+    // The legal moves of `rules`, each with the position after it (`after`).
+    function legalMoves(rules) {
+      const out = new Map();
+      for (const [from, tos] of rules.dests()) for (const to of tos) {
+        const after = rules.clone();
+        const m = after.playUci(from + to + (rules.isPromotion(from, to) ? 'q' : ''));
+        if (m && !out.has(m.uci)) out.set(m.uci, { ...m, after });
+      }
+      return [...out.values()];
+    }
     function matingMove(fen) {
-      const c = new Chess(fen);
-      const mates = (g) => g.moves({ verbose: true }).find((m) => { g.move(m); const r = g.isCheckmate(); g.undo(); return r; });
-      const now = mates(c);
-      if (now) return now;
-      return c.moves({ verbose: true }).find((m) => {
-        c.move(m);
-        const ok = !c.isGameOver() && c.moves({ verbose: true }).every((r) => { c.move(r); const y = !!mates(c); c.undo(); return y; });
-        c.undo();
-        return ok;
-      });
+      const mates = (r) => legalMoves(r).find((m) => m.after.isCheckmate());
+      const start = new Rules(fen);
+      return mates(start) || legalMoves(start).find((m) => !m.after.isGameOver() && legalMoves(m.after).every((r) => !!mates(r.after)));
     }
     async function review(pgn, { limit = 'nodes', amount = '100000', game } = {}) {
       await page.click('#tab-review');
@@ -144,9 +101,9 @@ async function main() {
       const [notices] = await Promise.all([page.waitForEvent('popup'), page.click('#notices-link')]);
       await notices.waitForLoadState();
       const text = await notices.textContent('body');
-      expect(/chess\.js [\d.]+ \(BSD-2-Clause\)/.test(text) && /chessground [\d.]+ \(GPL-3\.0-or-later\)/.test(text),
-        'the notices do not name the bundled libraries');
-      expect(/Redistributions in binary form must reproduce/.test(text), 'chess.js\'s licence text is missing');
+      expect(/chessops [\d.]+ \(GPL-3\.0-or-later\)/.test(text) && /@badrap\/result [\d.]+ \(MIT\)/.test(text) &&
+        /chessground [\d.]+ \(GPL-3\.0-or-later\)/.test(text), 'the notices do not name the bundled libraries');
+      expect(/Permission is hereby granted, free of charge/.test(text), 'the MIT licence text of @badrap/result is missing');
       await notices.close();
       const licence = await (await page.request.get(`${url}LICENSE.txt`)).text();
       expect(/SPDX-License-Identifier: GPL-3\.0-or-later/.test(licence) && /GNU GENERAL PUBLIC LICENSE/.test(licence), 'no licence');
@@ -156,7 +113,6 @@ async function main() {
       expect(!matingMove(mateFen).san.includes('#'), 'the fixture has a mate in one');
       await page.fill('#play-time', '0.3');
       await newGame(mateFen);
-      const game = new Chess(mateFen);
       for (let moveNumber = 0; moveNumber < 2; ++moveNumber) {
         await waitYourMove();
         const fen = await playFen();
@@ -164,9 +120,7 @@ async function main() {
         expect(move, `no mating line in ${fen}`);
         await clickMove(move.from, move.to);
         await page.waitForFunction((before) => window.troskav.play.last.fen !== before, fen);
-        game.load(fen);
-        game.move(move);
-        if (game.isCheckmate()) break;
+        if (move.after.isCheckmate()) break;
       }
       await page.waitForFunction(() => /^Checkmate: White wins/.test(document.getElementById('play-status').textContent), null, { timeout: 30000 });
       const pgn = await page.inputValue('#play-pgn');
@@ -359,7 +313,7 @@ async function main() {
       expect((await page.$eval('#review-moves .move.current', (m) => m.textContent)).includes('Nc6'), '→ did not step on');
       await page.click('#review-export');
       const exported = await page.inputValue('#review-export-text');
-      expect(/3\.\.\. Nf6 \$4\s\{ \[%eval #?-?\d[^\]]*\] it allows mate in 1/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
+      expect(/(3\.\.\. )?Nf6 \$4\s\{ \[%eval #?-?\d[^\]]*\] it allows mate in 1/.test(exported) && /\[%eval /.test(exported), `export: ${exported}`);
     });
 
     await check('PGN files of the usual kinds are read: lichess exports, several games, variations, Chess960', async () => {
@@ -587,9 +541,7 @@ async function main() {
     }
     console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
   } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 }
 
