@@ -17,6 +17,7 @@ std::string usage() {
            "       troskav bench [N]  search the built-in positions to N plies and print the speed\n"
            "       troskav --help     print this text\n"
            "       troskav --version  print the version\n"
+           "More in the manual page: man troskav (man ./troskav.6 in the Linux archive).\n"
            "\n"
            "UCI options (setoption name NAME [value V]):\n" +
            protocol::optionUsage();
@@ -27,6 +28,18 @@ bool isNumber(const char* s) {
     for (; *s; ++s)
         if (*s < '0' || *s > '9') return false;
     return true;
+}
+
+// What is wrong with a command line the engine does not take: the first
+// argument it rejects, named.
+std::string rejection(int argc, char** argv) {
+    const bool known = !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "--version") ||
+                       !std::strcmp(argv[1], "bench");
+    if (!known) return std::string("unknown argument '") + argv[1] + "'";
+    if (!std::strcmp(argv[1], "bench") && argc >= 3 && !isNumber(argv[2]))
+        return std::string("bench takes a depth in plies, not '") + argv[2] + "'";
+    const int extra = !std::strcmp(argv[1], "bench") ? 3 : 2;
+    return std::string("unexpected argument '") + argv[extra] + "' after '" + argv[1] + "'";
 }
 
 // The program's one session, never destroyed: the process may end from any
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
             protocol::runBench(engine, argc == 3 ? std::atoi(argv[2]) : 0);
             return 0;
         }
-        std::fputs(usage().c_str(), stderr);
+        std::fprintf(stderr, "troskav: %s\n\n%s", rejection(argc, argv).c_str(), usage().c_str());
         return 2;
     }
     protocol::Engine& engine = newSession();

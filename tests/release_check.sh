@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the release in DIST (tools/release.sh) as its users meet it: the
-# checksums; lintian on both Debian packages, with their files and their
-# Depends against the symbols their engines use; each archive's files; the
+# checksums; lintian on both Debian packages, with their files (the README
+# and its doc pages among them), their Depends against the symbols their
+# engines use and their Static-Built-Using; each archive's files, its README
+# the release's own (tools/release_readme.py); the
 # Linux engines' glibc needs (no symbol version above 2.34, no library
 # beyond glibc); and every engine run: the amd64 one with an empty
 # environment and library path and on an emulated x86-64 processor of before
@@ -20,10 +22,15 @@ dist=$(realpath "$1")
 host=$(realpath "$2")
 expected=$(head -n 1 "$root/tests/bench_nodes.txt")
 version=$(sed -n 's/^project(troskav VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-# The doc/ pages the README links to, which the archives carry beside it.
-mapfile -t docs < <(grep -o '](doc/[A-Za-z]*\.md' "$root/README.md" | cut -c3- | sort -u)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The release's README and the doc/ pages it links to, which the archives
+# and the .debs carry beside it.
+python3 "$root/tools/release_readme.py" "$root" > "$work/README.md"
+mapfile -t docs < <(python3 "$root/tools/release_readme.py" --docs "$root")
+[ ${#docs[@]} -gt 0 ] || { echo "FAIL: the release README links to no doc/ page"; exit 1; }
+debDocs=(/usr/share/doc/troskav/README.md.gz)
+for page in "${docs[@]}"; do debDocs+=("/usr/share/doc/troskav/$(basename "$page").gz"); done
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 pass() { echo "ok: $*"; }
@@ -67,9 +74,20 @@ for arch in amd64 arm64; do
   fi
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's,^\./,/,' | grep -v '/$' > "$work/deb-files"
   same_list "$(basename "$deb")" "$work/deb-files" /usr/games/troskav /usr/share/man/man6/troskav.6.gz \
-    /usr/share/doc/troskav/copyright /usr/share/doc/troskav/changelog.Debian.gz /usr/share/lintian/overrides/troskav
+    /usr/share/doc/troskav/copyright /usr/share/doc/troskav/changelog.Debian.gz /usr/share/lintian/overrides/troskav \
+    "${debDocs[@]}"
   mkdir -p "$work/deb-$arch"
   dpkg-deb -x "$deb" "$work/deb-$arch"
+  gzip -dc "$work/deb-$arch/usr/share/doc/troskav/README.md.gz" | cmp -s - "$work/README.md" \
+    && pass "$arch .deb: the release README" || fail "$arch .deb: README.md.gz is not the release README"
+  # The tablebase library and the C++ runtime are linked in: both source
+  # packages are named, with their versions.
+  static=$(dpkg-deb -f "$deb" Static-Built-Using)
+  if [[ "$static" =~ ^fathom\ \(=\ [^\)]+\),\ gcc-[0-9]+(-cross)?\ \(=\ [^\)]+\)$ ]]; then
+    pass "$arch .deb: Static-Built-Using: $static"
+  else
+    fail "$arch .deb: Static-Built-Using: '$static', not the tablebase library and the C++ runtime"
+  fi
   depends=$(dpkg-deb -f "$deb" Depends)
   top=$(ceiling "$work/deb-$arch/usr/games/troskav")
   [ "$depends" = "libc6 (>= $top)" ] && pass "$arch .deb: Depends: $depends" || fail "$arch .deb: Depends: $depends, the engine needs glibc $top"
@@ -79,6 +97,8 @@ for arch in amd64 arm64; do
   same_list "$name.tar.gz" "$work/tar-files" "$name/" "$name/troskav" "$name/troskav.6" "$name/README.md" \
     "$name/LICENSE" "$name/THIRD-PARTY-NOTICES" "$name/doc/" "${docs[@]/#/$name/}"
   tar -xzf "$dist/$name.tar.gz" -C "$work"
+  cmp -s "$work/$name/README.md" "$work/README.md" && pass "$name: the release README" \
+    || fail "$name: README.md is not the release README"
   engine=$work/$name/troskav
   cmp -s "$engine" "$work/deb-$arch/usr/games/troskav" && pass "$arch: the archive and the .deb hold the same engine" \
     || fail "$arch: the archive's engine differs from the .deb's"
@@ -105,6 +125,8 @@ unzip -Z1 "$dist/$name.zip" > "$work/zip-files"
 same_list "$name.zip" "$work/zip-files" "$name/" "$name/troskav.exe" "$name/README.md" "$name/LICENSE.txt" \
   "$name/THIRD-PARTY-NOTICES.txt" "$name/doc/" "${docs[@]/#/$name/}"
 unzip -q "$dist/$name.zip" -d "$work"
+sed 's/\r$//' "$work/$name/README.md" | cmp -s - "$work/README.md" && pass "$name: the release README" \
+  || fail "$name: README.md is not the release README"
 for text in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt "${docs[@]}"; do
   file=$work/$name/$text
   if [ "$(grep -c $'\r$' "$file")" = "$(wc -l < "$file")" ]; then pass "$name/$text: CRLF line ends"; else fail "$name/$text: lines without CRLF"; fi

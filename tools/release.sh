@@ -47,9 +47,11 @@ version=$(sed -n 's/^project(troskav VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 debVersion=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "${debVersion%-*}" = "$version" ] || {
   echo "release: packaging/changelog is at $debVersion, CMakeLists.txt at $version: add a changelog entry" >&2; exit 1; }
-# The pages of doc/ that the README links to go beside it into the archives,
-# so that its links lead somewhere there too.
-mapfile -t docs < <(grep -o '](doc/[A-Za-z]*\.md' README.md | cut -c3- | sort -u)
+# The release's own README (packaging/release-README.md, filled in by
+# tools/release_readme.py) says what the files hold and how to run and add
+# the engine; the pages of doc/ that it links to go beside it into the
+# archives, so that its links lead somewhere there too, and into the .debs.
+mapfile -t docs < <(tools/release_readme.py --docs)
 
 # Configures and builds the engine of one architecture (DEB_HOST_ARCH) in
 # its folder, with the hardening of dpkg-buildflags; the optimisation level
@@ -95,9 +97,25 @@ stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+tools/release_readme.py > "$work/README.md"
 # dist/ holds one release: the files of an earlier one go.
 mkdir -p "$dist"
 rm -f "$dist"/troskav_*.deb "$dist"/troskav-*.tar.gz "$dist"/troskav-*.zip "$dist/SHA256SUMS"
+
+# The source packages whose code a Linux engine links in statically, as
+# Static-Built-Using names them: the tablebase library, from the Debian
+# source package unpacked in build-fathom/source, and the C++ runtime
+# (libstdc++ and libgcc), from the source package of the libstdc++.a that
+# the build's compiler links.
+static_built_using() {  # build folder
+  local library compiler runtime package
+  library="$(dpkg-parsechangelog -l "$fathom/debian/changelog" -S Source) (= $(dpkg-parsechangelog -l "$fathom/debian/changelog" -S Version))"
+  compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+  runtime=$(realpath "$("$compiler" -print-file-name=libstdc++.a)")
+  package=$(dpkg -S "$runtime" | head -n 1 | sed 's/: .*//')
+  [ -n "$package" ] || { echo "release: no Debian package holds $runtime" >&2; return 1; }
+  echo "$library, $(dpkg-query -W -f='${source:Package} (= ${source:Version})' "$package")"
+}
 
 # The Debian package of one architecture, staged and built with dpkg-deb.
 debian_package() {  # arch, build folder, strip program
@@ -112,7 +130,12 @@ debian_package() {  # arch, build folder, strip program
   } > "$stage/usr/share/doc/troskav/copyright"
   chmod 0644 "$stage/usr/share/doc/troskav/copyright"
   gzip -9nc packaging/changelog > "$stage/usr/share/doc/troskav/changelog.Debian.gz"
-  chmod 0644 "$stage/usr/share/doc/troskav/changelog.Debian.gz"
+  # The README and the pages it links to, compressed as Debian's policy
+  # wants for documentation of more than 4 kB (all of them are).
+  gzip -9nc "$work/README.md" > "$stage/usr/share/doc/troskav/README.md.gz"
+  local page
+  for page in "${docs[@]}"; do gzip -9nc "$page" > "$stage/usr/share/doc/troskav/$(basename "$page").gz"; done
+  chmod 0644 "$stage"/usr/share/doc/troskav/*.gz
   install -D -m 0644 packaging/lintian-overrides "$stage/usr/share/lintian/overrides/troskav"
   # The C library version from the symbols the binary uses: dpkg-shlibdeps
   # where the machine has the architecture's symbol files, else the highest
@@ -128,7 +151,9 @@ debian_package() {  # arch, build folder, strip program
   fi
   local size
   size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
-  sed -e "s/@VERSION@/$debVersion/; s/@ARCH@/$arch/; s/@SIZE@/$size/; s/@DEPENDS@/$depends/" \
+  local static
+  static=$(static_built_using "$dir") || exit 1
+  sed -e "s/@VERSION@/$debVersion/; s/@ARCH@/$arch/; s/@SIZE@/$size/; s/@DEPENDS@/$depends/; s/@STATIC@/$static/" \
     packaging/control.in > "$stage/DEBIAN/control"
   (cd "$stage" && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums)
   chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
@@ -146,7 +171,7 @@ archive_linux() {  # arch, build folder, strip program
   install -m 0755 "$2/troskav" "$stage/troskav"
   "$3" --remove-section=.comment --remove-section=.note "$stage/troskav"
   install -m 0644 "$2/troskav.6" "$stage/troskav.6"
-  install -m 0644 README.md "$stage/README.md"
+  install -m 0644 "$work/README.md" "$stage/README.md"
   install -d "$stage/doc"
   install -m 0644 "${docs[@]}" "$stage/doc/"
   license > "$stage/LICENSE"
@@ -165,7 +190,7 @@ archive_windows() {  # build folder
   install -d "$stage"
   install -m 0755 "$1/troskav.exe" "$stage/troskav.exe"
   x86_64-w64-mingw32-strip "$stage/troskav.exe"
-  sed 's/$/\r/' README.md > "$stage/README.md"
+  sed 's/$/\r/' "$work/README.md" > "$stage/README.md"
   install -d "$stage/doc"
   for page in "${docs[@]}"; do sed 's/$/\r/' "$page" > "$stage/$page"; done
   license | sed 's/$/\r/' > "$stage/LICENSE.txt"

@@ -56,8 +56,6 @@ enum Piece : int {
 // Colour-free piece kinds (the White codes).
 enum PieceKind : int { Pawn = 1, Knight = 2, King = 3, LightBishop = 4, DarkBishop = 5, Rook = 6, Queen = 7 };
 
-constexpr bool isBlackPiece(int code) { return code > 8; }
-
 // Move word: destination bits 0-5, origin 6-11, kind 12-14, generator flag 15,
 // ordering score 16-31.
 // Castling960 is a Chess960 castling, written as the king taking its own rook

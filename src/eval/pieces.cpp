@@ -3,6 +3,9 @@
 
 #include <array>
 
+#include "eval/params.h"
+#include "platform/inline.h"
+
 namespace eval {
 
 namespace {
@@ -106,183 +109,241 @@ void preparePieceTerms(Position& pos, EvalState& st, const PawnEntry& pawns) {
     prepareSide<Black>(pos, st);
 }
 
-template <Colour Us, class Sink> void evaluatePieces(Position& pos, EvalState& st, Sink& sink) {
-    constexpr Colour Them = opposite(Us);
-    constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
-    PlyState& p = *pos.curPly;
-    const int enemyKing = pos.kingSquare<Them>(), ownKing = pos.kingSquare<Us>();
-    const Bitboard enemyKingBit = bit(enemyKing);
-    const Bitboard enemyZone = kingAttacks[enemyKing], ownZone = kingAttacks[ownKing];
-    const Bitboard ownPawns = pos.pieceBB[own + Pawn], enemyPawns = pos.pieceBB[enemy + Pawn];
-    const Bitboard ownRooks = pos.pieceBB[own + Rook];
-    const Bitboard enemyKnights = pos.pieceBB[enemy + Knight];
-    const Bitboard enemyBishops = pos.pieceBB[enemy + LightBishop] | pos.pieceBB[enemy + DarkBishop];
-    const Bitboard enemyQueens = pos.pieceBB[enemy + Queen];
-    const Bitboard enemyHeavy = pos.pieceBB[enemy + Rook] | enemyQueens;
-    const Bitboard enemyPawnAttacks = st.pawnAttacks[Them];
-    const Bitboard looseEnemy = st.loose[Them];
-    const Bitboard looseEnemyPawns = looseEnemy & enemyPawns;
-    // Targets that make an outpost piece count double: the enemy king zone
-    // and undefended enemy pieces.
-    const Bitboard outpostTargets = enemyZone | looseEnemy;
-    const Bitboard lastRanks = relativeRankMask(Us, 6) | relativeRankMask(Us, 7);
-    const Bitboard kingOnBackRank = enemyKingBit & relativeRankMask(Us, 7);
-    Bitboard& attacks = attackMap<Us>(p);
-    Bitboard& checkers = enemyKingCheckers<Us>(p);
-    Bitboard& blockers = enemyKingBlockers<Us>(p);
-    u32& kingAttack = st.kingAttack[Us];
-    PackedScore s = 0;  // Us's point of view
+namespace {
+
+// The piece terms of side Us: what every piece kind reads, computed once per
+// evaluation, the records they write (the attack map, checkers, blockers and
+// king attack counter of Us), and Us's score. One member per piece kind; all
+// are inlined into evaluatePieces, so the split costs no call.
+template <Colour Us, class Sink> class SideTerms {
+    static constexpr Colour Them = opposite(Us);
+    static constexpr int own = occupancyIndex(Us), enemy = occupancyIndex(Them);
+
+public:
+    SideTerms(Position& position, EvalState& state, Sink& traceSink)
+        : pos(position),
+          st(state),
+          sink(traceSink),
+          enemyKing(pos.kingSquare<Them>()),
+          ownKing(pos.kingSquare<Us>()),
+          enemyKingBit(bit(enemyKing)),
+          enemyZone(kingAttacks[enemyKing]),
+          ownZone(kingAttacks[ownKing]),
+          ownPawns(pos.pieceBB[own + Pawn]),
+          enemyPawns(pos.pieceBB[enemy + Pawn]),
+          ownRooks(pos.pieceBB[own + Rook]),
+          enemyKnights(pos.pieceBB[enemy + Knight]),
+          enemyBishops(pos.pieceBB[enemy + LightBishop] | pos.pieceBB[enemy + DarkBishop]),
+          enemyQueens(pos.pieceBB[enemy + Queen]),
+          enemyHeavy(pos.pieceBB[enemy + Rook] | enemyQueens),
+          enemyPawnAttacks(st.pawnAttacks[Them]),
+          looseEnemy(st.loose[Them]),
+          looseEnemyPawns(looseEnemy & enemyPawns),
+          outpostTargets(enemyZone | looseEnemy),
+          lastRanks(relativeRankMask(Us, 6) | relativeRankMask(Us, 7)),
+          kingOnBackRank(enemyKingBit & relativeRankMask(Us, 7)),
+          outpostThreats(enemyPawns | bit(relativeSquare(Us, A1))),
+          attacks(attackMap<Us>(*pos.curPly)),
+          checkers(enemyKingCheckers<Us>(*pos.curPly)),
+          blockers(enemyKingBlockers<Us>(*pos.curPly)),
+          kingAttack(st.kingAttack[Us]) {}
+
+    TROSKAV_ALWAYS_INLINE void blockedPawns() {
+        add(TermPawns, -(BlockedPawn * popCountUpTo15(pushUp(Us, ownPawns) & pos.occupied)));
+    }
+    TROSKAV_ALWAYS_INLINE void queens();
+    TROSKAV_ALWAYS_INLINE void rooks();
+    TROSKAV_ALWAYS_INLINE void bishops();
+    TROSKAV_ALWAYS_INLINE void knights();
+    PackedScore score() const { return s; }
+
+private:
     // Each term passes through the sink under its group's name.
-    auto add = [&sink](Term t, PackedScore v) { return sink.add(Us, t, v); };
-
-    // Blocked pawns.
-    s += add(TermPawns, -(pack(3, 10) * popCountUpTo15(pushUp(Us, ownPawns) & pos.occupied)));
-
+    TROSKAV_ALWAYS_INLINE void add(Term t, PackedScore v) { s += sink.add(Us, t, v); }
     // Steps shared by every piece: attack map, check, king attack counter,
     // cover of the own king, and the penalty for standing on a square an
     // enemy pawn attacks.
-    auto common = [&](int sq, Bitboard a, Bitboard zone, Bitboard ownCover, u32 weight, PackedScore cover,
-                      PackedScore hitByPawn) {
+    TROSKAV_ALWAYS_INLINE void basics(int sq, Bitboard a, Bitboard zone, Bitboard ownCover, const PieceBasics& w) {
         attacks |= a;
         if (a & enemyKingBit) checkers |= bit(sq);
-        if (a & zone) kingAttack += (1u << 16) + weight;
-        if (a & ownCover) s += add(TermKing, cover);
+        if (a & zone) kingAttack += (1u << 16) + w.kingAttackWeight;
+        if (a & ownCover) add(TermKing, w.kingCover);
         if (enemyPawnAttacks & bit(sq)) {
-            s += add(TermThreats, -hitByPawn);
+            add(TermThreats, -w.hitByPawn);
             ++st.threats[Them];
         }
-    };
-    // Defended outpost: no enemy pawn can ever drive the piece away, and an
+    }
+    // An outpost: no enemy pawn can ever drive the piece away. Defended: an
     // own pawn protects it.
-    const Bitboard outpostThreats = enemyPawns | bit(relativeSquare(Us, A1));
-    auto outpost = [&](int sq) { return !(outpostShadow[Us][sq] & outpostThreats); };
-    auto defended = [&](int sq) { return (pawnAttacks<Them>(sq) & ownPawns) != 0; };
+    TROSKAV_ALWAYS_INLINE bool outpost(int sq) const { return !(outpostShadow[Us][sq] & outpostThreats); }
+    TROSKAV_ALWAYS_INLINE bool defended(int sq) const { return (pawnAttacks<Them>(sq) & ownPawns) != 0; }
 
-    // Queens: mobility, loose targets, line pressure on the enemy king, the seventh rank.
+    Position& pos;
+    EvalState& st;
+    Sink& sink;
+    const int enemyKing, ownKing;
+    const Bitboard enemyKingBit, enemyZone, ownZone;
+    const Bitboard ownPawns, enemyPawns, ownRooks;
+    const Bitboard enemyKnights, enemyBishops, enemyQueens, enemyHeavy;
+    const Bitboard enemyPawnAttacks, looseEnemy, looseEnemyPawns;
+    // Targets that make an outpost piece count double: the enemy king zone
+    // and undefended enemy pieces.
+    const Bitboard outpostTargets;
+    const Bitboard lastRanks, kingOnBackRank;
+    const Bitboard outpostThreats;
+    Bitboard& attacks;
+    Bitboard& checkers;
+    Bitboard& blockers;
+    u32& kingAttack;
+    PackedScore s = 0;  // Us's point of view
+};
+
+// Queens: mobility, loose targets, line pressure on the enemy king, the seventh rank.
+template <Colour Us, class Sink> void SideTerms<Us, Sink>::queens() {
     for (Bitboard b = pos.pieceBB[own + Queen]; b;) {
         const int sq = popLowest(b);
         const Bitboard diagonal = pos.bishopAttacks(sq), straight = pos.rookAttacks(sq), a = diagonal | straight;
-        common(sq, a, enemyZone, ownZone, 40, pack(5, 2), pack(8, 12));
-        s += add(TermMobility, pack(2, 2) * popCount(a & st.queenArea[Us]));
-        if (a & looseEnemy) s += add(TermThreats, pack(4, 4));
+        basics(sq, a, enemyZone, ownZone, QueenBasics);
+        add(TermMobility, QueenMobility * popCount(a & st.queenArea[Us]));
+        if (a & looseEnemy) add(TermThreats, QueenHitsLoose);
         if (bishopReach[sq] & enemyKingBit)
-            s += add(TermLines, pressure<Us>(pos, sq, diagonal & pos.bishopAttacks(enemyKing), QueenDiagonal, blockers));
+            add(TermLines, pressure<Us>(pos, sq, diagonal & pos.bishopAttacks(enemyKing), QueenDiagonal, blockers));
         else if (rookReach[sq] & enemyKingBit)
-            s += add(TermLines, pressure<Us>(pos, sq, straight & pos.rookAttacks(enemyKing), QueenStraight, blockers));
+            add(TermLines, pressure<Us>(pos, sq, straight & pos.rookAttacks(enemyKing), QueenStraight, blockers));
         if (relativeRank(Us, rankOf(sq)) == 6 && ((enemyPawns | enemyKingBit) & lastRanks)) {
-            s += add(TermLines, pack(5, 25));
-            if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) s += add(TermLines, pack(10, 15));
+            add(TermLines, QueenOnSeventh);
+            if ((straight & ownRooks & relativeRankMask(Us, 6)) && kingOnBackRank) add(TermLines, QueenSeventhWithRook);
         }
     }
+}
 
-    // Rooks: mobility, threats, line pressure, open and half-open files, outposts, advanced ranks.
+// Rooks: mobility, threats, line pressure, open and half-open files, outposts, advanced ranks.
+template <Colour Us, class Sink> void SideTerms<Us, Sink>::rooks() {
     for (Bitboard b = ownRooks; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq), relRank = relativeRank(Us, rank);
         const Bitboard a = pos.rookAttacks(sq);
-        common(sq, a, enemyZone, ownZone, 25, pack(3, 1), pack(7, 10));
-        s += add(TermMobility, pack(2, 3) * popCountUpTo15(a & st.rookArea[Us]));
-        if (a & looseEnemyPawns) s += add(TermThreats, pack(2, 3));
-        if (a & looseEnemy & (enemyKnights | enemyBishops)) s += add(TermThreats, pack(4, 5));
+        basics(sq, a, enemyZone, ownZone, RookBasics);
+        add(TermMobility, RookMobility * popCountUpTo15(a & st.rookArea[Us]));
+        if (a & looseEnemyPawns) add(TermThreats, RookHitsLoosePawn);
+        if (a & looseEnemy & (enemyKnights | enemyBishops)) add(TermThreats, RookHitsLooseMinor);
         if (a & enemyQueens) {
-            s += add(TermThreats, pack(5, 5));
+            add(TermThreats, RookHitsQueen);
             ++st.threats[Us];
         }
         if (rookReach[sq] & enemyKingBit)
-            s += add(TermLines, pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers));
+            add(TermLines, pressure<Us>(pos, sq, a & pos.rookAttacks(enemyKing), RookLine, blockers));
 
         // Files without own pawns, by what stands in front.
         const Bitboard front = frontSpan<Us>(sq);
         if (!(front & ownPawns)) {
-            s += add(TermLines, pack(3, 6));
+            add(TermLines, RookHalfOpenFile);
             if (front & enemyPawns) {
                 const int stop = backmostSquare<Us>(front & enemyPawns);
-                if (!(adjacentFiles[fileOf(stop)] & ranksAhead<Us>(rankOf(stop)) & enemyPawns)) s += add(TermLines, pack(5, 5));
+                if (!(adjacentFiles[fileOf(stop)] & ranksAhead<Us>(rankOf(stop)) & enemyPawns))
+                    add(TermLines, RookAgainstLonePawn);
             } else if (const Bitboard guarded = front & (enemyKnights | enemyBishops) & enemyPawnAttacks) {
                 const int n = backmostSquare<Us>(guarded);
-                s += add(TermLines, (adjacentFiles[fileOf(n)] & ranksBehind<Us>(rankOf(n)) & ownPawns) ? pack(15, 5) : pack(10, 0));
+                add(TermLines, (adjacentFiles[fileOf(n)] & ranksBehind<Us>(rankOf(n)) & ownPawns)
+                                   ? RookAgainstChallengedMinor
+                                   : RookAgainstGuardedMinor);
             } else {
-                s += add(TermLines, pack(20, 10));
+                add(TermLines, RookOpenFile);
             }
-            if (front & enemyKingBit) s += add(TermLines, pack(15, 0));
+            if (front & enemyKingBit) add(TermLines, RookFileToKing);
         }
         if (outpost(sq) && defended(sq)) {
-            s += add(TermOutposts, pack(1, 2));
-            if (a & rankMask[rank] & outpostTargets) s += add(TermOutposts, pack(3, 4));
+            add(TermOutposts, RookOutpost);
+            if (a & rankMask[rank] & outpostTargets) add(TermOutposts, RookOutpostOnTargets);
         }
         if (relRank == 7) {
-            if (kingOnBackRank) s += add(TermLines, pack(5, 10));
+            if (kingOnBackRank) add(TermLines, RookOnEighth);
         } else if (relRank == 6) {
             if ((enemyPawns | enemyKingBit) & lastRanks) {
-                s += add(TermLines, pack(10, 30));
+                add(TermLines, RookOnSeventh);
                 if (kingOnBackRank && (a & (ownRooks | pos.pieceBB[own + Queen]) & relativeRankMask(Us, 6)))
-                    s += add(TermLines, pack(10, 20));
+                    add(TermLines, RookSeventhDoubled);
             }
         } else if (relRank == 5) {
-            if ((enemyPawns | enemyKingBit) & (lastRanks | relativeRankMask(Us, 5))) s += add(TermLines, pack(5, 15));
+            if ((enemyPawns | enemyKingBit) & (lastRanks | relativeRankMask(Us, 5))) add(TermLines, RookOnSixth);
         }
     }
+}
 
-    // Bishops: forward mobility, threats, line pressure, outposts, pawns on the bishop's colour, traps.
+// Bishops: forward mobility, threats, line pressure, outposts, pawns on the bishop's colour, traps.
+template <Colour Us, class Sink> void SideTerms<Us, Sink>::bishops() {
     for (Bitboard b = pos.pieceBB[own + LightBishop] | pos.pieceBB[own + DarkBishop]; b;) {
         const int sq = popLowest(b);
         const int rank = rankOf(sq);
         const Bitboard a = pos.bishopAttacks(sq);
-        common(sq, a, enemyZone, ownZone, 15, pack(2, 1), pack(5, 7));
-        s += add(TermMobility, pack(5, 5) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rank)));
-        if (a & looseEnemyPawns) s += add(TermThreats, pack(3, 4));
-        if (a & looseEnemy & enemyKnights) s += add(TermThreats, pack(5, 5));
+        basics(sq, a, enemyZone, ownZone, BishopBasics);
+        add(TermMobility, BishopMobility * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rank)));
+        if (a & looseEnemyPawns) add(TermThreats, BishopHitsLoosePawn);
+        if (a & looseEnemy & enemyKnights) add(TermThreats, BishopHitsLooseKnight);
         if (a & enemyHeavy) {
-            s += add(TermThreats, pack(7, 10));
+            add(TermThreats, BishopHitsHeavy);
             ++st.threats[Us];
         }
         if (bishopReach[sq] & enemyKingBit)
-            s += add(TermLines, pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers));
+            add(TermLines, pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers));
         if (outpost(sq) && defended(sq)) {
-            s += add(TermOutposts, pack(1, 2));
-            if (a & outpostTargets) s += add(TermOutposts, pack(3, 4));
+            add(TermOutposts, BishopOutpost);
+            if (a & outpostTargets) add(TermOutposts, BishopOutpostOnTargets);
         }
         // Pawns on the bishop's colour: enemy pawns it can attack from behind
         // are targets, pawns of that colour otherwise hem it in.
         const bool dark = (DarkSquares & bit(sq)) != 0;
         const Bitboard colour = dark ? DarkSquares : ~DarkSquares;
-        s += add(TermMobility, 2 * popCountUpTo15(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks));
+        add(TermMobility,
+            BishopPawnTarget * popCountUpTo15(enemyPawns & colour & ranksBehind<Us>(rank) & ~enemyPawnAttacks));
         const PawnEntry& pe = *st.pawns;
         const int ownCount = Us == White ? (dark ? pe.whiteDarkPawns : pe.whiteLightPawns)
                                          : (dark ? pe.blackDarkPawns : pe.blackLightPawns);
         const int enemyCount = Us == White ? (dark ? pe.blackDarkPawns : pe.blackLightPawns)
                                            : (dark ? pe.whiteDarkPawns : pe.whiteLightPawns);
-        s += add(TermMobility, -(pack(1, 1) * (ownCount + enemyCount / 2)));
+        add(TermMobility, -(BishopColourPawn * (ownCount + enemyCount / 2)));
         if (enemyPawns & bishopTrap.first[sq])
-            s += add(TermTrapped, -((enemyPawns & bishopTrap.second[sq]) ? pack(80, 80) : pack(40, 40)));
+            add(TermTrapped, -((enemyPawns & bishopTrap.second[sq]) ? BishopShutIn : BishopTrapped));
     }
+}
 
-    // Knights: forward mobility, threats, outposts.
+// Knights: forward mobility, threats, outposts.
+template <Colour Us, class Sink> void SideTerms<Us, Sink>::knights() {
     for (Bitboard b = pos.pieceBB[own + Knight]; b;) {
         const int sq = popLowest(b);
         const Bitboard a = knightAttacks[sq];
-        common(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), 15, pack(4, 2), pack(5, 7));
-        s += add(TermMobility, pack(6, 8) * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq))));
-        if (a & looseEnemyPawns) s += add(TermThreats, pack(3, 4));
-        if (a & looseEnemy & enemyBishops) s += add(TermThreats, pack(5, 5));
+        basics(sq, a, enemyZone | enemyKingBit, ownZone | bit(ownKing), KnightBasics);
+        add(TermMobility, KnightMobility * popCountUpTo15(a & st.minorArea[Us] & ranksAhead<Us>(rankOf(sq))));
+        if (a & looseEnemyPawns) add(TermThreats, KnightHitsLoosePawn);
+        if (a & looseEnemy & enemyBishops) add(TermThreats, KnightHitsLooseBishop);
         if (a & enemyHeavy) {
-            s += add(TermThreats, pack(7, 10));
+            add(TermThreats, KnightHitsHeavy);
             ++st.threats[Us];
         }
-        if (outpost(sq)) {
-            s += add(TermOutposts, pack(2, 3));
-            if (defended(sq)) {
-                s += add(TermOutposts, pack(2, 3));
-                if (a & outpostTargets) {
-                    s += add(TermOutposts, pack(5, 5));
-                    if (relativeRank(Us, rankOf(sq)) == 4) s += add(TermOutposts, pack(2, 2));
-                    if (fileOf(sq) == 3 || fileOf(sq) == 4) s += add(TermOutposts, pack(3, 3));
-                }
-            }
+        if (!outpost(sq)) continue;
+        add(TermOutposts, KnightOutpost);
+        if (!defended(sq)) continue;
+        add(TermOutposts, KnightOutpostDefended);
+        if (a & outpostTargets) {
+            add(TermOutposts, KnightOutpostOnTargets);
+            if (relativeRank(Us, rankOf(sq)) == 4) add(TermOutposts, KnightOutpostFifthRank);
+            if (fileOf(sq) == 3 || fileOf(sq) == 4) add(TermOutposts, KnightOutpostCentre);
         }
     }
+}
 
-    st.acc += forSide<Us>(s);
+}  // namespace
+
+// The kinds go in this order: where two sliders press through the same
+// piece, the one visited last stays its pinner.
+template <Colour Us, class Sink> void evaluatePieces(Position& pos, EvalState& st, Sink& sink) {
+    SideTerms<Us, Sink> terms(pos, st, sink);
+    terms.blockedPawns();
+    terms.queens();
+    terms.rooks();
+    terms.bishops();
+    terms.knights();
+    st.acc += forSide<Us>(terms.score());
 }
 
 template void evaluatePieces<White, NoTrace>(Position&, EvalState&, NoTrace&);

@@ -8,7 +8,6 @@
 
 #include "board/board.h"
 #include "board/fen.h"
-#include "eval/material.h"
 #include "movegen/movegen.h"
 #include "protocol/options.h"
 #include "protocol/bench.h"
@@ -23,7 +22,7 @@ namespace protocol {
 
 namespace {
 
-void identify() {
+void identify(Engine&) {
     io::say("id name %s\n", EngineName);
     io::say("id author Bruvenka\n");
     io::say("id version %s\n", EngineVersion);
@@ -96,50 +95,96 @@ void initEngine(Engine& e) {
     e.newGame();
 }
 
+namespace {
+
+// A command that reads nothing of its line and rejects nothing.
+template <void (*Action)(Engine&)> board::Rejection simple(Engine& e, const char*) {
+    Action(e);
+    return {};
+}
+
+// The commands in the order the protocol tests them. At most one matches a
+// line: no word is a prefix of another word matched by prefix.
+constexpr Command commands[] = {
+    {"quit", Match::Exact, true,
+     [](Engine& e, const char*) -> board::Rejection {
+         abandonSearch(e);
+         std::fflush(stdout);
+         if (!e.exitOnRejection) throw QuitRequested{};
+         std::exit(0);
+     }},
+    {"stop", Match::Exact, true, simple<stopCommand>},
+    {"isready", Match::Exact, true,
+     [](Engine& e, const char*) -> board::Rejection {
+         // The tables are made resident before a search may use them; the
+         // front end starts its clock only after this answer. A running task
+         // (a bench) has the tables to itself: it is answered at once.
+         if (!taskRunning(e)) e.pool.waitForTables();
+         io::say("readyok\n");
+         return {};
+     }},
+    {"ucinewgame", Match::Exact, true,
+     [](Engine& e, const char*) -> board::Rejection {
+         endSearch(e);
+         e.newGame();
+         return {};
+     }},
+    {"setoption", Match::Prefix, true,
+     [](Engine& e, const char* line) -> board::Rejection {
+         endSearch(e);
+         setOption(e, line);
+         return {};
+     }},
+    {"ponderhit", Match::Exact, true, simple<ponderHit>},
+    {"go", Match::Prefix, false, [](Engine& e, const char* line) { return goCommand(e, line); }},
+    {"position", Match::Prefix, false,
+     [](Engine& e, const char* line) { return e.setPosition(line[8] ? line + 9 : line + 8); }},
+    {"uci", Match::Exact, false, simple<identify>},
+    {"d", Match::Exact, false, simple<showPosition>},
+    {"eval", Match::Exact, false, simple<showEvaluation>},
+    {"bench", Match::Arguments, false,
+     [](Engine& e, const char* line) -> board::Rejection {
+         startTask(e, &runBench, line[5] ? std::atoi(line + 6) : 0);
+         return {};
+     }},
+    {"evalbench", Match::Exact, false, simple<runEvalBench>},
+};
+
+bool matches(const Command& c, std::string_view line) {
+    switch (c.match) {
+        case Match::Exact: return line == c.word;
+        case Match::Prefix: return line.starts_with(c.word);
+        case Match::Arguments: {
+            const std::string_view word = c.word;
+            return line.starts_with(word) && (line.size() == word.size() || line[word.size()] == ' ');
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+const Command* findCommand(const char* line) {
+    for (const Command& c : commands)
+        if (matches(c, line)) return &c;
+    return nullptr;
+}
+
 void dispatch(Engine& e, const char* line) {
-    if (!std::strcmp(line, "quit")) {
-        abandonSearch(e);
-        std::fflush(stdout);
-        if (!e.exitOnRejection) throw QuitRequested{};
-        std::exit(0);
-    }
-    if (!std::strcmp(line, "stop")) stopCommand(e);
-    if (!std::strcmp(line, "isready")) {
-        // The tables are made resident before a search may use them; the
-        // front end starts its clock only after this answer. A running task
-        // (a bench) has the tables to itself: it is answered at once.
-        if (!taskRunning(e)) e.pool.waitForTables();
-        io::say("readyok\n");
-    }
-    if (!std::strcmp(line, "ucinewgame")) {
-        endSearch(e);
-        e.newGame();
-    }
-    if (!std::strncmp(line, "setoption", 9)) {
-        endSearch(e);
-        setOption(e, line);
-    }
-    if (!std::strcmp(line, "ponderhit")) ponderHit(e);
-    // A command that follows a task (a script's perft or bench) waits for
-    // it, as it did when the task ran on this thread; during a search it is
-    // ignored.
-    const bool bench = !std::strcmp(line, "bench") || !std::strncmp(line, "bench ", 6);
-    if (taskRunning(e) && (bench || !std::strncmp(line, "go", 2) || !std::strncmp(line, "position", 8) ||
-                          !std::strcmp(line, "uci") || !std::strcmp(line, "d") || !std::strcmp(line, "eval") ||
-                          !std::strcmp(line, "evalbench")))
+    const Command* command = findCommand(line);
+    if (command && command->duringSearch) {
+        command->run(e, line);
+    } else if (command && taskRunning(e)) {
+        // A command that follows a task (a script's perft or bench) waits
+        // for it, as it did when the task ran on this thread; during a
+        // search it is ignored.
         waitForSearch(e);
+    }
     if (searching(e)) return;
     // A search that has just ended may still be writing its report.
     waitForSearch(e);
-    if (!std::strncmp(line, "go", 2))
-        if (const board::Rejection r = goCommand(e, line)) fail(e, r);
-    if (!std::strncmp(line, "position", 8))
-        if (const board::Rejection r = e.setPosition(line[8] ? line + 9 : line + 8)) fail(e, r);
-    if (!std::strcmp(line, "uci")) identify();
-    if (!std::strcmp(line, "d")) showPosition(e);
-    if (!std::strcmp(line, "eval")) showEvaluation(e);
-    if (bench) startTask(e, &runBench, line[5] ? std::atoi(line + 6) : 0);
-    if (!std::strcmp(line, "evalbench")) runEvalBench(e);
+    if (command && !command->duringSearch)
+        if (const board::Rejection r = command->run(e, line)) fail(e, r);
 }
 
 int mainLoop(Engine& e) {

@@ -2,6 +2,7 @@
 // Start-up, the command loop and the dispatcher of protocol lines.
 #pragma once
 
+#include "board/board.h"
 #include "board/types.h"
 
 namespace protocol {
@@ -25,6 +26,23 @@ int mainLoop(Engine& engine);
 // its line (a position or go line it cannot read) ends the program: its
 // "NYET" line is printed and the status is 1.
 void dispatch(Engine& engine, const char* line);
+
+// How a command's word is matched against a line: the line is the word, the
+// line begins with it (so "gofoo" is "go"), or the line is the word alone or
+// the word, a blank and its arguments.
+enum class Match { Exact, Prefix, Arguments };
+
+// One row of the dispatcher's table. A command that runs during a search is
+// served at once (it may end the search first); any other waits for a
+// running task, is ignored while a search runs, and may reject its line.
+struct Command {
+    const char* word;
+    Match match;
+    bool duringSearch;
+    board::Rejection (*run)(Engine& engine, const char* line);
+};
+// The command `line` names, or nullptr for a line the protocol ignores.
+const Command* findCommand(const char* line);
 
 // What dispatch throws instead of ending the process when the engine's
 // exitOnRejection is false (in-process harnesses such as the fuzzer).

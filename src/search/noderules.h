@@ -182,7 +182,7 @@ inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
     if (depth < w.tbDepth) [[likely]] return false;
     const PlyState& p = *w.pos.curPly;
     if (p.rule50 != 0 || p.castle != 0) return false;
-    if (__builtin_popcountll(w.pos.pieceBB[occupancyIndex(White)] | w.pos.pieceBB[occupancyIndex(Black)]) > w.tbPieces)
+    if (popCount(w.pos.pieceBB[occupancyIndex(White)] | w.pos.pieceBB[occupancyIndex(Black)]) > w.tbPieces)
         return false;
     return probeTablebaseNode(w, key, depth, answer);
 }

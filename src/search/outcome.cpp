@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/tables.h"
 #include "search/score.h"
 #include "search/settings.h"
 
@@ -28,7 +29,7 @@ double cubic(const double* c, double m) { return ((c[3] * m + c[2]) * m + c[1]) 
 
 int modelMaterial(const Position& pos) {
     auto count = [&pos](int kind) {
-        return __builtin_popcountll(pos.pieceBB[pieceOf(White, kind)] | pos.pieceBB[pieceOf(Black, kind)]);
+        return popCount(pos.pieceBB[pieceOf(White, kind)] | pos.pieceBB[pieceOf(Black, kind)]);
     };
     return count(Pawn) + 3 * (count(Knight) + count(LightBishop) + count(DarkBishop)) + 5 * count(Rook) +
            9 * count(Queen);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the options of a session set for its searches: one field for each
-// option, starting at the option's default (the options table lists these
-// defaults). The session writes it between searches ("setoption" ends a
+// option that shapes a search, starting at the option's default (the options
+// table lists these defaults). Threads, Clear Hash, UCI_Chess960 and
+// SyzygyPath have none: they act at once on the thread pool, the tables, the
+// game and the loaded tablebases. The session writes it between searches ("setoption" ends a
 // running search first); a search reads it through SearchControl::settings.
 #pragma once
 

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/tables.h"
 #include "platform/files.h"
 #include "platform/termination.h"
 #include "search/tablefile.h"
@@ -520,7 +521,7 @@ namespace {
 
 bool probeable(const TbPosition& pos) {
     const int most = largest();
-    return most > 0 && pos.castling == 0 && __builtin_popcountll(pos.white | pos.black) <= most;
+    return most > 0 && pos.castling == 0 && popCount(pos.white | pos.black) <= most;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/engine.h"
@@ -9,16 +10,40 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// What the engine writes on standard error for a command line.
+std::string errorsOf(const std::string& args) {
+    std::string text;
+    if (FILE* p = popen(("'" TROSKAV_BINARY "' " + args + " 2>&1 >/dev/null </dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        pclose(p);
+    }
+    return text;
+}
+
 }  // namespace
 
 TEST(CommandLine, HelpVersionAndUnknownArguments) {
     test::RunResult help = test::runEngine("", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.output, "usage: troskav")) << help.output;
+    EXPECT_TRUE(contains(help.output, "man troskav")) << help.output;
     test::RunResult version = test::runEngine("", {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, "TROSKAV " TROSKAV_VERSION " w32\n");
-    for (const char* bad : {"--frobnicate", "bench x", "-h"}) {
+    // Each rejected command line names the argument at fault, then gives the
+    // usage.
+    const struct {
+        const char* args;
+        const char* named;
+    } rejected[] = {
+        {"--frobnicate", "unknown argument '--frobnicate'"},
+        {"bench x", "bench takes a depth in plies, not 'x'"},
+        {"-h", "unknown argument '-h'"},
+        {"bench 5 6", "unexpected argument '6' after 'bench'"},
+        {"--version now", "unexpected argument 'now' after '--version'"},
+    };
+    for (const auto& [bad, named] : rejected) {
         std::vector<std::string> args;
         std::string word;
         for (const char* c = bad;; ++c) {
@@ -33,6 +58,9 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
         test::RunResult r = test::runEngine("uci\n", args);
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_EQ(r.output, "") << bad;  // the usage goes to standard error
+        const std::string errors = errorsOf(bad);
+        EXPECT_EQ(errors.rfind(std::string("troskav: ") + named + "\n", 0), 0u) << errors;
+        EXPECT_TRUE(contains(errors, "usage: troskav")) << errors;
     }
 }
 

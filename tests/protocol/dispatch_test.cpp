@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/io.h"
+#include "protocol/uci.h"
 #include "support/engine.h"
 
 namespace {
@@ -18,6 +19,44 @@ struct ProtocolCase {
 };
 
 }  // namespace
+
+// Which command a line names: exact words must be the whole line, prefix
+// words may run on, and "bench" takes its depth after a blank. Only the
+// commands that serve or end a running search run during one.
+TEST(Dispatch, CommandTable) {
+    const struct {
+        const char* line;
+        const char* command;  // nullptr: the line is ignored
+    } cases[] = {
+        {"quit", "quit"},           {"quit now", nullptr},          {"quitx", nullptr},
+        {"stop", "stop"},           {"stop ", nullptr},             {"isready", "isready"},
+        {"isready now", nullptr},   {"ucinewgame", "ucinewgame"},   {"ucinewgame x", nullptr},
+        {"ponderhit", "ponderhit"}, {"ponderhit ", nullptr},        {"uci", "uci"},
+        {"uci ", nullptr},          {"ucix", nullptr},              {"d", "d"},
+        {"d ", nullptr},            {"eval", "eval"},               {"eval ", nullptr},
+        {"evalbench", "evalbench"}, {"evalbench 3", nullptr},       {"bench", "bench"},
+        {"bench 9", "bench"},       {"bench ", "bench"},            {"benchx", nullptr},
+        {"go", "go"},               {"go depth 3", "go"},           {"gofoo", "go"},
+        {"position", "position"},   {"positionXstartpos", "position"}, {"position startpos", "position"},
+        {"setoption", "setoption"}, {"setoption name Hash value 8", "setoption"}, {"setoptionx", "setoption"},
+        {"", nullptr},              {" uci", nullptr},              {"UCI", nullptr},
+        {"g", nullptr},             {"positio", nullptr},           {"setoptio", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.line + "\"");
+        const protocol::Command* command = protocol::findCommand(c.line);
+        if (!c.command) {
+            EXPECT_EQ(command, nullptr) << command->word;
+            continue;
+        }
+        ASSERT_NE(command, nullptr);
+        EXPECT_STREQ(command->word, c.command);
+        const std::string word = c.command;
+        const bool duringSearch = word == "quit" || word == "stop" || word == "isready" || word == "ucinewgame" ||
+                                  word == "setoption" || word == "ponderhit";
+        EXPECT_EQ(command->duringSearch, duringSearch);
+    }
+}
 
 // How the dispatcher matches lines: exact words, prefixes, and what ends the
 // program with which status.

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/engine.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/perft.h"
 #include "protocol/engine.h"
@@ -98,46 +99,30 @@ std::vector<std::string> playoutPositions(Game& game, int gamesPerStart, int pli
 
 namespace {
 
-// Starts the engine with `input` as standard input and `output` as standard
-// output; the child closes the parent's ends `closeA` and `closeB`.
-pid_t spawnEngine(const std::vector<std::string>& args, int input, int output, int closeA, int closeB = -1) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(input, 0);
-        dup2(output, 1);
-        close(closeA);
-        if (closeB >= 0) close(closeB);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TROSKAV_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TROSKAV_BINARY, argv.data());
-        _exit(127);
-    }
-    return pid;
+std::vector<std::string> engineCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{TROSKAV_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 }  // namespace
 
 RunResult runEngine(const std::string& input, const std::vector<std::string>& args) {
+    // The input from a file: a long script cannot fill a pipe while the
+    // engine's output fills the other.
     char inName[] = "/tmp/troskav-test-in-XXXXXX";
-    int inFd = mkstemp(inName);
+    const int inFd = mkstemp(inName);
     if (inFd < 0) return {};
-    if (write(inFd, input.data(), input.size()) != ssize_t(input.size())) return {};
-    lseek(inFd, 0, SEEK_SET);
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t pid = spawnEngine(args, inFd, out[1], out[0]);
-    close(out[1]);
-    close(inFd);
     unlink(inName);
+    const bool written = write(inFd, input.data(), input.size()) == ssize_t(input.size());
+    lseek(inFd, 0, SEEK_SET);
+    driver::UciProcess engine;
+    const bool started = written && engine.start(engineCommand(args), inFd);
+    close(inFd);
+    if (!started) return {};
     RunResult result;
-    char buf[65536];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.output.append(buf, std::size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    engine.readToEnd(result.output);
+    result.status = engine.wait(driver::Clock::time_point::max());
     return result;
 }
 
@@ -148,64 +133,21 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-}  // namespace test
-
-#include <poll.h>
-#include <signal.h>
-
-#include <chrono>
-#include <fstream>
-#include <string>
-
-namespace test {
-
-EngineProcess::EngineProcess(const std::vector<std::string>& args) {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    pid_ = spawnEngine(args, toChild[0], fromChild[1], fromChild[0], toChild[1]);
-    close(toChild[0]);
-    close(fromChild[1]);
-    in_ = toChild[1];
-    out_ = fromChild[0];
-    signal(SIGPIPE, SIG_IGN);
-}
+EngineProcess::EngineProcess(const std::vector<std::string>& args) { process_.start(engineCommand(args)); }
 
 EngineProcess::~EngineProcess() {
     closeInput();
-    if (pid_ > 0) wait(2000);
-    if (out_ >= 0) close(out_);
-}
-
-void EngineProcess::send(const std::string& line) { sendRaw(line + "\n"); }
-
-void EngineProcess::sendRaw(const std::string& bytes) {
-    std::size_t done = 0;
-    while (in_ >= 0 && done < bytes.size()) {
-        ssize_t n = write(in_, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
+    wait(2000);
 }
 
 std::string EngineProcess::readLine(int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::size_t nl = buffer_.find('\n');
-        if (nl != std::string::npos) {
-            std::string line = buffer_.substr(0, nl);
-            buffer_.erase(0, nl + 1);
-            return line;
-        }
-        if (eof_) return "<eof>";
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return "<timeout>";
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0) continue;
-        char buf[65536];
-        ssize_t n = read(out_, buf, sizeof buf);
-        if (n <= 0) eof_ = true;
-        else buffer_.append(buf, std::size_t(n));
+    std::string line;
+    switch (process_.readLine(line, driver::Clock::now() + std::chrono::milliseconds(timeoutMs))) {
+        case driver::Read::Line: return line;
+        case driver::Read::Timeout: return "<timeout>";
+        case driver::Read::Closed: break;
     }
+    return "<eof>";
 }
 
 std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen) {
@@ -220,7 +162,7 @@ std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std
 }
 
 long EngineProcess::peakKilobytes() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return 0;
@@ -231,29 +173,7 @@ bool EngineProcess::ready(int timeoutMs) {
     return waitFor("readyok", timeoutMs) == "readyok";
 }
 
-void EngineProcess::closeInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-}
-
-int EngineProcess::wait(int timeoutMs) {
-    if (pid_ <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return -1;
-        }
-        usleep(2000);
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int EngineProcess::wait(int timeoutMs) { return process_.wait(driver::Clock::now() + std::chrono::milliseconds(timeoutMs)); }
 
 int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last) {
     std::string burst;

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/types.h"
+#include "driver/uci_process.h"
 #include "eval/evaluate.h"
 #include "protocol/engine.h"
 
@@ -90,18 +91,20 @@ std::vector<std::string> lines(const std::string& text);
 namespace test {
 
 // The engine binary as a child process with pipes, driven line by line as a
-// front end drives it.
+// front end drives it (through the driver the match tool uses as well).
 class EngineProcess {
 public:
     explicit EngineProcess(const std::vector<std::string>& args = {});
+    // Closes the engine's input and gives it two seconds to end.
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    void send(const std::string& line);
+    void send(const std::string& line) { process_.send(line); }
     // Writes bytes as they are (no newline added).
-    void sendRaw(const std::string& bytes);
-    // Next line of output, or "<timeout>" / "<eof>".
+    void sendRaw(const std::string& bytes) { process_.sendRaw(bytes); }
+    // Next line of output (a carriage return before its newline dropped), or
+    // "<timeout>" / "<eof>".
     std::string readLine(int timeoutMs);
     // Reads lines until one starts with `prefix`; returns it (or "<timeout>"
     // / "<eof>"). Every line read is appended to `seen` when given.
@@ -112,19 +115,15 @@ public:
     // The engine's peak resident memory so far in KiB (its own high-water
     // mark, which leaves out the test program it was forked from).
     long peakKilobytes() const;
-    void closeInput();
+    void closeInput() { process_.closeInput(); }
     // The process's id, while it runs (-1 after wait()).
-    int pid() const { return pid_; }
+    int pid() const { return process_.pid(); }
     // Exit status after the process ended (waits up to timeoutMs; -1 when
     // killed by a signal or still running, then it is killed).
     int wait(int timeoutMs);
 
 private:
-    int pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-    bool eof_ = false;
+    driver::UciProcess process_;
 };
 
 // During a search: sends `count` "isready" lines and "stop" in one write,
