@@ -81,7 +81,28 @@ async function annotate() {
     logLevel: 'info',
   });
   fs.chmodSync(out, 0o755);
-  notices(distAnnotate, Object.keys(built.metafile.inputs), 'troskav-annotate', 'troskav-annotate bundles');
+  const inputs = Object.keys(built.metafile.inputs);
+  notices(distAnnotate, inputs, 'troskav-annotate', 'troskav-annotate bundles');
+  fs.writeFileSync(path.join(distAnnotate, 'copyright.dep5'), dep5(bundledBy(inputs)));
+}
+
+// The Debian copyright file's paragraphs for the bundled libraries: their
+// holders (the licence's copyright line, else the package's author) and
+// licences, the GPL by reference to Debian's copy (MIT is Debian's Expat).
+function dep5(libs) {
+  return libs.map((b) => {
+    const packageFolder = path.join(web, 'node_modules', b.folder);
+    const info = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
+    const licence = fs.readFileSync(path.join(packageFolder, b.licence || 'LICENSE'), 'utf8');
+    const gpl = /^GPL-3\.0(-or-later)?$/.test(info.license);
+    // The GPL's text names only its own publisher: the holder is the author.
+    const author = String(info.author?.name || info.author).replace(/\s*<.*>/, '');
+    const holder = gpl ? author : (/^\s*Copyright \(c\) (.+)$/mi.exec(licence) || [])[1] || author;
+    const name = gpl ? 'GPL-3+' : info.license === 'MIT' ? 'Expat' : info.license;
+    const text = gpl ? ' On Debian systems, the complete text of the GNU General Public License\n version 3 can be found in "/usr/share/common-licenses/GPL-3".'
+      : licence.trim().split('\n').slice(licence.trim().split('\n').findIndex((l) => /^Permission/.test(l))).map((l) => (l.trim() ? ` ${l}` : ' .')).join('\n');
+    return `Files: web/node_modules/${b.folder.split(path.sep).join('/')}/*\nCopyright: ${holder}\nLicense: ${name}\n${text}\n`;
+  }).join('\n');
 }
 
 // The page carries the engine's licence and the notices of the libraries its
@@ -92,8 +113,9 @@ const libraries = [
   { name: '@badrap/result', folder: path.join('@badrap', 'result'), what: 'results with errors, for chessops' },
   { name: 'chessground', folder: path.join('@lichess-org', 'chessground'), what: 'the board and its pieces' },
 ];
+const bundledBy = (inputs) => libraries.filter((b) => inputs.some((f) => f.includes(`node_modules/${b.folder.split(path.sep).join('/')}/`)));
 function notices(folder, inputs, what, bundles) {
-  const bundled = libraries.filter((b) => inputs.some((f) => f.includes(`node_modules/${b.folder.split(path.sep).join('/')}/`)));
+  const bundled = bundledBy(inputs);
   fs.copyFileSync(path.join(repo, 'LICENSE'), path.join(folder, 'LICENSE.txt'));
   const title = `Third-party notices for ${what}`;
   let text = `${title}\n${'='.repeat(title.length)}\n\n` +
