@@ -3,8 +3,9 @@
 // Only the view that owns it draws on it, so that a search running in one
 // view never reaches another view's position. The board is told whenever the
 // layout moves it (a notice, a wrapped header, a resize), so that clicks
-// land on the squares under the pointer; and it asks for a promotion piece
-// with the mover's pieces and a cancel.
+// land on the squares under the pointer; it asks for a promotion piece with
+// the mover's pieces and a cancel; and the evaluation bar beside it turns
+// with it.
 import { Chessground } from '@lichess-org/chessground';
 import { scoreText, whitePercent } from './score.js';
 
@@ -56,6 +57,8 @@ export class Board {
       },
     });
     this.ground.setAutoShapes(arrows.map(([orig, dest]) => ({ orig, dest, brush: 'paleBlue' })));
+    // The bar turns with the board: White's share on White's side.
+    document.getElementById('eval-bar').classList.toggle('flipped', orientation === 'black');
   }
 
   // Shows an evaluation ({ score, wdl } from White's view, or null) on the

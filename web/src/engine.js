@@ -17,6 +17,18 @@ export function threadSupport() {
   return { ok: true, why: '' };
 }
 
+// What the engine says of a setting it could not honour ("info string ..."),
+// in the page's words, or null for other lines: a table the browser would
+// not grant is given in MB, as the menu offers it.
+export function settingNotice(text) {
+  const hash = /^Hash (\d+) MB not available, using (\d+) KB$/.exec(text);
+  if (hash) {
+    const mb = Number(hash[2]) / 1024;
+    return `the browser cannot give the table ${hash[1]} MB; it has ${Number.isInteger(mb) ? mb : mb.toFixed(1)} MB`;
+  }
+  return /could be started/.test(text) ? text : null;
+}
+
 // Reads one "info" line into { depth, multipv, score: { cp } | { mate }, bound, nodes, nps, time, pv: [uci] }.
 export function parseInfo(line) {
   const t = line.split(' ');

@@ -5,7 +5,7 @@
 // controller of its own (play.js, analyse.js, review.js) with its own
 // position and search; this module starts the engine, holds the settings
 // and hands the board and the keys to the view on show.
-import { Engine, threadSupport } from './engine.js';
+import { Engine, threadSupport, settingNotice } from './engine.js';
 import { Board } from './board.js';
 import { Play } from './play.js';
 import { Analysis } from './analyse.js';
@@ -29,7 +29,8 @@ const engine = new Engine({
   line: log,
   status: (text) => {
     // The engine says when it could not have the memory or threads asked for.
-    if (/not available|could be started/.test(text)) notify(view ? view.name : 'play', `Engine: ${text}`, 'warning');
+    const words = settingNotice(text);
+    if (words) notify(view ? view.name : 'play', `Engine: ${words}`, 'warning');
   },
   restarted: (why) => {
     // The view whose search the engine ended on says so; the others go on.

@@ -25,11 +25,11 @@ export class MoveList {
     this.notes = new Map();
     this.current = null;
     const out = document.createDocumentFragment();
-    if (root.comment && commentText(root.comment)) out.append(this.comment(root.comment));
+    if (root.comment && commentText(root.comment)) out.append(this.comment(root.comment), ' ');
     const stack = [{ node: root.children[0], number: true, main: true }];
     while (stack.length) {
       const t = stack.pop();
-      if (t.text) { out.append(Object.assign(document.createElement('span'), { className: 'paren', textContent: t.text })); continue; }
+      if (t.text) { out.append(Object.assign(document.createElement('span'), { className: 'paren', textContent: t.text }), ' '); continue; }
       const n = t.node;
       if (!n) continue;
       const el = document.createElement('span');
@@ -46,9 +46,10 @@ export class MoveList {
       el.append(san);
       el.addEventListener('click', () => this.onPick(n));
       this.elements.set(n, el);
-      out.append(el);
+      // A space after each move, comment and bracket: where the list may wrap.
+      out.append(el, ' ');
       const c = commentText(n.comment || '');
-      if (c) out.append(this.comment(c));
+      if (c) out.append(this.comment(c), ' ');
       const siblings = n.parent.children;
       if (siblings[0] === n && siblings.length > 1) {
         stack.push({ node: n.children[0], number: true, main: t.main });

@@ -2,7 +2,9 @@
 // The play view: a game against the engine from the start or a FEN, at a
 // time a move or a strength, with an optional clock, takeback and the moves
 // as a list and as PGN. Leaving the view stops the engine's thinking (the
-// move is asked for again on return) and the clock.
+// move is asked for again on return). The person's clock runs on while they
+// are away, as over the board; the engine's waits, since it cannot think
+// while away, and the page says so on return.
 import { Rules, DEFAULT_POSITION } from './rules.js';
 import { checkFen } from './fen-check.js';
 import { MoveList, stepFrom } from './movelist.js';
@@ -42,6 +44,8 @@ export class Play {
   enter() {
     this.active = true;
     this.board.activate(this);
+    if (this.clockWaited) notify(this.name, 'The engine\'s clock waited while you were away: it thinks only while Play is shown.', 'warning');
+    this.clockWaited = false;
     this.redraw();
     this.tick();
     if (this.engineToMove()) this.engineMove();
@@ -54,7 +58,10 @@ export class Play {
       this.thinking = false;
       this.engine.stop();
     }
-    this.stopClock();
+    if (this.timer && this.rules.turn() !== this.person) {
+      this.stopClock();
+      this.clockWaited = true;
+    }
   }
 
   flip() {
@@ -255,7 +262,7 @@ export class Play {
     if (this.engineToMove()) this.engineMove();
   }
 
-  // The clock: the side to move's time runs while the view is shown.
+  // The clock: the side to move's time runs, the person's also while away.
   chargeClock(side) {
     const c = this.clock;
     if (!c || c.since === null) return;
@@ -266,7 +273,7 @@ export class Play {
   tick() {
     const c = this.clock;
     if (!c) return;
-    if (!this.active || this.over() || !this.root.children.length) { this.stopClock(); this.drawClock(); return; }
+    if (this.over() || !this.root.children.length) { this.stopClock(); this.drawClock(); return; }
     if (c.since === null) c.since = Date.now();
     clearInterval(this.timer);
     this.timer = setInterval(() => {

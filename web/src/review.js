@@ -7,6 +7,7 @@
 // coming back goes on where it was.
 import { Rules, DEFAULT_POSITION } from './rules.js';
 import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
+import { gamesOf } from './chooser.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { judge, summary } from './verdicts.js';
 import { explainMove, endsOf } from './reasons.js';
@@ -39,7 +40,7 @@ export class Review {
     this.moveList = new MoveList($('review-moves'), (node) => this.goTo(node));
     $('review-go').addEventListener('click', () => this.run());
     $('review-stop').addEventListener('click', () => this.stop());
-    $('review-pgn').addEventListener('input', () => this.offerGames());
+    $('review-pgn').addEventListener('input', () => this.offerGamesSoon());
     $('review-export').addEventListener('click', () => this.exportGame());
     $('review-link').addEventListener('click', () => this.link());
     $('review-graph').addEventListener('click', (e) => {
@@ -73,18 +74,53 @@ export class Review {
     if (next && next !== this.current) this.goTo(next);
   }
 
-  // Several games pasted: a choice of which to review.
+  // Several games pasted: a choice of which to review, from the games' tags
+  // alone (chooser.js), the choice kept while it is there.
   offerGames() {
+    clearTimeout(this.offerTimer);
+    this.offerTimer = null;
     const select = $('review-game');
-    let games = [];
-    try {
-      games = importPgn($('review-pgn').value).games;
-    } catch {
-      // nothing to choose from
-    }
-    const titles = gameTitles(games);
-    select.replaceChildren(...games.map((g, i) => new Option(titles[i], String(i))));
-    $('review-game-label').hidden = games.length < 2;
+    const chosen = Number(select.value) || 0;
+    const titles = gameTitles(gamesOf($('review-pgn').value));
+    // Typing in a game's moves changes no title: the list stays as it is.
+    if (titles.join('\n') === this.titles) return;
+    this.titles = titles.join('\n');
+    select.replaceChildren(...titles.map((t, i) => new Option(t, String(i))));
+    if (chosen < titles.length) select.value = String(chosen);
+    $('review-game-label').hidden = titles.length < 2;
+  }
+
+  // The same once the typing pauses: a keystroke in a long text stays instant.
+  offerGamesSoon() {
+    clearTimeout(this.offerTimer);
+    this.offerTimer = setTimeout(() => this.offerGames(), 200);
+  }
+
+  // Forgets the results of the last review, so that nothing of an old game
+  // stands beside a new one or a text that was refused.
+  clearResults() {
+    this.tree = null;
+    this.moves = [];
+    this.evals = [];
+    this.verdicts = [];
+    this.current = null;
+    this.moveList.render({ children: [], comment: '' });
+    $('review-graph').replaceChildren();
+    this.dots = [];
+    this.currentDot = null;
+    for (const id of ['review-summary', 'review-reasons']) $(id).replaceChildren();
+    for (const id of ['review-opening', 'review-comment', 'review-status']) $(id).textContent = '';
+    $('review-export-text').value = '';
+    $('review-export-text').hidden = true;
+    $('review-progress').value = 0;
+    this.redraw();
+  }
+
+  // A text that cannot be reviewed: what ran stops, and the old results go.
+  refuse(why) {
+    this.stop();
+    this.clearResults();
+    notify(this.name, `This game cannot be read: ${why}.`);
   }
 
   indexOf(node) { return node === this.tree.root ? 0 : this.moves.indexOf(node) + 1; }
@@ -165,23 +201,22 @@ export class Review {
 
   // Reads the game and starts evaluating its positions.
   async start() {
+    if (this.offerTimer) this.offerGames();
     const text = $('review-pgn').value;
     let tree;
     try {
       if (!text.trim()) throw new Error('the box is empty');
       tree = importPgn(text, Number($('review-game').value || 0)).tree;
     } catch (e) {
-      notify(this.name, `This game cannot be read: ${e.message}.`);
-      return;
+      return this.refuse(e.message);
     }
-    this.moves = mainLine(tree.root);
-    if (!this.moves.length) {
-      notify(this.name, 'This game cannot be read: it has no moves.');
-      return;
-    }
+    const moves = mainLine(tree.root);
+    if (!moves.length) return this.refuse('it has no moves');
     notify(this.name, '');
     if (this.running) this.engine.stop();
     const generation = ++this.generation;
+    this.clearResults();
+    this.moves = moves;
     this.tree = tree;
     this.evals = [];
     this.verdicts = [];

@@ -206,6 +206,8 @@ async function main() {
         await page.click('#tab-review');
         const rounds = [['1', '1-0'], ['2', '0-1'], ['3', '1/2-1/2'], ['4', '1/2-1/2'], ['5', '1/2-1/2'], ['6', '0-1']];
         await paste(rounds.map(([round, result]) => `[Event "IBM Man-Machine, New York USA"]\n[Site "New York, NY USA"]\n[Date "1997.05.??"]\n[Round "${round}"]\n[White "Kasparov, Garry"]\n[Black "Deep Blue (Computer)"]\n[Result "${result}"]\n\n1. Nf3 d5 ${result}\n`).join('\n'));
+        // The chooser is drawn once the typing pauses.
+        await page.waitForFunction(() => document.getElementById('review-game').options.length === 6);
         const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
         expect(games.length === 6 && new Set(games).size === 6, `the chooser offers ${JSON.stringify(games)}`);
         games.forEach((g, i) => expect(g.includes(`round ${rounds[i][0]}`) && g.includes(rounds[i][1]) && g.includes('1997.05'), `game ${i + 1} is "${g}"`));

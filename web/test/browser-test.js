@@ -13,7 +13,7 @@
 const fs = require('fs');
 const path = require('path');
 const { createServer } = require('../server.js');
-const { check, expect, results, run, startBrowser, clickSquares } = require('./harness.js');
+const { check, expect, run, startBrowser, pageTools, clickSquares } = require('./harness.js');
 const { shortGame, operaGame, lichessGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
@@ -29,19 +29,7 @@ const mateFen = '6k1/8/5K2/8/8/8/8/R7 w - - 0 1';
 async function main() {
   const { Rules } = await import('../src/rules.js');
   const { browser, url, close } = await startBrowser();
-  fs.mkdirSync(shots, { recursive: true });
-  const taken = [];
-  const shot = async (page, name) => {
-    await page.waitForTimeout(300);  // the board's last move has ended its slide
-    await page.screenshot({ path: path.join(shots, name) });
-    taken.push(name);
-  };
-  const errors = [];
-  const watch = (page) => {
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    page.on('pageerror', (e) => errors.push(e.message));
-    page.setDefaultTimeout(long);
-  };
+  const { errors, watch, shot, report } = pageTools({ shots, timeout: long });
   try {
     const page = await browser.newPage();
     watch(page);
@@ -325,6 +313,8 @@ async function main() {
       expect(comments.some((c) => c === 'A second comment') && !comments.some((c) => /%clk/.test(c)), `comments ${comments}`);
       await page.fill('#review-pgn', `${shortGame}\n\n${operaGame}`);
       await page.dispatchEvent('#review-pgn', 'input');
+      // The chooser is drawn once the typing pauses.
+      await page.waitForFunction(() => document.getElementById('review-game').options.length === 2);
       const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
       expect(games.length === 2 && /Morphy/.test(games[1]), `games offered: ${games}`);
       await page.selectOption('#review-game', '1');
@@ -396,7 +386,7 @@ async function main() {
       await page.click('#tab-play');
       await page.click('#settings summary');
       await page.selectOption('#hash', '2048');
-      await page.waitForFunction(() => /Hash 2048 MB not available, using \d+ KB/.test(document.getElementById('play-notice').textContent));
+      await page.waitForFunction(() => /the table 2048 MB; it has \d+ MB/.test(document.getElementById('play-notice').textContent));
       await page.selectOption('#hash', '64');
       await state(() => window.troskav.engine.isReady());
     });
@@ -534,12 +524,7 @@ async function main() {
       });
     }
 
-    const unexpected = errors.filter((e) => !/NYET/.test(e));
-    if (unexpected.length) {
-      results.failures += 1;
-      console.log(`FAIL  console errors during the tests: ${unexpected.join(' | ')}`);
-    }
-    console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
+    report();
   } finally {
     await close();
   }

@@ -63,6 +63,37 @@ async function startBrowser({ viewport = { width: 1366, height: 768 } } = {}) {
   return { browser, server, url, close };
 }
 
+// What a browser test does with its pages: `watch(page)` collects the
+// page's console errors and sets its waits to `timeout`; `shot(page, name)`
+// writes a screenshot into `shots`; `report()` counts the console errors
+// (other than an engine's rejection) as a failure and lists the screenshots.
+function pageTools({ shots, timeout }) {
+  fs.mkdirSync(shots, { recursive: true });
+  const taken = [];
+  const errors = [];
+  return {
+    errors,
+    watch(page) {
+      page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(e.message));
+      page.setDefaultTimeout(timeout);
+    },
+    async shot(page, name) {
+      await page.waitForTimeout(300);  // the board's last move has ended its slide
+      await page.screenshot({ path: path.join(shots, name) });
+      taken.push(name);
+    },
+    report() {
+      const unexpected = errors.filter((e) => !/NYET/.test(e));
+      if (unexpected.length) {
+        results.failures += 1;
+        console.log(`FAIL  console errors during the tests: ${unexpected.join(' | ')}`);
+      }
+      console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
+    },
+  };
+}
+
 // The centre of a square on screen, with the board as it is turned.
 async function squareCentre(page, square) {
   const box = await page.locator('#board cg-board').boundingBox();
@@ -80,4 +111,4 @@ async function clickSquares(page, ...squares) {
   }
 }
 
-module.exports = { check, expect, results, run, startBrowser, clickSquares };
+module.exports = { check, expect, results, run, startBrowser, pageTools, clickSquares };
