@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "protocol/bench.h"
@@ -51,9 +52,7 @@ protocol::Engine& newSession() {
     return *session;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc > 1) {
         if (!std::strcmp(argv[1], "--help") && argc == 2) {
             std::fputs(usage().c_str(), stdout);
@@ -75,4 +74,19 @@ int main(int argc, char** argv) {
     protocol::Engine& engine = newSession();
     protocol::startUp(engine);
     return protocol::mainLoop(engine);
+}
+
+}  // namespace
+
+// A machine (or a limit such as ulimit -v) that cannot give the session its
+// memory ends the program with a line that says so, not with an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("info string not enough memory for the engine\n", stdout);
+        std::fflush(stdout);
+        std::fputs("troskav: not enough memory for the engine\n", stderr);
+        return 1;
+    }
 }

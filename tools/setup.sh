@@ -17,6 +17,9 @@
 #                                the browser build and its page, and GNU
 #                                parallel with ssh and sshd for
 #                                troskav-annotate's test across hosts
+#        tools/setup.sh --format the same, and clang-format and npm for
+#                                tools/format.sh (then `npm --prefix web ci` for
+#                                its web tools)
 #
 # It installs as root, or through sudo. A user who has neither is told the
 # command to run as root, and which tests the build leaves out until then.
@@ -25,12 +28,14 @@ set -euo pipefail
 fuzz=0
 cross=0
 web=0
+format=0
 for arg in "$@"; do
   case "$arg" in
     --fuzz) fuzz=1 ;;
     --cross) cross=1 ;;
     --web) web=1 ;;
-    *) echo "usage: tools/setup.sh [--fuzz] [--cross] [--web]" >&2; exit 2 ;;
+    --format) format=1 ;;
+    *) echo "usage: tools/setup.sh [--fuzz] [--cross] [--web] [--format]" >&2; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +71,10 @@ if [ "$web" = 1 ]; then
   command -v parallel >/dev/null || need+=(parallel)
   [ -x /usr/sbin/sshd ] || need+=(openssh-server)
   command -v ssh >/dev/null || need+=(openssh-client)
+fi
+if [ "$format" = 1 ]; then
+  command -v clang-format >/dev/null || need+=(clang-format)
+  [ "$web" = 1 ] || command -v npm >/dev/null || need+=(npm)
 fi
 
 # Runs a command as root: directly when the user is root, else through sudo;

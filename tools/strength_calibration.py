@@ -27,6 +27,15 @@ runs on different openings add up.
 With --full the engine plays at full strength (UCI_LimitStrength false)
 against the reference at each level, and the files are fullN.pgn; the last
 line gives full strength on the reference's scale from all the games.
+
+Every engine process gets a core of its own: a shared core slows a search,
+and a slowed full-strength search loses to a level it would beat. --cores
+LIST (e.g. 4-11 or 0,2,4,6) runs the games on those cores only (taskset),
+and the tool refuses to start when the engines (two per game, --concurrency
+games per level, --parallel levels) outnumber the cores, or when one of the
+cores is busy with something else (more than 10% of it over two seconds);
+--force plays anyway and says so. Without --cores the games may use every
+core, with the same checks on the whole machine.
 """
 import argparse
 import math
@@ -34,6 +43,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 from game_results import elo_interval, read_pgn
 
@@ -42,6 +52,61 @@ ROOT = os.path.dirname(HERE)
 
 SUMMARY = re.compile(r"Games: (\d+)\s+engine 1: wins (\d+), draws (\d+), losses (\d+)")
 FAULTS = re.compile(r"Faults of engine 1 .*: illegal moves (\d+), time losses (\d+) \(hangs (\d+)\), crashes (\d+)")
+
+
+def core_list(text):
+    """The cores of a list such as 4-7,9."""
+    cores = []
+    for part in text.split(","):
+        low, _, high = part.partition("-")
+        cores += range(int(low), int(high or low) + 1)
+    return sorted(set(cores))
+
+
+def busy_shares(cores, seconds=2.0):
+    """The share of each core's time spent on something else over
+    `seconds`, from /proc/stat: {core: share}."""
+    def sample():
+        times = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                m = re.match(r"cpu(\d+) (.*)", line)
+                if m:
+                    values = [int(x) for x in m.group(2).split()]
+                    idle = values[3] + (values[4] if len(values) > 4 else 0)
+                    times[int(m.group(1))] = (sum(values), idle)
+        return times
+    before = sample()
+    time.sleep(seconds)
+    after = sample()
+    shares = {}
+    for core in cores:
+        total = after[core][0] - before[core][0]
+        idle = after[core][1] - before[core][1]
+        shares[core] = 1 - idle / total if total else 0.0
+    return shares
+
+
+def check_cores(args):
+    """The cores the games run on, after the checks that every engine has
+    one of its own and nothing else runs there; exits when a check fails
+    without --force."""
+    cores = core_list(args.cores) if args.cores else list(range(os.cpu_count() or 1))
+    engines = 2 * args.concurrency * (1 if args.tally else args.parallel)
+    problems = []
+    if engines > len(cores):
+        problems.append(f"{engines} engine processes ({args.parallel} levels x {args.concurrency} games x 2) "
+                        f"for {len(cores)} cores")
+    busy = {c: s for c, s in busy_shares(cores).items() if s > 0.10}
+    if busy:
+        problems.append("busy cores: " + ", ".join(f"{c} ({100 * s:.0f}%)" for c, s in sorted(busy.items())))
+    for p in problems:
+        print(f"strength_calibration: {p}{' (--force: playing anyway)' if args.force else ''}", file=sys.stderr)
+    if problems and not args.force:
+        sys.exit("strength_calibration: every engine needs a core of its own with nothing else running there: "
+                 "free the cores, choose others with --cores, or lower --concurrency/--parallel")
+    print(f"# {engines} engines on cores {args.cores or 'all'} ({len(cores)})", file=sys.stderr, flush=True)
+    return cores
 
 
 def engine_name(command):
@@ -120,6 +185,8 @@ def main():
     ap.add_argument("--pgn-dir", default="")
     ap.add_argument("--tally", nargs="+", default=[], metavar="DIR")
     ap.add_argument("--full", action="store_true", help="the engine at full strength against each level")
+    ap.add_argument("--cores", default="", help="the cores to play on, e.g. 4-11 (default: all)")
+    ap.add_argument("--force", action="store_true", help="play even when engines would share cores")
     args = ap.parse_args()
     levels = [int(x) for x in args.levels.split(",") if x]
 
@@ -128,13 +195,16 @@ def main():
         name = engine_name(args.engine)
         for level in levels:
             results[level] = tally(args.tally, level, name, args.full)
+    if not args.tally:
+        check_cores(args)
     pending = [] if args.tally else list(levels)
     running = []
     while pending or running:
         while pending and len(running) < args.parallel:
             level = pending.pop(0)
             pgn = os.path.join(args.pgn_dir, pgn_name(level, args.full)) if args.pgn_dir else ""
-            proc = subprocess.Popen(match_command(args, level, pgn), stdout=subprocess.PIPE, text=True)
+            pin = ["taskset", "-c", args.cores] if args.cores else []
+            proc = subprocess.Popen(pin + match_command(args, level, pgn), stdout=subprocess.PIPE, text=True)
             running.append((level, proc))
         level, proc = running.pop(0)
         out, _ = proc.communicate()

@@ -76,6 +76,9 @@ struct Position {
     u8 whiteKingSq, blackKingSq;
     PlyState plyStack[PlyStackSize];
     PlyState* curPly = plyStack;
+    // Plies of the game that compactGame has dropped from the front of the
+    // stack since the position was set up (for the move number of the FEN).
+    int droppedPlies = 0;
     u64 repKeys[RepKeysSize];
     i32 repTop = -1;
     // Moves made by each side through make, and null moves.
@@ -247,6 +250,7 @@ inline constexpr u32 materialDelta[16] = {
     0, 0xb64000, 0x6c001, 0, 0x9001, 0x12001, 0xc03, 0x206};
 
 // The castling masks of standard chess (see Position::castleMask).
+// clang-format off
 inline constexpr u8 standardCastleMask[64] = {
     13, 15, 15, 15, 12, 15, 15, 14,
     15, 15, 15, 15, 15, 15, 15, 15,
@@ -256,6 +260,7 @@ inline constexpr u8 standardCastleMask[64] = {
     15, 15, 15, 15, 15, 15, 15, 15,
     15, 15, 15, 15, 15, 15, 15, 15,
     7, 15, 15, 15, 3, 15, 15, 11};
+// clang-format on
 
 }  // namespace board
 

@@ -259,6 +259,7 @@ Rejection Position::setFen(const char* text, const char** rest) {
     if (Rejection r = readPlacement(*this, token)) return r;
     std::memset(static_cast<void*>(plyStack), 0, sizeof(PlyState) * 256);
     curPly = plyStack;
+    droppedPlies = 0;
     repTop = -1;
     PlyState& p = *curPly;
 
@@ -338,6 +339,7 @@ void Position::compactGame() {
     const int keep = curPly->rule50 < index ? curPly->rule50 : index;
     std::memmove(static_cast<void*>(plyStack), plyStack + index - keep, sizeof(PlyState) * std::size_t(keep + 1));
     curPly = plyStack + keep;
+    droppedPlies += index - keep;
     repTop = -1;
 }
 
@@ -368,7 +370,7 @@ void Position::writeFen(char* out) const {
         ep[1] = char('1' + rankOf(s.ep));
     }
     // The move number as if the FEN had started at move 1.
-    const int plies = plyIndex();
+    const int plies = droppedPlies + plyIndex();
     const bool startedWhite = (whiteToMove != 0) == (plies % 2 == 0);
     std::snprintf(p, 64, " %c %s %s %d %d", whiteToMove ? 'w' : 'b', castle, ep, int(s.rule50),
                   1 + (plies + (startedWhite ? 0 : 1)) / 2);

@@ -24,6 +24,7 @@ enum Colour : int { White = 0, Black = 1 };
 constexpr Colour opposite(Colour c) { return c == White ? Black : White; }
 
 // Squares 0 (a1) .. 63 (h8).
+// clang-format off
 enum Square : int {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -34,6 +35,7 @@ enum Square : int {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8
 };
+// clang-format on
 
 constexpr int fileOf(int sq) { return sq & 7; }
 constexpr int rankOf(int sq) { return sq >> 3; }

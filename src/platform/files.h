@@ -26,12 +26,18 @@ enum class FolderResult { Read, Missing, NotFolder, Unreadable };
 FolderResult readFolder(const std::string& folder, std::string& absolute, std::vector<std::string>& names,
                         std::string& error);
 // Whether `path` names a readable regular file; its length and first bytes.
+// A name that is no regular file (a FIFO, a device, a folder) is refused at
+// once, never waited on.
 struct FileFacts {
     bool opened = false;   // false: `error` says why
     bool regular = false;  // a regular file (not a folder or a device)
     std::int64_t length = 0;
     unsigned char head[4] = {};
     bool headRead = false;  // the 4 first bytes could be read (else `error`)
+    // Which file it is and when it last changed (device, file number, time
+    // of the last write): the same numbers again mean the same bytes, as far
+    // as the system can tell.
+    std::uint64_t identity[3] = {};
     std::string error;
 };
 FileFacts examineFile(const std::string& path);

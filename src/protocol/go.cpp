@@ -111,6 +111,7 @@ board::Rejection parseGo(Position& pos, const char* line, search::GoRequest& go,
         } else if (!std::strcmp(token, "binc")) {
             value(go.increment[Black]);
         } else if (!std::strcmp(token, "infinite")) {
+            go.infinite = true;
         } else if (!std::strcmp(token, "movestogo")) {
             value(go.movesToGo);
         } else if (!std::strcmp(token, "nodes")) {

@@ -70,6 +70,7 @@ using enum OptionType;
 // The defaults are the settings' own.
 constexpr search::Settings Default = search::DefaultSettings;
 
+// clang-format off
 constexpr OptionRow Rows[] = {
     {.name = "Hash", .type = Spin, .defaultValue = Default.hashMegabytes, .min = 4, .max = 2048,
      .help = "transposition table size in MiB", .hashRule = true, .apply = setHash},
@@ -102,6 +103,7 @@ constexpr OptionRow Rows[] = {
     {.name = "SyzygyProbeLimit", .type = Spin, .defaultValue = Default.tbProbeLimit, .min = 0, .max = 7,
      .help = "most pieces of a probed position", .needsTablebases = true, .apply = setProbeLimit},
 };
+// clang-format on
 
 bool available(const OptionRow& row) { return !row.needsTablebases || search::syzygy::BuiltIn; }
 

@@ -34,13 +34,13 @@ template <DeepKind K> struct DeepTraits {
 // Lower-bound store of a fail-high: all nodes mark it, so that a cut node
 // takes no cut-off from it; the exclusion search uses its own key.
 template <DeepKind K> inline void storeFailHigh(Worker& w, u64 key, Move m, int depth, int v) {
-    if constexpr (K == DeepKind::All) w.tt.storeLowerAll(w.pos.curPly->key, m, depth, v);
-    else w.tt.storeLower(key, m, depth, v);
+    if constexpr (K == DeepKind::All) w.tt.storeLowerAll(w.pos.curPly->key, m, depth, v, w.ply());
+    else w.tt.storeLower(key, m, depth, v, w.ply());
 }
 // Upper-bound store of a fail-low: cut nodes mark it for the all nodes.
 template <DeepKind K> inline void storeFailLow(Worker& w, u64 key, int depth, int v) {
-    if constexpr (K == DeepKind::Cut) w.tt.storeUpperCut(w.pos.curPly->key, depth, v);
-    else w.tt.storeUpper(key, depth, v);
+    if constexpr (K == DeepKind::Cut) w.tt.storeUpperCut(w.pos.curPly->key, depth, v, w.ply());
+    else w.tt.storeUpper(key, depth, v, w.ply());
 }
 
 // Entry of every deep zero-window node: the stack bound, the clamp, the

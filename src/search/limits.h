@@ -22,6 +22,8 @@ struct GoRequest {
     i64 nodes = 0;
     i64 mate = 0;  // moves
     bool ponder = false;
+    // "infinite": the result waits for "stop", however the search ends.
+    bool infinite = false;
     // "searchmoves": the root is restricted to these (none = all).
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;

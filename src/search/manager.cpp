@@ -24,23 +24,28 @@ void SearchManager::newGame() {
 }
 
 void SearchManager::chooseResult() {
-    if (threadCount < 2 || control.multiPV > 1) return;
+    resultWorker = 0;
+    if (control.multiPV > 1) return;
     Worker& main = mainWorker();
-    if (!main.bestMove || main.completedDepth <= 0) return;
     struct Ballot {
         Move move;
-        int score, depth;
+        int score, depth, worker;
     };
-    // The main worker's own result, then every helper's that has a move.
+    // Every worker's last exact result, the main worker's first: a window's
+    // end that a worker holds as its root score while it fails high or low
+    // never votes, so a bound can never pass for a mate.
     Ballot ballots[MaxThreads];
     int count = 0;
-    ballots[count++] = {storedMove(main.bestMove), main.rootScore, main.completedDepth};
-    for (int i = 1; i < threadCount && count < MaxThreads; ++i) {
-        const u64 word = pool[i]->publishedResult.load(std::memory_order_relaxed);
-        const Ballot b{Move(word & 0xffff), i32(u32(word >> 32)), int((word >> 16) & 0xffff)};
+    for (int i = 0; i < threadCount && count < MaxThreads; ++i) {
+        const u64 word = pool[i]->exactWord.load(std::memory_order_relaxed);
+        const Ballot b{Worker::moveOfWord(word), Worker::scoreOfWord(word), Worker::depthOfWord(word), i};
         // A helper that went past "go depth" does not vote with that depth.
-        if (b.move && b.depth > 0 && b.depth / 2 <= control.limits.depth) ballots[count++] = b;
+        if (b.move && b.depth > 0 && (i == 0 || b.depth / 2 <= control.limits.depth)) ballots[count++] = b;
     }
+    // Nothing scored yet: the main worker keeps what it has (no move, or
+    // one that failed high before any exact score), and the pool names the
+    // move to play.
+    if (count == 0) return;
     int lowest = ballots[0].score;
     for (int i = 1; i < count; ++i) lowest = ballots[i].score < lowest ? ballots[i].score : lowest;
     // A ballot's weight grows with its depth and with how far its score lies
@@ -71,6 +76,7 @@ void SearchManager::chooseResult() {
     main.bestMove = ballots[chosen].move;
     main.rootScore = ballots[chosen].score;
     main.completedDepth = ballots[chosen].depth;
+    resultWorker = ballots[chosen].worker;
 }
 
 u64 SearchManager::totalNodes() const {
@@ -143,41 +149,19 @@ void SearchManager::iterationDone(int depth) {
     const Worker& main = mainWorker();
     if (depth == 2 && control.multiPV <= 1) {
         const RootMove* moves = main.rootMoves;
-        if (main.rootMoveCount < 2 || moves[0].score - moves[1].score >= EasyMoveLead) easyMove = true;
+        auto word = [](const RootMove& r) { return u64(u16(r.score + 0x8000)) << 16 | storedMove(r.move); };
+        if (main.rootMoveCount < 2 || word(moves[0]) >= word(moves[1]) + EasyMoveLead) easyMove = true;
     }
     lastIterationScore = main.rootScore;
 }
 
-void SearchManager::reportBest(int score, Bound bound) const {
-    Worker& main = mainWorker();
-    Move line[MaxVariation];
-    const int length = principalVariation(main, line, MaxVariation);
+void SearchManager::reportBest(int score, Bound bound, const Move* line, int length) const {
+    const Worker& main = mainWorker();
     if (bound != Bound::Exact) score = boundInRange(score, bound == Bound::Lower);
     PvReport pv{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
                 totalTbHits()};
     pv.bound = bound;
     report(pv);
-}
-
-SearchManager::ResultScore SearchManager::resultScore() const {
-    const Worker& main = mainWorker();
-    const Move best = storedMove(main.bestMove);
-    ResultScore result{main.rootScore, main.completedDepth, Bound::Exact};
-    bool found = false;
-    for (int i = 0; i < threadCount; ++i) {
-        const u64 word = pool[i]->publishedReport.load(std::memory_order_relaxed);
-        if (!best || Move(word & 0x7fff) != best) continue;
-        const Bound bound = word & (u64(1) << 15) ? Bound::Lower : Bound::Exact;
-        const int depth = int((word >> 16) & 0xffff), score = i32(u32(word >> 32));
-        // An exact score first, then the deeper.
-        bool better = !found;
-        if (found && (bound == Bound::Exact) != (result.bound == Bound::Exact)) better = bound == Bound::Exact;
-        else if (found) better = depth > result.depth;
-        if (better) result = {score, depth, bound};
-        found = true;
-    }
-    if (result.bound == Bound::Lower) result.score = boundInRange(result.score, true);
-    return result;
 }
 
 void SearchManager::reportLines() const {
@@ -220,13 +204,29 @@ void SearchManager::reportResult() {
                             ranked[k]->pvLength, k + 1, tbHits});
         best = ranked[0]->pv;
         bestLength = ranked[0]->pvLength;
+    } else if (!main.bestMove) {
+        // No legal move: the score is the game's result, the variation empty.
+        report(PvReport{sinceStart, nodes, main.rootScore, 0, seldepth, line, 0, 0, tbHits});
     } else {
-        bestLength = principalVariation(main, line, MaxVariation);
-        const ResultScore result = resultScore();
-        PvReport r{sinceStart, nodes, result.score, result.depth / 2, seldepth, line, bestLength,
-                   control.multiPV > 1 ? 1 : 0, tbHits};
-        r.bound = result.bound;
-        report(r);
+        // The exact result the move played came from, with its variation as
+        // it was found: score, depth and variation of one search of the move.
+        // A helper writing a new one this instant leaves its word (read
+        // whole) with a variation walked anew. A search stopped before any
+        // move had a score has no line: any score it gave would be made up.
+        u64 word = 0;
+        bool whole = false;
+        for (int attempt = 0; attempt < 4 && !whole; ++attempt)
+            whole = pool[resultWorker]->readExact(word, line, bestLength);
+        if (!whole) {
+            word = pool[resultWorker]->exactWord.load(std::memory_order_relaxed);
+            bestLength = word ? principalVariation(main, line, MaxVariation) : 0;
+        }
+        if (word && bestLength > 0 && line[0] == main.bestMove) {
+            report(PvReport{sinceStart, nodes, Worker::scoreOfWord(word), Worker::depthOfWord(word) / 2, seldepth, line,
+                            bestLength, 0, tbHits});
+        } else {
+            bestLength = 0;
+        }
     }
     const Move ponder = bestLength > 0 && best[0] == main.bestMove ? ponderMove(main, best, bestLength) : 0;
     reporter->bestMove(BestMoveReport{main.bestMove, ponder});

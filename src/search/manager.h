@@ -40,11 +40,14 @@ public:
 
     Worker& mainWorker() const { return *pool[0]; }
     // Once the main worker has stopped (its position back at the root): the
-    // workers vote over their best moves as last published, each with a
-    // weight that grows with its depth and its score; the main worker takes
-    // the best move, score and depth of the deepest worker behind the
-    // winning move, or of the shortest proven mate. MultiPV searches keep the
-    // main worker's own result. The helpers may still be running.
+    // workers vote over their last exact results (Worker::exactWord), each
+    // with a weight that grows with its depth and its score; the main worker
+    // takes the best move, score and depth of the deepest worker behind the
+    // winning move, or of the shortest proven mate. With one thread this is
+    // its own last exact result: a move that failed high and was stopped
+    // before it had a score is not played. MultiPV searches keep the main
+    // worker's own result, as does a search stopped before any move had a
+    // score. The helpers may still be running.
     void chooseResult();
     // Nodes and tablebase hits of every worker of the search: the main
     // worker's own counts, the others' as last published.
@@ -88,32 +91,24 @@ public:
     // move that leads the next by EasyMoveLead (or the only move) is an
     // easy move, which ends the search at the easy limit unless challenged.
     void iterationDone(int depth);
+    // Whether the best move counts as an easy move now.
+    bool easy() const { return easyMove; }
 
     // Reports of the main worker's root.
     void reportDepth(int depth) const { reporter->depthStarted(depth / 2); }
     void reportCurrentMove(Move move, int number) const { reporter->currentMove(move, number); }
     // A new best move of the single-line search, scored `score` (a lower
     // bound when it fails high), with its variation.
-    void reportBest(int score, Bound bound) const;
+    void reportBest(int score, Bound bound, const Move* line, int length) const;
     // The lines of a MultiPV iteration.
     void reportLines() const;
     // Once the search has ended and the result is chosen (the main worker
     // at its root): the last lines and the best move with its ponder move.
     // The last line is that of the move played: the line a search of
-    // limited strength chose, else the MultiPV lines, else the main
-    // worker's variation with resultScore.
+    // limited strength chose, else the MultiPV lines, else the exact result
+    // the vote took, with the variation it was found with (none when no
+    // move had a score).
     void reportResult();
-
-    // The score the last line of a single-line search gives its best move
-    // (the main worker's, after the vote): the last exact score that a
-    // worker found for that move and the depth (half plies) of it; while no
-    // worker has one, the deepest lower bound it failed high on; when no
-    // worker scored the move, the main worker's root score and depth.
-    struct ResultScore {
-        int score, depth;
-        Bound bound;
-    };
-    ResultScore resultScore() const;
 
 private:
     // A line as reported: settled (settleReport, outcome.h) and handed to the reporter.
@@ -126,6 +121,7 @@ private:
     Worker* const* pool = nullptr;
     int threadCount = 1;
     Reporter* reporter = nullptr;
+    int resultWorker = 0;  // whose exact result the last line reports
     i64 lastInfoTime = 0;  // of the last progress line, since the start
 
     // Across searches.

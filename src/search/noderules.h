@@ -142,7 +142,7 @@ inline bool probe(Worker& w, u64 key, int beta, int depth, int& value, Move& has
     bool lowerCut = false;
     Move cutMove = 0;
     constexpr ProbeStep answers = F.touchAge ? ProbeStep::RenewStop : ProbeStep::Stop;
-    const Probe found = w.tt.probe(key, [&](const TableEntry& e) {
+    const Probe found = w.tt.probe(key, w.ply(), [&](const TableEntry& e) {
         if (e.lowerDepth && (!F.depthBound || e.lowerDepth >= depth) && e.lowerValue >= beta &&
             (!F.lowerNoAllMark || !(e.flags & AllMark)) &&
             (!F.lowerPieceOrMove || ownPieceFlag<Us>(*w.pos.curPly) || e.move)) {
@@ -318,7 +318,7 @@ inline int mateBoundAfterPruning(int best, int pruned, int beta) {
 inline bool raiseOrFailHigh(Worker& w, u64 key, Move m, int depth, int v, int beta, int& best) {
     if (v <= best) return false;
     if (v >= beta) {
-        w.tt.storeLower(key, m, depth, v);
+        w.tt.storeLower(key, m, depth, v, w.ply());
         return true;
     }
     best = v;

@@ -190,8 +190,11 @@ constexpr int ThreadedLimitPercent = 115;
 // from this one on.
 constexpr int TimeRulesMinIteration = 8;
 // The best move of the first iteration is an easy move when it leads the next
-// by this much (or is the only move).
-constexpr int EasyMoveLead = 200;
+// by this much (or is the only move), compared as whole ordering words: the
+// score biased by 0x8000 in bits 16-31 over the 15-bit move. That is a lead
+// of 200 in score when the first move's bits are not below the second's,
+// else of 201.
+constexpr u32 EasyMoveLead = 200u << 16;
 // A new best score this far below the last iteration's counts as dropping.
 constexpr int ScoreDropMargin = 25;
 // The progress line comes at most this often.

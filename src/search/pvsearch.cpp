@@ -18,7 +18,7 @@ constexpr int DeferredMoves = PickerDeferred;
 // Probe of the PV quiescence: an exact entry of any depth ends the node,
 // otherwise bounds of any depth that settle the window. True with the answer.
 inline bool probePVQuiescence(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
-    const Probe found = w.tt.probe(w.pos.curPly->key, [&](const TableEntry& e) {
+    const Probe found = w.tt.probe(w.pos.curPly->key, w.ply(), [&](const TableEntry& e) {
         if (e.exact()) return answer = e.upperValue, ProbeStep::Stop;
         if (e.lowerDepth && e.lowerValue >= beta) return answer = e.lowerValue, ProbeStep::Stop;
         if (e.upperDepth && e.upperValue <= alpha) return answer = e.upperValue, ProbeStep::Stop;
@@ -48,12 +48,12 @@ struct PVResult {
     // Takes child score v of move m; true on a fail-high (the lower bound is
     // stored). storeEarly stores every score above alpha, not only a cut-off.
     bool improve(Move m, int v, bool storeEarly) {
-        if (storeEarly && v > alpha) w.tt.storeLower(w.pos.curPly->key, m, 1, v);
+        if (storeEarly && v > alpha) w.tt.storeLower(w.pos.curPly->key, m, 1, v, w.ply());
         if (v <= best) return false;
         best = v;
         if (v <= alpha) return false;
         if (v >= beta) {
-            if (!storeEarly) w.tt.storeLower(w.pos.curPly->key, m, 1, v);
+            if (!storeEarly) w.tt.storeLower(w.pos.curPly->key, m, 1, v, w.ply());
             return true;
         }
         alpha = v;
@@ -62,8 +62,8 @@ struct PVResult {
     }
     // The store on the way out.
     int finish() const {
-        if (bestMove) w.tt.storeExact(w.pos.curPly->key, bestMove, 1, best);
-        else w.tt.storeUpper(w.pos.curPly->key, 1, best);
+        if (bestMove) w.tt.storeExact(w.pos.curPly->key, bestMove, 1, best, w.ply());
+        else w.tt.storeUpper(w.pos.curPly->key, 1, best, w.ply());
         return best;
     }
 };
@@ -192,7 +192,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // enough ends the node (not in a search without a clock time).
     nextPlyMove(w) = 0;
     int deepestBound = 0;
-    const Probe found = w.tt.probe(key, [&](const TableEntry& e) {
+    const Probe found = w.tt.probe(key, w.ply(), [&](const TableEntry& e) {
         const bool lowerDeeper = e.lowerDepth > e.upperDepth;
         const int d = lowerDeeper ? e.lowerDepth : e.upperDepth;
         deepestBound = std::max(deepestBound, d);
@@ -284,7 +284,7 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         if (v > best) {
             best = v;
             if (v > alpha) {
-                w.tt.storeLower(key, m, depth, v);
+                w.tt.storeLower(key, m, depth, v, w.ply());
                 if (v >= beta) {
                     if (quiet) rewardQuiet(w, m, depth);
                     return v;
@@ -297,11 +297,11 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     nextPlyMove(w) = u16(storedMove(bestMove));
     if (best == NoScore) return inCheck ? matedScore(w) : 0;
     if (!bestMove) {
-        w.tt.storeUpper(key, depth, best);
+        w.tt.storeUpper(key, depth, best, w.ply());
         return best;
     }
     if (isQuiet(w, bestMove)) rewardQuiet(w, bestMove, depth);
-    w.tt.storeExact(w.pos.curPly->key, bestMove, depth, best);
+    w.tt.storeExact(w.pos.curPly->key, bestMove, depth, best, w.ply());
     return best;
 }
 

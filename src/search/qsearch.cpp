@@ -33,7 +33,7 @@ template <Colour Us> struct Quiescence {
         return high;
     }
     int finish() const {
-        w.tt.storeUpper(key, 1, best);
+        w.tt.storeUpper(key, 1, best, w.ply());
         return best;
     }
 };

@@ -161,10 +161,14 @@ template <Colour Us> int rootMoveLoop(Worker& w, int alpha, int beta, int depth)
                 w.bestMove = m;
                 w.rootScore = v;
                 w.completedDepth = depth;
-                w.publishBest(m, v, beta, depth);
+                // An exact score is kept with the variation it was found
+                // with; a fail-high at the window's top is only reported.
+                Move line[MaxVariation];
+                const int length = v < beta || manager ? principalVariation(w, line, MaxVariation) : 0;
+                if (v < beta) w.publishExact(m, v, depth, line, length);
                 w.publishResult();
                 if (manager) {
-                    manager->reportBest(v < beta ? v : beta, v < beta ? Bound::Exact : Bound::Lower);
+                    manager->reportBest(v < beta ? v : beta, v < beta ? Bound::Exact : Bound::Lower, line, length);
                     manager->newBestScore(v);
                 }
             }
@@ -242,7 +246,7 @@ template <Colour Us> int rootMoveLoopMulti(Worker& w, int depth) {
             w.bestMove = m;
             w.rootScore = v;
             w.completedDepth = depth;
-            w.publishReport(m, v, depth, false);
+            w.publishExact(m, v, depth, root.pv, root.pvLength);
             if (manager) {
                 if (m != previousBest) manager->bestMoveChallenged();
                 manager->newBestScore(v);
@@ -267,7 +271,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     // entry read.
     int exactDepth = 0, exactValue = 0;
     Move exactMove = 0;
-    const Move hashMove = w.tt.probe(w.pos.curPly->key, [&](const TableEntry& e) {
+    const Move hashMove = w.tt.probe(w.pos.curPly->key, w.ply(), [&](const TableEntry& e) {
         if (e.exact()) {
             exactDepth = e.lowerDepth;
             exactMove = e.move;
@@ -288,7 +292,9 @@ template <Colour Us> void rootSearch(Worker& w) {
         w.rootScore = exactValue;
         w.bestMove = exactMove;
         w.completedDepth = exactDepth;
-        w.publishReport(exactMove, exactValue, exactDepth, false);
+        Move line[MaxVariation];
+        const int length = variationFrom(w, exactMove, line, MaxVariation);
+        w.publishExact(exactMove, exactValue, exactDepth, line, length);
         manager->confirmationTried();
         const int bar = exactValue - ConfirmMargin;
         const int v = inCheck ? searchExcludeInCheck<Us>(w, bar, confirmDepth, exactMove)
@@ -401,7 +407,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.completedDepth = 0;
     w.bestMove = 0;
     w.publishedResult.store(0, std::memory_order_relaxed);
-    w.publishedReport.store(0, std::memory_order_relaxed);
+    w.clearExact();
     w.rootMoveCount = 0;
     w.playedLine = nullptr;
 }
@@ -472,7 +478,7 @@ Move ponderMove(Worker& w, const Move* line, int length) {
     eval::evaluate(pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
     const u64 key = pos.curPly->key;
     Move reply = 0;
-    w.tt.probe(key, [&](const TableEntry& e) {
+    w.tt.probe(key, w.ply(), [&](const TableEntry& e) {
         reply = e.move;
         return reply ? ProbeStep::Stop : ProbeStep::Next;
     });

@@ -24,13 +24,33 @@ constexpr int NoScore = -32750;
 // negation), so nearer wins rank first, and the whole band
 // (TbWinBound, TbWin] stays below MateBound: a mate the search proves always
 // outranks a tablebase win, and a tablebase score never reads as a mate.
-// Like mate scores, these are distances from the root, and the hash table
-// keeps them the way it keeps mates: as they are, relative to the root.
+// Like mate scores, these are distances from the root; the hash table keeps
+// both as distances from the node (tableScore).
 constexpr int TbWin = 24000;
 constexpr int TbWinBound = TbWin - board::PlyStackSize;
 static_assert(TbWin < MateBound, "a tablebase win must score below every mate");
 static_assert(TbWinBound > 0, "the band must not reach the draw scores");
 static_assert(MateScore <= 32767, "scores are stored as 16-bit values in the hash table");
+
+// The transposition table keeps every score beyond +-TbWinBound (the mates,
+// the tablebase band and the gap between them) as a distance from the node
+// that stores it, and gives it back as a distance from the root at the ply
+// that reads it: a mate found 3 plies below a node reached at ply 5 is
+// stored as a mate in 3 and read at ply 9 as a mate 12 plies from the root.
+// Kept as they are, the two distances from the root would differ by the
+// plies between the two nodes, and a mate read at a deeper ply would seem
+// nearer than any there is. The other scores are kept as they are. At one
+// ply the two conversions undo each other for every score.
+constexpr int tableScore(int score, int ply) {
+    return score > TbWinBound ? score + ply : score < -TbWinBound ? score - ply : score;
+}
+constexpr int scoreFromTable(int stored, int ply) {
+    return stored > TbWinBound ? stored - ply : stored < -TbWinBound ? stored + ply : stored;
+}
+static_assert(MateScore + board::PlyStackSize <= 32767, "a mate stored at the deepest ply must fit 16 bits");
+static_assert(scoreFromTable(tableScore(TbWinBound + 1, 7), 7) == TbWinBound + 1 &&
+              scoreFromTable(tableScore(-MateScore, 9), 9) == -MateScore && tableScore(TbWinBound, 9) == TbWinBound);
+static_assert(scoreFromTable(tableScore(MateScore - 8, 5), 9) == MateScore - 12, "a mate 3 plies below ply 5, read at ply 9");
 
 constexpr int mateIn(int plies) { return MateScore - plies; }
 constexpr int matedIn(int plies) { return plies - MateScore; }

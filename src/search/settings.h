@@ -14,7 +14,7 @@ namespace search {
 struct Settings {
     int hashMegabytes = 64;      // Hash: the transposition table in MiB
     int multiPV = 1;             // MultiPV: best lines searched and reported
-    int moveOverheadMs = 10;     // Move Overhead: held back from every clock-based limit
+    int moveOverheadMs = 0;      // Move Overhead: held back from every clock-based limit
     bool ponder = false;         // Ponder: listed for front ends; changes nothing in the search
     bool showWdl = false;        // UCI_ShowWDL: the reports carry win-draw-loss figures
     bool limitStrength = false;  // UCI_LimitStrength

@@ -30,7 +30,7 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         const int v = -qsearch<Them>(w, 1 - beta, 0);
         w.pos.unmakeNull();
         if (v >= beta) {
-            w.tt.storeLower(key, hashMove, depth, v);
+            w.tt.storeLower(key, hashMove, depth, v, w.ply());
             return v;
         }
     }
@@ -107,14 +107,14 @@ template <Colour Us> int searchShallow(Worker& w, int beta, int depth) {
         const bool quiet = isQuiet(w, m);
         if (v >= beta) {
             if (quiet) rewardQuiet(w, m, depth);
-            w.tt.storeLower(key, m, depth, v);
+            w.tt.storeLower(key, m, depth, v, w.ply());
             return v;
         }
         best = std::max(best, v);
         if (quiet && p->eval > beta - PenaltyMargin) penalizeQuiet(w, m, depth);
     }
     if (count == 0 && ps.stage <= PickTacticalSequence) return 0;
-    w.tt.storeUpper(key, depth, best);
+    w.tt.storeUpper(key, depth, best, w.ply());
     return best;
 }
 
@@ -157,7 +157,7 @@ template <Colour Us> int searchShallowInCheck(Worker& w, int beta, int depth) {
         if (raiseOrFailHigh(w, key, m, sd, v, beta, best)) return v;
     }
     best = mateBoundAfterPruning(best, pruned, beta);
-    w.tt.storeUpper(key, sd, best);
+    w.tt.storeUpper(key, sd, best, w.ply());
     return best;
 }
 

@@ -5,7 +5,8 @@
 
 namespace search {
 
-void StopState::reset(i64 now, bool ponder) {
+void StopState::reset(i64 now, bool ponder, bool hold) {
+    holdUntilStop = hold;
     limitStart.store(now);
     stop.store(false);
     stopRequested.store(false);
@@ -52,9 +53,9 @@ void StopState::watchDeadline(i64 hard) {
     }
 }
 
-void StopState::waitWhilePondering() {
+void StopState::waitForFrontEnd() {
     std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [this] { return !pondering.load() || stopRequested.load(); });
+    wake.wait(lock, [this] { return (!pondering.load() && !holdUntilStop) || stopRequested.load(); });
 }
 
 }  // namespace search

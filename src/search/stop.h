@@ -22,10 +22,14 @@ struct StopState {
     // While set, no time limit applies; "ponderhit" clears it and moves
     // limitStart, from which the clock limits count.
     std::atomic<bool> pondering{false};
+    // "go infinite": the result waits for "stop" even once the search has
+    // nothing left to search (its last depth, a mate found early).
+    bool holdUntilStop = false;
     std::atomic<i64> limitStart{0};
 
-    // A new search starts (at `now`, pondering or not).
-    void reset(i64 now, bool ponder);
+    // A new search starts (at `now`, pondering or not, holding its result
+    // until "stop" or not).
+    void reset(i64 now, bool ponder, bool hold = false);
     // Ends pondering or the whole search, and wakes a finished ponder
     // search that waits for either.
     void ponderHit(i64 now);
@@ -38,8 +42,9 @@ struct StopState {
     // first. The search threads check stop at every move they make, so a
     // search ends on time even when its node rate collapses.
     void watchDeadline(i64 hard);
-    // Blocks while the search is pondering and not stopped.
-    void waitWhilePondering();
+    // Blocks while the search is pondering, or holds its result, and the
+    // front end has not stopped it.
+    void waitForFrontEnd();
 
 private:
     std::mutex mutex;

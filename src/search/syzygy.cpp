@@ -16,10 +16,17 @@
 //   keeps the length rule, a table of fewer pieces than its name says, or a
 //   damaged index or symbol tree make it fail an assertion, read outside the
 //   file's mapping or recurse without end.
+// - It opens files with a plain open(), which waits for ever on a FIFO, and
+//   maps a distance-to-zero table only at the first root probe that needs
+//   it; a file it can no longer map then (emptied meanwhile) makes it call
+//   exit(1) from that probe. It reads its mappings as they are: a file
+//   shortened under them faults (SIGBUS), one rewritten reads garbage.
 // So every file is checked here first, its whole structure included
 // (tablefile.h), and only the good ones are shown to the library, as links
 // in a private folder; standard error is quietened while the library
-// initialises.
+// initialises. A distance-to-zero file is looked at again before each root
+// probe (DtzFile), and every probe runs where a fault abandons it
+// (platform::readMappedFiles).
 #include "search/syzygy.h"
 
 #include <algorithm>
@@ -27,8 +34,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "board/tables.h"
@@ -58,6 +67,22 @@ bool libraryStarted = false;
 // after the last init: probeWdl then needs no lock.
 std::atomic<bool> allWarm{false};
 std::string linkFolder;  // the private folder the library reads, "" = none
+
+// A distance-to-zero table where the library opens it. The library maps one
+// only at the first root probe that needs it, which may come long after init
+// checked the file, so before every root probe the file is looked at again:
+// the file last checked (the same file, length and time of its last write)
+// goes on, any other is checked again as init checks it, and one that fails
+// is never probed until the next init.
+constexpr std::size_t MaxMaterialName = 16;  // seven pieces, the 'v' and the end, with room
+struct DtzFile {
+    char material[MaxMaterialName] = {};  // "KRvK"
+    std::string path;
+    std::uint64_t identity[3] = {};  // of the file last checked; zeros: none yet
+    std::int64_t length = -1;
+    bool refused = false;
+};
+std::vector<DtzFile> dtzFiles;
 
 constexpr unsigned char WdlMagic[4] = {0x71, 0xe8, 0x23, 0x5d};
 constexpr unsigned char DtzMagic[4] = {0xd7, 0x66, 0x0c, 0xa5};
@@ -117,9 +142,12 @@ std::string tableName(const std::string& entry) {
     return "";
 }
 
-// Why a table file cannot be used, or "" when it can.
-std::string fileProblem(const std::string& file, const std::string& name, bool wdl) {
+// Why a table file cannot be used, or "" when it can; `facts` gets what the
+// file was when it was looked at.
+std::string fileProblem(const std::string& file, const std::string& name, bool wdl,
+                        platform::FileFacts* facts = nullptr) {
     const platform::FileFacts f = platform::examineFile(file);
+    if (facts) *facts = f;
     if (!f.opened) return "unreadable: " + f.error;
     if (!f.regular) return "not a file";
     if (f.length < 80 || f.length % 64 != 16) return "truncated (" + std::to_string(f.length) + " bytes)";
@@ -136,24 +164,27 @@ std::string fileProblem(const std::string& file, const std::string& name, bool w
 
 // Takes the private folder away when the engine exits (after "quit" or at
 // the end of input, with no search running): the library lets go of its
-// tables first, since some systems keep a mapped file's links.
+// tables first, since some systems keep a mapped file's links. The library
+// itself may end the process from a probe (it calls exit() when it cannot
+// map a table), with the lock held by that very thread: then, as whenever
+// the lock is taken, the links simply go and the library keeps its
+// mappings until the process ends. (Where a system keeps the links of
+// mapped files, the next start removes the folder:
+// platform::makePrivateFolder.) A termination request, which may come in
+// the middle of a search, and a fault do the same (platform::guardFolder).
 struct LinkFolderCleanup {
     ~LinkFolderCleanup() {
-        std::lock_guard<std::mutex> lock(libraryLock);
+        std::unique_lock<std::mutex> lock(libraryLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            platform::removeGuardedFolder();
+            return;
+        }
         if (libraryStarted) platform::withoutStandardError([](void*) { tb_init(""); }, nullptr);
+        platform::guardFolder("");
         platform::removeFolder(linkFolder);
         linkFolder.clear();
     }
 } linkFolderCleanup;
-
-// The same on a termination request, which may come in the middle of a
-// search: the links go, the library keeps its mappings until the process
-// ends. (Where a system keeps the links of mapped files, the next start
-// removes the folder: platform::makePrivateFolder.)
-void removeLinkFolder() {
-    std::lock_guard<std::mutex> lock(libraryLock);
-    platform::removeFolder(linkFolder);
-}
 
 // Runs tb_init with standard error sent nowhere: the library's noise there
 // is of no use to a front end.
@@ -241,11 +272,20 @@ bool samplePosition(const std::string& material, TbPosition& out) {
 // Called with the library lock held. Returns whether every table took it.
 bool warmTables(const std::vector<std::string>& materials) {
     for (const std::string& material : materials) {
-        TbPosition p;
-        if (!samplePosition(material, p)) return false;
-        if (tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0, 0,
-                         true) == TB_RESULT_FAILED)
-            return false;
+        struct Probe {
+            TbPosition p;
+            unsigned result = TB_RESULT_FAILED;
+        } probe;
+        if (!samplePosition(material, probe.p)) return false;
+        const bool read = platform::readMappedFiles(
+            [](void* context) {
+                Probe& q = *static_cast<Probe*>(context);
+                const TbPosition& p = q.p;
+                q.result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
+                                        0, 0, 0, true);
+            },
+            &probe);
+        if (!read || probe.result == TB_RESULT_FAILED) return false;
     }
     return true;
 }
@@ -372,7 +412,8 @@ void linkTables(Loading& l) {
     linkFolder.clear();
     std::string folderError;
     linkFolder = platform::makePrivateFolder(folderError);
-    if (!linkFolder.empty()) platform::cleanUpOnTermination(&removeLinkFolder);
+    platform::guardFolder(linkFolder);
+    if (!linkFolder.empty()) platform::cleanUpOnTermination(&platform::removeGuardedFolder);
     l.linkErrors.assign(l.tables.size(), std::string());
     for (std::size_t i = 0; i < l.tables.size(); ++i) {
         Table& t = l.tables[i];
@@ -485,6 +526,27 @@ void startLibrary(const std::string& libraryPath, const std::string& oldFolder, 
     }
 }
 
+// The distance-to-zero tables the library may map, each where it opens it:
+// the first folder of its list that has the name.
+void listDtzFiles(const Loading& l) {
+    dtzFiles.clear();
+    if (l.count == 0) return;
+    std::vector<std::string> folders = l.direct;
+    if (!linkFolder.empty()) folders.insert(folders.begin(), linkFolder);
+    for (const Table& t : l.tables) {
+        if (!t.used || t.wdl || t.pieces > l.most) continue;
+        for (const std::string& folder : folders) {
+            const std::string path = platform::inFolder(folder, t.name);
+            if (!platform::examineFile(path).opened) continue;
+            DtzFile d;
+            std::snprintf(d.material, sizeof d.material, "%s", t.name.substr(0, t.name.size() - 5).c_str());
+            d.path = path;
+            dtzFiles.push_back(std::move(d));
+            break;
+        }
+    }
+}
+
 // The answer to the option: what was loaded, and the first few problems.
 InitResult resultOf(std::string_view path, const Loading& l) {
     InitResult result;
@@ -513,15 +575,57 @@ InitResult init(std::string_view path) {
     chooseDirectFolders(l);
     countTables(l);
     startLibrary(libraryPathOf(l), oldFolder, l);
+    listDtzFiles(l);
     loadedLargest.store(l.count > 0 ? l.most : 0, std::memory_order_relaxed);
     return resultOf(path, l);
 }
 
 namespace {
 
+// A table that shrank or changed under its mapping made a probe fault
+// (platform::readMappedFiles): no probe is trusted after that.
 bool probeable(const TbPosition& pos) {
     const int most = largest();
-    return most > 0 && pos.castling == 0 && popCount(pos.white | pos.black) <= most;
+    return most > 0 && pos.castling == 0 && popCount(pos.white | pos.black) <= most &&
+           !platform::mappedFileShrank();
+}
+
+// The distance-to-zero table of the position's material ("KRvK" for either
+// colour), or null when none was loaded.
+DtzFile* dtzFileOf(const TbPosition& pos) {
+    auto side = [&pos](u64 own, char* out) {
+        *out++ = 'K';
+        for (const auto& [set, letter] : {std::pair{pos.queens, 'Q'}, {pos.rooks, 'R'}, {pos.bishops, 'B'},
+                                          {pos.knights, 'N'}, {pos.pawns, 'P'}})
+            for (int n = popCount(set & own); n > 0; --n) *out++ = letter;
+        *out = 0;
+    };
+    char white[MaxMaterialName], black[MaxMaterialName];
+    side(pos.white, white);
+    side(pos.black, black);
+    char names[2][2 * MaxMaterialName];
+    std::snprintf(names[0], sizeof names[0], "%sv%s", white, black);
+    std::snprintf(names[1], sizeof names[1], "%sv%s", black, white);
+    for (DtzFile& d : dtzFiles)
+        if (!std::strcmp(d.material, names[0]) || !std::strcmp(d.material, names[1])) return &d;
+    return nullptr;
+}
+
+// Whether the library may map and probe this table now (see DtzFile).
+// Called with the library lock held.
+bool usableDtz(DtzFile& d) {
+    if (d.refused) return false;
+    const platform::FileFacts now = platform::examineFile(d.path);
+    if (now.regular && now.length == d.length && std::equal(now.identity, now.identity + 3, d.identity))
+        return true;
+    platform::FileFacts checked;
+    if (!fileProblem(d.path, std::string(d.material) + ".rtbz", false, &checked).empty()) {
+        d.refused = true;
+        return false;
+    }
+    d.length = checked.length;
+    std::copy(checked.identity, checked.identity + 3, d.identity);
+    return true;
 }
 
 }  // namespace
@@ -530,9 +634,23 @@ bool lockFreeProbes() { return allWarm.load(); }
 
 std::optional<Wdl> probeWdl(const TbPosition& pos) {
     if (!probeable(pos) || pos.rule50 != 0) return std::nullopt;
+    // A table that shrinks or changes under its mapping makes the probe
+    // fault: it is abandoned (it holds nothing) and fails.
+    struct Probe {
+        const TbPosition& pos;
+        unsigned result = TB_RESULT_FAILED;
+    };
     auto probe = [&pos] {
-        return tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
-                            pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove);
+        Probe p{pos};
+        const bool read = platform::readMappedFiles(
+            [](void* context) {
+                Probe& p = *static_cast<Probe*>(context);
+                const TbPosition& q = p.pos;
+                p.result = tb_probe_wdl(q.white, q.black, q.kings, q.queens, q.rooks, q.bishops, q.knights, q.pawns,
+                                        q.rule50, q.castling, q.ep, q.whiteToMove);
+            },
+            &p);
+        return read ? p.result : unsigned(TB_RESULT_FAILED);
     };
     unsigned r;
     if (allWarm.load(std::memory_order_acquire)) {
@@ -552,8 +670,22 @@ bool probeRoot(const TbPosition& pos, RootProbe& out) {
     unsigned r;
     {
         std::lock_guard<std::mutex> lock(libraryLock);
-        r = tb_probe_root(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights,
-                          pos.pawns, pos.rule50, pos.castling, pos.ep, pos.whiteToMove, results);
+        DtzFile* dtz = dtzFileOf(pos);
+        if (dtz && !usableDtz(*dtz)) return false;
+        struct Probe {
+            const TbPosition& pos;
+            unsigned* results;
+            unsigned result = TB_RESULT_FAILED;
+        } probe{pos, results};
+        const bool read = platform::readMappedFiles(
+            [](void* context) {
+                Probe& p = *static_cast<Probe*>(context);
+                const TbPosition& q = p.pos;
+                p.result = tb_probe_root(q.white, q.black, q.kings, q.queens, q.rooks, q.bishops, q.knights, q.pawns,
+                                         q.rule50, q.castling, q.ep, q.whiteToMove, p.results);
+            },
+            &probe);
+        r = read ? probe.result : unsigned(TB_RESULT_FAILED);
     }
     if (r == TB_RESULT_FAILED) return false;
     // Mate and stalemate come back as these two words and no move list.

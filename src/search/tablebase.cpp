@@ -136,11 +136,10 @@ bool probeTablebaseNode(Worker& w, u64 key, int depth, int& score) {
     if (!wdl) return false;
     ++w.tbHits;
     score = syzygy::score(*wdl, w.pos.plyIndex() - 1, w.control.settings->tbRule50);
-    // Stored as it is returned, like the mate scores: relative to the root.
     // A win is a lower bound (a mate the search may find is better), a loss
-    // an upper bound, a draw both.
-    if (score >= 0) w.tt.storeLower(key, 0, depth, score);
-    if (score <= 0) w.tt.storeUpper(key, depth, score);
+    // an upper bound, a draw both; the table keeps the distance from here.
+    if (score >= 0) w.tt.storeLower(key, 0, depth, score, w.ply());
+    if (score <= 0) w.tt.storeUpper(key, depth, score, w.ply());
     return true;
 }
 

@@ -151,7 +151,7 @@ void ThreadPool::start(const Position& position, const GoRequest& go, const Sett
     for (int i = 0; i < go.searchMoveCount; ++i) c.searchMoves[i] = go.searchMoves[i];
     limitStrength(c, settings.limitedElo());
     c.startTime = coarseMicros();
-    c.reset(c.startTime, go.ponder);
+    c.reset(c.startTime, go.ponder, go.infinite);
     game = &position;
     silent.store(false);
     searchManager.begin(reporter, activeThreads);
@@ -200,6 +200,19 @@ void ThreadPool::helperJob(void* worker) {
     w.publishedTbHits.store(w.tbHits);
 }
 
+namespace {
+
+Move firstAllowedMove(Position& pos, const SearchControl& c) {
+    Move legal[movegen::MaxMoves];
+    const int n = movegen::legalMoves(pos, legal);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < c.searchMoveCount; ++j)
+            if (storedMove(legal[i]) == storedMove(c.searchMoves[j])) return storedMove(legal[i]);
+    return n > 0 ? storedMove(legal[0]) : 0;
+}
+
+}  // namespace
+
 void ThreadPool::searchMain() {
     SearchControl& c = searchControl;
     Worker& main = *workers[0];
@@ -220,8 +233,9 @@ void ThreadPool::searchMain() {
     // however slowly a busy machine lets the helpers see the stop.
     c.endSearch();
     // A ponder search that ended by itself (a depth, node or mate limit, or
-    // nothing left to search) still waits for "ponderhit" or "stop".
-    c.waitWhilePondering();
+    // nothing left to search) still waits for "ponderhit" or "stop", and an
+    // infinite one for "stop", as UCI asks.
+    c.waitForFrontEnd();
     searchManager.end();
     // Back to the root by unmaking the moves of the line the stop interrupted.
     Position& pos = main.pos;
@@ -232,10 +246,16 @@ void ThreadPool::searchMain() {
     searchManager.chooseResult();
     // A search of limited strength plays the line its level picks.
     choosePlayedLine(main, random);
-    // A stop before the first move was scored must still name a legal move.
+    // A stop before the first move was scored must still name a legal move,
+    // one of those "go searchmoves" allows: the first of the root's order, or
+    // when the root was stopped before it had one, the first legal move the
+    // list allows (any, when it allows none).
+    // Without a legal move the result is the game's: mated or stalemated.
+    if (!main.bestMove) main.bestMove = main.rootMoveCount > 0 ? main.rootMoves[0].move : firstAllowedMove(pos, c);
     if (!main.bestMove) {
-        Move legal[movegen::MaxMoves];
-        if (movegen::legalMoves(pos, legal) > 0) main.bestMove = storedMove(legal[0]);
+        const bool inCheck = (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
+        main.rootScore = inCheck ? -MateScore : 0;
+        main.completedDepth = 0;
     }
     main.publishedNodes.store(pos.nodeCount());
     main.publishedTbHits.store(main.tbHits);

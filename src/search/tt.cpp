@@ -116,6 +116,7 @@ TranspositionTable::HashEntry* TranspositionTable::victimOf(HashEntry* b) const 
 // A bound store (see the header). An entry updated in place keeps the other
 // bound and, for an upper bound, the move; both words are written again.
 template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, Move move, int depth, int value) {
+    // `value` is already as the table keeps it (tableScore).
     constexpr u8 has = Lower ? HasLower : HasUpper, mark = Lower ? AllMark : CutMark;
     constexpr int valueShift = Lower ? 0 : 16, depthShift = Lower ? 32 : 40, otherShift = Lower ? 40 : 32;
     // What an update in place keeps of the bounds word: the other bound.
@@ -144,12 +145,21 @@ template <bool Lower, bool Marked> void TranspositionTable::storeBound(u64 key, 
     store(e->bounds, bound | u64(stored) << KeepShift);
 }
 
-void TranspositionTable::storeLower(u64 key, Move move, int depth, int value) { storeBound<true, false>(key, move, depth, value); }
-void TranspositionTable::storeUpper(u64 key, int depth, int value) { storeBound<false, false>(key, 0, depth, value); }
-void TranspositionTable::storeLowerAll(u64 key, Move move, int depth, int value) { storeBound<true, true>(key, move, depth, value); }
-void TranspositionTable::storeUpperCut(u64 key, int depth, int value) { storeBound<false, true>(key, 0, depth, value); }
+void TranspositionTable::storeLower(u64 key, Move move, int depth, int value, int ply) {
+    storeBound<true, false>(key, move, depth, tableScore(value, ply));
+}
+void TranspositionTable::storeUpper(u64 key, int depth, int value, int ply) {
+    storeBound<false, false>(key, 0, depth, tableScore(value, ply));
+}
+void TranspositionTable::storeLowerAll(u64 key, Move move, int depth, int value, int ply) {
+    storeBound<true, true>(key, move, depth, tableScore(value, ply));
+}
+void TranspositionTable::storeUpperCut(u64 key, int depth, int value, int ply) {
+    storeBound<false, true>(key, 0, depth, tableScore(value, ply));
+}
 
-void TranspositionTable::storeExact(u64 key, Move move, int depth, int value) {
+void TranspositionTable::storeExact(u64 key, Move move, int depth, int score, int ply) {
+    const int value = tableScore(score, ply);
     pvStore(key, move, depth, value);
     HashEntry* b = bucketOf(key);
     const u32 lock = u32(key >> 32);

@@ -8,6 +8,9 @@
 // The search reads the table only through probe (a position's entries, in
 // bucket order, decoded) and pvMove, and writes it through the stores; the
 // layout of an entry and the rules of sharing it live in this file alone.
+// Every store and probe names the ply of its node (plies from the root): a
+// mate or tablebase score is kept as a distance from the node and read back
+// as a distance from the root (tableScore, score.h).
 //
 // Layout. An entry is two 64-bit words, each composed in registers and
 // written with one relaxed atomic store:
@@ -38,6 +41,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/score.h"
 
 namespace search {
 
@@ -51,7 +55,8 @@ enum HashFlag : u8 {
 
 // One entry as a reader sees it: both bounds with their depths (depth 0: no
 // such bound), the move stored with the lower bound, the marks, and, for
-// tests and the table's own rules, the lock and the age.
+// tests and the table's own rules, the lock and the age. A probe gives the
+// values as scores at its ply; entryAt gives them as stored.
 struct TableEntry {
     u32 lock = 0;
     Move move = 0;  // bits 0-14 of a Move; 0 = none
@@ -130,10 +135,11 @@ public:
     // were written in the current age: an estimate of how full the table is.
     int hashfull() const;
 
-    // Reads the entries of `key`'s position in bucket order: each is handed
-    // to `read` (a callable taking a const TableEntry& and returning a
-    // ProbeStep) until it stops.
-    template <class Reader> [[gnu::always_inline]] Probe probe(u64 key, Reader&& read);
+    // Reads the entries of `key`'s position, reached `ply` plies from the
+    // root, in bucket order: each is handed to `read` (a callable taking a
+    // const TableEntry& and returning a ProbeStep), its values as scores at
+    // that ply, until it stops.
+    template <class Reader> [[gnu::always_inline]] Probe probe(u64 key, int ply, Reader&& read);
     // The move of the PV table's entry for `key` (0 = none).
     Move pvMove(u64 key) const;
     // Where `key`'s bucket lies, for a prefetch.
@@ -143,14 +149,16 @@ public:
     // whose bound is not deeper, and drop that bound's node mark; the marked
     // stores (cut node: upper, all node: lower) update only an entry whose
     // bound is missing or carries the same mark. Anything else gets a fresh
-    // entry in the victim's slot.
-    void storeLower(u64 key, Move move, int depth, int value);
-    void storeUpper(u64 key, int depth, int value);
+    // entry in the victim's slot. `value` is a score at `ply` plies from the
+    // root.
+    void storeLower(u64 key, Move move, int depth, int value, int ply);
+    void storeUpper(u64 key, int depth, int value, int ply);
     // Bounds of all nodes (lower, marked) and cut nodes (upper, marked).
-    void storeLowerAll(u64 key, Move move, int depth, int value);
-    void storeUpperCut(u64 key, int depth, int value);
+    void storeLowerAll(u64 key, Move move, int depth, int value, int ply);
+    void storeUpperCut(u64 key, int depth, int value, int ply);
     // An exact result: both bounds at once. Also writes the PV table.
-    void storeExact(u64 key, Move move, int depth, int value);
+    void storeExact(u64 key, Move move, int depth, int value, int ply);
+    // `value` as the table keeps it (already a distance from the node).
     void pvStore(u64 key, Move move, int depth, int value);
 
     // Entry `slot` (0-3) of `key`'s bucket as stored, whatever its lock, and
@@ -189,6 +197,13 @@ private:
         return u64(u16(lowerValue)) | u64(u16(upperValue)) << 16 | u64(lower) << 32 | u64(upper) << 40 |
                u64(lower > upper ? lower : upper) << KeepShift | u64(u8(age)) << AgeShift;
     }
+    // The entry with its values as scores `ply` plies from the root.
+    static TableEntry decode(u64 head, u64 bounds, int ply) {
+        TableEntry e = decode(head, bounds);
+        e.lowerValue = scoreFromTable(e.lowerValue, ply);
+        e.upperValue = scoreFromTable(e.upperValue, ply);
+        return e;
+    }
     static TableEntry decode(u64 head, u64 bounds) {
         TableEntry e;
         e.lock = lockOf(head);
@@ -224,7 +239,7 @@ private:
     PvEntry* pvTable = nullptr;
 };
 
-template <class Reader> inline Probe TranspositionTable::probe(u64 key, Reader&& read) {
+template <class Reader> inline Probe TranspositionTable::probe(u64 key, int ply, Reader&& read) {
     HashEntry* const b = bucketOf(key);
     const u32 lock = u32(key >> 32);
     Probe found;
@@ -234,7 +249,7 @@ template <class Reader> inline Probe TranspositionTable::probe(u64 key, Reader&&
         const u64 head = load(b[i].head);
         if (lockOf(head) != lock) continue;
         const u64 bounds = load(b[i].bounds);
-        const TableEntry e = decode(head, bounds);
+        const TableEntry e = decode(head, bounds, ply);
         if (e.move && e.lowerDepth > deepest) {
             deepest = e.lowerDepth;
             found.move = e.move;

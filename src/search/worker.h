@@ -13,6 +13,7 @@
 #include "movegen/movegen.h"
 #include "search/busy.h"
 #include "search/control.h"
+#include "search/reporter.h"
 #include "search/score.h"
 #include "search/tt.h"
 
@@ -109,25 +110,49 @@ struct Worker {
                               std::memory_order_relaxed);
     }
 
-    // What a report may say about the best move, in one word that the main
-    // worker reads after the search while this worker may still be
-    // searching: the move, its last exact score and the depth of it, or
-    // while the move has no exact score (it became best by failing high),
-    // the lower bound it failed high on. Renewed before publishedResult.
-    std::atomic<u64> publishedReport{0};
-    void publishReport(Move move, int score, int depth, bool lowerBound) {
-        publishedReport.store(u64(storedMove(move)) | (lowerBound ? u64(1) << 15 : 0) | u64(u16(depth)) << 16 |
-                                  u64(u32(score)) << 32,
-                              std::memory_order_relaxed);
+    // The worker's last exact result at the root: the best move, its exact
+    // score, the depth (half plies) it was found at, and the variation it
+    // was found with, walked from the PV table at that moment. The vote
+    // counts these alone (never a window's end), and the last line prints
+    // one as it was found, so that its score, depth and variation belong
+    // together. The main worker reads a helper's while the helper may still
+    // be searching: the word alone is always whole; the variation is read
+    // under a version count that is odd while the owner writes.
+    std::atomic<u64> exactWord{0};  // move (bits 0-15), depth (16-31), score (32-63); 0 = none
+    std::atomic<u32> exactVersion{0};
+    std::atomic<i32> exactLength{0};
+    std::atomic<Move> exactMoves[MaxVariation];
+    static u64 exactWordOf(Move move, int score, int depth) {
+        return u64(u16(storedMove(move))) | u64(u16(depth)) << 16 | u64(u32(score)) << 32;
     }
-    // A new best move `move` scored `score` in a window that ends at `beta`:
-    // exact below it, else a lower bound, which does not replace the move's
-    // exact score of an earlier iteration.
-    void publishBest(Move move, int score, int beta, int depth) {
-        const u64 word = publishedReport.load(std::memory_order_relaxed);
-        const bool exactBefore = word && Move(word & 0x7fff) == storedMove(move) && !(word & (u64(1) << 15));
-        if (score < beta) publishReport(move, score, depth, false);
-        else if (!exactBefore) publishReport(move, beta, depth, true);
+    static Move moveOfWord(u64 word) { return Move(word & 0xffff); }
+    static int depthOfWord(u64 word) { return int((word >> 16) & 0xffff); }
+    static int scoreOfWord(u64 word) { return i32(u32(word >> 32)); }
+    // Called by the worker's own thread only.
+    void publishExact(Move move, int score, int depth, const Move* line, int length) {
+        const u32 v = exactVersion.load(std::memory_order_relaxed);
+        exactVersion.store(v + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        for (int i = 0; i < length; ++i) exactMoves[i].store(line[i], std::memory_order_relaxed);
+        exactLength.store(length, std::memory_order_relaxed);
+        exactWord.store(exactWordOf(move, score, depth), std::memory_order_relaxed);
+        exactVersion.store(v + 2, std::memory_order_release);
+    }
+    // The last exact result with its variation (`line` holds MaxVariation
+    // moves); false when there is none, or the owner was writing it.
+    bool readExact(u64& word, Move* line, int& length) const {
+        const u32 before = exactVersion.load(std::memory_order_acquire);
+        if (before & 1) return false;
+        word = exactWord.load(std::memory_order_relaxed);
+        length = exactLength.load(std::memory_order_relaxed);
+        if (length < 0 || length > MaxVariation) length = 0;
+        for (int i = 0; i < length; ++i) line[i] = exactMoves[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return word != 0 && exactVersion.load(std::memory_order_relaxed) == before;
+    }
+    void clearExact() {
+        exactWord.store(0, std::memory_order_relaxed);
+        exactLength.store(0, std::memory_order_relaxed);
     }
 
     // The node count as other threads may read it, renewed at every time check.
@@ -142,6 +167,9 @@ struct Worker {
     BusyMoves* busy = nullptr;
 
     bool isMain() const { return manager != nullptr; }
+    // Plies from the root (record 1) to the current node: where a node's
+    // table stores and probes read their mate and tablebase distances from.
+    int ply() const { return pos.plyIndex() - 1; }
     // Called every 4096 moves of White (iteration 0) and after every root
     // iteration: publishes the node count and the tablebase hits, and hands
     // the main worker's check to the manager. Throws SearchStopped when the

@@ -64,6 +64,22 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     }
 }
 
+// An engine that cannot have the memory it starts with (25 MB of address
+// space) says so on its output and ends with status 1, instead of aborting
+// (bounded by 30 s, though it ends at once).
+TEST(CommandLine, StartingWithoutMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    FILE* run = ::popen("ulimit -v 25000 && echo quit | timeout 30 " TROSKAV_BINARY " 2>/dev/null; echo status $?", "r");
+    ASSERT_NE(run, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, run)) output += buffer;
+    ::pclose(run);
+    EXPECT_EQ(output, "info string not enough memory for the engine\nstatus 1\n");
+}
+
 // The bench node count is what commits quote: it must not vary between runs.
 TEST(CommandLine, BenchIsDeterministic) {
     test::RunResult first = test::runEngine("", {"bench", "7"});

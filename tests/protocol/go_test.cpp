@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -266,6 +267,69 @@ TEST(Go, InfiniteSearchAnswersIsreadyAndStops) {
     // Nothing else follows: the ignored "go" started no search.
     engine.send("isready");
     EXPECT_EQ(engine.readLine(2000), "readyok");
+}
+
+// "go infinite" waits for "stop" however its search ends: at its last
+// depth, reached at once in a mate in one, or without a legal move. The
+// engine serves "isready" meanwhile.
+TEST(Go, InfiniteSearchHoldsItsMoveUntilStop) {
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    const struct {
+        const char* position;
+        const char* go;
+        std::vector<std::string> moves;
+    } cases[] = {
+        {"fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", "go infinite", {"f7f8", "f7g7"}},
+        {"fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", "go depth 3 infinite", {"f7f8", "f7g7"}},
+        {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", {"NULL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " " + c.go);
+        engine.send(std::string("position ") + c.position);
+        engine.send(c.go);
+        std::vector<std::string> seen;
+        EXPECT_EQ(engine.waitFor("bestmove", 1500, &seen), "<timeout>");
+        engine.send("isready");
+        EXPECT_EQ(engine.waitFor("readyok", 2000, &seen), "readyok");
+        engine.send("stop");
+        const std::string best = engine.waitFor("bestmove ", 2000, &seen);
+        EXPECT_NE(std::find(c.moves.begin(), c.moves.end(), bestMoveOf(best)), c.moves.end()) << best;
+    }
+    // The mate in one reached the last depth while it was held.
+    engine.send("position fen 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
+    engine.send("go infinite");
+    EXPECT_NE(engine.waitFor("info depth 125", 5000), "<timeout>");
+    EXPECT_EQ(engine.waitFor("bestmove", 300), "<timeout>");
+    engine.send("stop");
+    EXPECT_NE(engine.waitFor("bestmove ", 2000), "<timeout>");
+}
+
+// "searchmoves" holds even when "stop" comes before the first depth ends:
+// the move is one of the list, and no score is made up for it (a last line,
+// if any, has a real depth).
+TEST(Go, SearchmovesHoldWhenStoppedAtOnce) {
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    for (int threads : {1, 2}) {
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        ASSERT_TRUE(engine.ready());
+        for (int i = 0; i < 40; ++i) {
+            engine.send("position startpos\ngo searchmoves d2d4 c2c3\nstop");
+            std::vector<std::string> seen;
+            const std::string best = engine.waitFor("bestmove ", 5000, &seen);
+            const std::string move = bestMoveOf(best);
+            EXPECT_TRUE(move == "d2d4" || move == "c2c3") << best;
+            for (const std::string& line : seen) {
+                EXPECT_EQ(line.find(" depth 0 "), std::string::npos) << line;
+                if (line.find(" score ") != std::string::npos) {
+                    EXPECT_NE(line.find(" pv " + move), std::string::npos) << line;
+                }
+            }
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
 }
 
 // A large table is made ready before "readyok", so that the first searches

@@ -17,8 +17,10 @@
 #include "board/board.h"
 #include "movegen/perft.h"
 #include "protocol/engine.h"
+#include "protocol/go.h"
 #include "protocol/options.h"
 #include "protocol/report.h"
+#include "search/limits.h"
 #include "search/syzygy.h"
 #include "support/engine.h"
 #include "support/own_game.h"
@@ -131,6 +133,26 @@ std::vector<Listed> tableRows() {
 
 // One rule reads every setoption line: names in any case, spins clamped to
 // their range, Hash with its own rule, checks true or false, strings whole.
+// At the options' defaults a session gives the clock's own limits: after
+// 1.e4 with 60 s on each clock, Black's hard limit is half the clock less
+// 10 ms (29.99 s), and the normal limit a 22nd of that (1.363181 s), with
+// the soft and easy limits three quarters and a quarter of it. A default
+// Move Overhead above 0 would take its milliseconds off all four.
+TEST(Options, DefaultsGiveTheClocksOwnLimits) {
+    protocol::Engine engine;
+    test::startEngine(engine);
+    test::setPosition(engine, "startpos moves e2e4");
+    search::GoRequest go;
+    int perft = -1;
+    ASSERT_FALSE(protocol::parseGo(engine.game, "go wtime 60000 btime 60000", go, perft));
+    const search::Limits l = search::limitsFor(go, engine.settings.moveOverheadMs, Black);
+    EXPECT_EQ(l.hard, 29990000);
+    EXPECT_EQ(l.normal, 1363181);
+    EXPECT_EQ(l.soft, 1022385);
+    EXPECT_EQ(l.easy, 340795);
+    EXPECT_FALSE(l.untimed);
+}
+
 TEST(Options, SetOptionLinesFollowOneRule) {
     const struct Case {
         const char* line;

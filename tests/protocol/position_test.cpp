@@ -53,6 +53,30 @@ TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
     EXPECT_EQ(pos.plyStack[0].rule50, 0);  // the record after the pawn move is the oldest kept
 }
 
+// The FEN that "d" prints counts the moves of the whole game, however many
+// plies the stack has dropped to keep a long game (it counted from the
+// first kept record: move 309 for 501). The FEN starts at move 1 whatever
+// its own number says.
+TEST_F(PositionCommand, LongGamesKeepTheirMoveNumber) {
+    const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (const int plies : {0, 1, 2, 383, 384, 385, 638, 639, 640, 1000, 1001, 2500, 2501}) {
+        SCOPED_TRACE(plies);
+        // Knights go out and back; pawn moves in two of the rounds reset the
+        // clock, so that the stack keeps fewer records.
+        const char* pawns[2][4] = {{"e2e4", "e7e5", "d2d3", "d7d6"}, {"a2a3", "a7a6", "h2h3", "h7h6"}};
+        std::string moves = "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 17 moves";
+        for (int i = 0; i < plies; ++i)
+            moves += std::string(" ") + (i / 4 == 25 ? pawns[0][i % 4] : i / 4 == 150 ? pawns[1][i % 4] : shuffle[i % 4]);
+        test::setPosition(engine(), moves);
+        ASSERT_TRUE(engine().positionValid);
+        char fen[128];
+        pos.writeFen(fen);
+        const std::string text = fen;
+        EXPECT_EQ(text.substr(text.rfind(' ') + 1), std::to_string(1 + plies / 2)) << text;
+        EXPECT_NE(text.find(plies % 2 ? " b " : " w "), std::string::npos) << text;
+    }
+}
+
 TEST_F(PositionCommand, ClocksAndEnPassantFields) {
     test::setPosition(engine(), "fen 4k3/8/8/8/8/8/8/4K3 w - - 300 7");
     EXPECT_EQ(pos.curPly->rule50, 255);  // kept up to 255, where the moves stop counting

@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,54 +14,17 @@
 #include "movegen/perft.h"
 #include "search/score.h"
 #include "support/engine.h"
+#include "support/score_lines.h"
 
 namespace {
 
-struct ScoreLine {
-    bool mate = false;
-    int value = 0;
-    std::string bound;  // "", "lowerbound" or "upperbound"
-    int depth = 0;
-    std::string pv;
-};
-
-bool parseScore(const std::string& line, ScoreLine& out) {
-    static const std::regex scored(
-        " score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl \\d+ \\d+ \\d+)? depth (\\d+) seldepth \\d+ pv (.*)$");
-    std::smatch m;
-    if (!std::regex_search(line, m, scored)) return false;
-    out.mate = m[1] == "mate";
-    out.value = std::stoi(m[2]);
-    out.bound = m[3].matched ? std::string(m[3]).substr(1) : "";
-    out.depth = std::stoi(m[5]);
-    out.pv = m[6];
-    return true;
-}
-
-// Whether the variation ends in checkmate; sets `plies` to its length.
-bool endsInMate(test::Game& game, const std::string& position, const std::string& pv, int& plies) {
-    plies = 0;
-    for (std::size_t i = 0; i < pv.size(); ++i) plies += pv[i] == ' ';
-    ++plies;
-    game.set(position + " moves " + pv);
-    Position& pos = game.pos;
-    pos.computeAttackFacts();
-    Move moves[movegen::MaxMoves];
-    if (movegen::legalMoves(pos, moves) > 0) return false;
-    return (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
-}
+using test::ScoreLine;
 
 // The scored lines of one search, up to its "bestmove".
 std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string& position, const std::string& go) {
     std::vector<std::string> seen;
     const std::string best = test::searchBestMove(engine, position, go, 60000, &seen);
-    std::vector<ScoreLine> scored;
-    for (const std::string& line : seen) {
-        ScoreLine s;
-        if (line.find(" score ") == std::string::npos) continue;
-        EXPECT_TRUE(parseScore(line, s)) << line;
-        scored.push_back(s);
-    }
+    const std::vector<ScoreLine> scored = test::scoredLines(seen);
     EXPECT_FALSE(scored.empty()) << position << " " << go;
     if (!scored.empty() && best.size() > 9) {
         // The last line is about the move played.
@@ -73,11 +35,12 @@ std::vector<ScoreLine> searchOnce(test::EngineProcess& engine, const std::string
 
 // What holds for every scored line of a search: a score in the range of real
 // scores; an exact mate whose variation ends in mate has the sign of the
-// side that mates at its end; exact mates of one search agree in sign; the
-// last line is no upper bound.
+// side that mates at its end; exact mates of one search agree in sign,
+// except that a later move of the same depth may mate where an earlier one
+// was mated; the last line is no bound.
 void checkLines(test::Game& game, const std::string& position, const std::vector<ScoreLine>& lines) {
     constexpr int LongestMoves = (search::MateScore - search::LongestMate) / 2;
-    int mateSign = 0;
+    int mateSign = 0, mateDepth = 0;
     for (const ScoreLine& s : lines) {
         SCOPED_TRACE(position + ": score " + (s.mate ? "mate " : "cp ") + std::to_string(s.value) + " " + s.bound +
                      " pv " + s.pv);
@@ -89,17 +52,18 @@ void checkLines(test::Game& game, const std::string& position, const std::vector
         }
         if (!s.mate || !s.bound.empty()) continue;
         const int sign = s.value > 0 ? 1 : -1;
-        if (mateSign) {
+        if (mateSign && !(sign > mateSign && s.depth == mateDepth)) {
             EXPECT_EQ(sign, mateSign);
         }
         mateSign = sign;
+        mateDepth = s.depth;
         int plies = 0;
-        if (endsInMate(game, position, s.pv, plies)) {
+        if (test::endsInMate(game, position, s.pv, plies)) {
             EXPECT_EQ(sign, plies % 2 == 1 ? 1 : -1) << plies << " plies";
         }
     }
     if (!lines.empty()) {
-        EXPECT_NE(lines.back().bound, "upperbound");
+        EXPECT_EQ(lines.back().bound, "");
     }
 }
 
@@ -184,6 +148,63 @@ TEST(ScoreReport, EveryLineOfManySearchesIsSound) {
             ++searched;
         }
         EXPECT_GT(searched, 200);
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(10000), 0);
+    }
+}
+
+// Searches stopped at every stage, from at once to the ninth iteration, with
+// one thread and with two: every line is sound as above, and the last one
+// agrees with itself. It is exact, has a real depth and starts with the move
+// played; with one thread its score, depth and variation are those of a line
+// the search printed when it found them. A search stopped before any move
+// had a score prints no score at all.
+TEST(ScoreReport, LastLinesOfStoppedSearchesAgreeWithThemselves) {
+    test::Game game;
+    test::Game playout;
+    const std::vector<std::string> fens = test::playoutPositions(playout, 2, 60);
+    const int stages[] = {0, 1, 2, 4, 6, 8, 9};
+    for (int threads : {1, 2}) {
+        test::EngineProcess engine;
+        engine.send("setoption name Hash value 4");
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        ASSERT_TRUE(engine.ready());
+        int searched = 0, unscored = 0;
+        for (std::size_t i = threads - 1; i < fens.size(); i += 3) {
+            Move moves[movegen::MaxMoves];
+            game.set("fen " + fens[i]);
+            if (movegen::legalMoves(game.pos, moves) == 0) continue;
+            const std::string position = "fen " + fens[i];
+            const int stage = stages[(i / 3) % std::size(stages)];
+            SCOPED_TRACE(position + ", stopped at depth " + std::to_string(stage));
+            std::vector<std::string> seen;
+            engine.send("position " + position);
+            engine.send("go infinite");
+            if (stage > 0) engine.waitFor("info depth " + std::to_string(stage), 20000, &seen);
+            engine.send("stop");
+            const std::string best = test::expectBestMove(engine, 20000, &seen);
+            const std::vector<ScoreLine> lines = test::scoredLines(seen);
+            ++searched;
+            checkLines(game, position, lines);
+            if (lines.empty()) {
+                ++unscored;
+                continue;
+            }
+            const ScoreLine& last = lines.back();
+            EXPECT_EQ(last.bound, "");
+            EXPECT_GT(last.depth, 0);
+            EXPECT_EQ(test::firstMove(last.pv), test::firstMove(best));
+            if (threads == 1) {
+                bool printed = false;
+                for (std::size_t k = 0; k + 1 < lines.size() && !printed; ++k)
+                    printed = lines[k].bound.empty() && lines[k].mate == last.mate && lines[k].value == last.value &&
+                              lines[k].depth == last.depth && lines[k].pv == last.pv;
+                EXPECT_TRUE(printed) << "last line: " << last.value << " depth " << last.depth << " pv " << last.pv;
+            }
+        }
+        EXPECT_GT(searched, 80);
+        // Most searches stopped at once still found a score.
+        EXPECT_LT(unscored, searched / 2);
         engine.send("quit");
         EXPECT_EQ(engine.wait(10000), 0);
     }

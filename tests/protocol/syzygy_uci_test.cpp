@@ -19,6 +19,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/board.h"
@@ -347,6 +348,123 @@ TEST_F(SyzygyEngine, NoPrivateFolderOutlivesTheEngine) {
     EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(other));
     fs::remove_all(temp);
+    if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+}
+
+// Table files that change under a running engine never hang it, and no
+// private folder outlives it however it ends:
+// - a FIFO named like a table is refused at once (an open for reading would
+//   wait for a writer for ever, with the loader's lock held);
+// - a distance-to-zero file emptied, or swapped for a damaged one, between
+//   the load and the first root probe that maps it is checked again there
+//   and left out (the library called exit() on the empty one with the lock
+//   held, which deadlocked the exit, and crashed on the damaged one);
+// - every table truncated in the middle of a search: the engine plays on,
+//   or at worst dies of the fault, but never waits;
+// - output closed early (`| head -3`): the engine dies of SIGPIPE.
+// Every wait is bounded as a front end's: 30 s for "readyok" on a cold,
+// busy machine, 60 s for a "bestmove" of a shallow search, 30 s for the end.
+TEST_F(SyzygyEngine, TablesThatChangeUnderTheEngineNeverHangIt) {
+    const fs::path base = fs::temp_directory_path() / ("troskav-changing-" + std::to_string(::getpid()));
+    const fs::path temp = base / "tmp", tables = base / "tables";
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const auto privateFolders = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(temp)) n += e.path().filename().string().rfind("troskav-syzygy-", 0) == 0;
+        return n;
+    };
+    const auto freshTables = [&] {
+        fs::remove_all(base);
+        fs::create_directories(temp);
+        fs::create_directories(tables);
+        for (const auto& entry : fs::directory_iterator(Tables)) fs::copy_file(entry.path(), tables / entry.path().filename());
+    };
+    // A copy of KRvK.rtbz with every byte behind its header drawn at random.
+    const auto damagedCopy = [&](const fs::path& to) {
+        std::ifstream in(fs::path(Tables) / "KRvK.rtbz", std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::mt19937 random(5);
+        for (std::size_t i = 64; i < bytes.size(); ++i) bytes[i] = char(random());
+        std::ofstream(to, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    const std::string krk = "fen 8/8/8/8/8/2k5/8/R3K3 w - - 0 1";
+    const struct {
+        const char* name;
+        std::function<void()> beforeLoad, afterLoad;
+        const char* report;  // what the load's line names as left out, or ""
+    } cases[] = {
+        {"FIFO", [&] { fs::remove(tables / "KQvKR.rtbw"); ASSERT_EQ(::mkfifo((tables / "KQvKR.rtbw").c_str(), 0600), 0); },
+         [] {}, "KQvKR.rtbw: not a file"},
+        {"emptied DTZ", [] {}, [&] { fs::resize_file(tables / "KRvK.rtbz", 0); }, ""},
+        {"damaged DTZ swapped in", [] {},
+         [&] {
+             damagedCopy(tables / "KRvK.new");
+             fs::rename(tables / "KRvK.new", tables / "KRvK.rtbz");
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshTables();
+        c.beforeLoad();
+        test::EngineProcess engine;
+        engine.send("setoption name SyzygyPath value " + tables.string());
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_EQ(engine.waitFor("readyok", 30000, &lines), "readyok");
+        ASSERT_EQ(lines.size(), 3u);  // the banner, the load's line, "readyok"
+        EXPECT_NE(lines[1].find(c.report), std::string::npos) << lines[1];
+        EXPECT_EQ(privateFolders(), 1);
+        c.afterLoad();
+        // Searched without the root's distances, or with them: a legal move.
+        const std::string best = test::searchBestMove(engine, krk, "go depth 10", 60000);
+        setup.set(krk);
+        EXPECT_TRUE(legalMoves().count(best.substr(9, 4))) << best;
+        ASSERT_TRUE(engine.ready());
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(30000), 0);
+        EXPECT_EQ(privateFolders(), 0);
+    }
+    {
+        SCOPED_TRACE("every table truncated during a search");
+        freshTables();
+        // The engine's own fault handler, not the address sanitizer's, must
+        // see the bus error (the sanitizer build only).
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string sanitizerBefore = sanitizer ? sanitizer : "";
+        ::setenv("ASAN_OPTIONS", (sanitizerBefore + ":handle_segv=0:handle_sigbus=0").c_str(), 1);
+        test::EngineProcess engine;
+        if (sanitizer) ::setenv("ASAN_OPTIONS", sanitizerBefore.c_str(), 1);
+        else ::unsetenv("ASAN_OPTIONS");
+        engine.send("setoption name SyzygyPath value " + tables.string());
+        ASSERT_TRUE(engine.ready());
+        engine.send("position fen 8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1");
+        EXPECT_EQ(test::searchInfinite(engine, 2, 30000).rfind("info depth 2", 0), 0u);
+        for (const auto& entry : fs::directory_iterator(tables)) fs::resize_file(entry.path(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        engine.send("stop");
+        const std::string last = engine.waitFor("bestmove", 60000);
+        EXPECT_TRUE(last.rfind("bestmove ", 0) == 0 || last == "<eof>") << last;
+        engine.send("quit");
+        const auto start = std::chrono::steady_clock::now();
+        engine.wait(30000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)) << "it ended by itself";
+        EXPECT_EQ(privateFolders(), 0);
+        std::printf("[ truncated ] %s\n", last == "<eof>" ? "the engine died of the fault" : "the engine played on");
+    }
+    {
+        SCOPED_TRACE("output closed");
+        freshTables();
+        const std::string command = "(printf 'setoption name SyzygyPath value " + tables.string() +
+                                    "\\nisready\\nposition fen 8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1\\ngo depth 40\\n'; "
+                                    "sleep 3; echo quit) | timeout 60 " TROSKAV_BINARY " | head -3 > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(privateFolders(), 0);
+    }
+    fs::remove_all(base);
     if (saved) ::setenv("TMPDIR", before.c_str(), 1);
     else ::unsetenv("TMPDIR");
 }

@@ -180,13 +180,15 @@ TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
     e.pool.resize(1);
 }
 
-// The vote over the workers' results: each case gives every worker its best
-// move, score and depth (half plies) as published, and the worker whose
-// result the main worker takes.
+// The vote over the workers' results: each case gives every worker its last
+// exact result (best move, score, depth in half plies) and, for a worker in
+// the middle of a fail-high, the window's end it holds as its root score, and
+// the worker whose result the main worker takes.
 TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
     struct Result {
         Move move;
         int score, depth;
+        int failHigh = 0;  // the bound a worker holds while failing high, 0 = none
     };
     struct Case {
         const char* what;
@@ -204,9 +206,13 @@ TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
         {"a far better score outvotes more workers", {{a, 0, 20}, {a, 0, 20}, {c, 300, 20}}, 1, 2},
         {"a proven mate wins outright, the shortest one", {{a, 50, 24}, {b, 29990, 12}, {c, 29994, 10}}, 1, 2},
         {"a worker without a move does not vote", {{a, 10, 20}, {0, 500, 0}, {b, 900, 0}}, 1, 0},
-        {"no move on the main worker keeps it", {{0, 0, 0}, {b, 10, 20}}, 1, 0},
+        {"no move on the main worker: the helpers' results count", {{0, 0, 0}, {b, 10, 20}}, 1, 1},
         {"MultiPV keeps the main worker", {{a, 10, 20}, {b, 90, 24}}, 3, 0},
         {"losing scores count as well", {{a, -250, 20}, {b, -40, 22}}, 1, 1},
+        // The helper's aspiration window ends above the mates: as its root
+        // score, that bound once won the vote as a proven mate.
+        {"a fail-high bound never wins as a mate", {{a, 40, 20, 0}, {b, 30, 20, 29990}}, 1, 0},
+        {"nor outvotes exact scores", {{a, 40, 20, 0}, {b, 30, 20, 900}, {b, 30, 20, 900}, {a, 40, 18, 0}}, 1, 0},
     };
     search::TranspositionTable table;
     for (const Case& k : cases) {
@@ -218,11 +224,16 @@ TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
         std::vector<search::Worker*> list;
         for (std::size_t i = 0; i < k.workers.size(); ++i) {
             workers.push_back(std::make_unique<search::Worker>(table, control, int(i), i == 0 ? &manager : nullptr));
-            workers.back()->bestMove = k.workers[i].move;
-            workers.back()->rootScore = k.workers[i].score;
-            workers.back()->completedDepth = k.workers[i].depth;
-            workers.back()->publishResult();
-            list.push_back(workers.back().get());
+            search::Worker& w = *workers.back();
+            const Result& r = k.workers[i];
+            if (r.move) w.publishExact(r.move, r.score, r.depth, &r.move, 1);
+            // Where the root search leaves a worker failing high: its best
+            // move, score and depth at the window's end.
+            w.bestMove = r.move;
+            w.rootScore = r.failHigh ? r.failHigh : r.score;
+            w.completedDepth = r.failHigh ? r.depth + 2 : r.depth;
+            w.publishResult();
+            list.push_back(&w);
         }
         manager.attach(list.data());
         search::SilentReporter silent;
@@ -232,5 +243,44 @@ TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
         EXPECT_EQ(list[0]->bestMove, played.move);
         EXPECT_EQ(list[0]->rootScore, played.score);
         EXPECT_EQ(list[0]->completedDepth, played.depth);
+    }
+}
+
+// After the first iteration the best move is an easy move when its ordering
+// word (score biased by 0x8000 above the 15-bit move) leads the next one's
+// by 200 << 16: a lead of 200 when its move bits are not below the other's,
+// else of 201; or when it is the only move.
+TEST(SearchThreads, TheEasyMoveLeadIsComparedAsWholeWords) {
+    const struct {
+        int first, second;  // scores
+        Move firstMove, secondMove;
+        int count;
+        bool easy;
+    } cases[] = {
+        {250, 50, 0x0200, 0x0100, 2, true},
+        {250, 50, 0x0100, 0x0200, 2, false},
+        {251, 50, 0x0100, 0x0200, 2, true},
+        {249, 50, 0x0200, 0x0100, 2, false},
+        {-29990, -30000, 0x0100, 0x0200, 2, false},
+        {10, 0, 0x0100, 0, 1, true},
+    };
+    search::TranspositionTable table;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " over " + std::to_string(c.second));
+        search::SearchControl control;
+        search::SearchManager manager(control);
+        auto worker = std::make_unique<search::Worker>(table, control, 0, &manager);
+        search::Worker& main = *worker;
+        search::Worker* list[] = {&main};
+        manager.attach(list);
+        search::SilentReporter silent;
+        manager.begin(silent, 1);
+        main.rootMoveCount = c.count;
+        main.rootMoves[0].move = c.firstMove;
+        main.rootMoves[0].score = c.first;
+        main.rootMoves[1].move = c.secondMove;
+        main.rootMoves[1].score = c.second;
+        manager.iterationDone(2);
+        EXPECT_EQ(manager.easy(), c.easy);
     }
 }

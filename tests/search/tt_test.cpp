@@ -61,7 +61,7 @@ protected:
     // bucket as prepared by the test.
     static int victimSlot() {
         const u32 lock = 0x55555555u;
-        tt().storeLower(keyWithLock(lock), 0, 1, 0);
+        tt().storeLower(keyWithLock(lock), 0, 1, 0, 0);
         for (int i = 0; i < 4; ++i)
             if (at(i).lock == lock) return i;
         return -1;
@@ -88,7 +88,7 @@ TEST_F(HashTable, SizeIsTheLargestPowerOfTwoThatFits) {
 }
 
 TEST_F(HashTable, ReallocationClearsTablesAndAge) {
-    tt().storeExact(pos.curPly->key, 0x123, 7, 55);
+    tt().storeExact(pos.curPly->key, 0x123, 7, 55, 0);
     tt().advanceAge();
     tt().resize(4);
     EXPECT_EQ(tt().age(), 0);
@@ -150,8 +150,8 @@ TEST_F(HashTable, ClearsAndNewTablesLeaveNothingStored) {
 }
 
 TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
-    tt().storeLower(K, 0x1111, 6, 40);
-    tt().storeUpper(K, 4, 90);
+    tt().storeLower(K, 0x1111, 6, 40, 0);
+    tt().storeUpper(K, 4, 90, 0);
     const TableEntry e = at(0);
     EXPECT_EQ(e.lock, u32(K >> 32));
     EXPECT_EQ(e.flags, HasLower | HasUpper);
@@ -163,13 +163,13 @@ TEST_F(HashTable, BoundsOfOnePositionShareAnEntry) {
     EXPECT_EQ(at(1).lock, 0u);
     // A deeper lower bound updates in place, even with move 0; the move is
     // kept to 15 bits.
-    tt().storeLower(K, 0, 8, -3);
+    tt().storeLower(K, 0, 8, -3, 0);
     EXPECT_EQ(at(0).lowerDepth, 8);
     EXPECT_EQ(at(0).move, 0);
-    tt().storeLower(K, 0xffff, 8, -3);
+    tt().storeLower(K, 0xffff, 8, -3, 0);
     EXPECT_EQ(at(0).move, 0x7fff);
     // A shallower one does not fit and goes to the next free slot.
-    tt().storeLower(K, 0x2222, 5, 1);
+    tt().storeLower(K, 0x2222, 5, 1, 0);
     EXPECT_EQ(at(0).lowerDepth, 8);
     EXPECT_EQ(at(1).lock, u32(K >> 32));
     EXPECT_EQ(at(1).lowerDepth, 5);
@@ -193,11 +193,11 @@ TEST_F(HashTable, EntriesRoundTripAtTheEdgesOfTheirFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.move);
         clearTable();
-        if (c.lowerDepth) tt().storeLower(K, c.move, c.lowerDepth, c.lowerValue);
-        tt().storeUpper(K, c.upperDepth, c.upperValue);
+        if (c.lowerDepth) tt().storeLower(K, c.move, c.lowerDepth, c.lowerValue, 0);
+        tt().storeUpper(K, c.upperDepth, c.upperValue, 0);
         int read = 0;
         TableEntry seen;
-        const Probe found = tt().probe(K, [&](const TableEntry& e) {
+        const Probe found = tt().probe(K, 0, [&](const TableEntry& e) {
             ++read;
             seen = e;
             return ProbeStep::Next;
@@ -215,7 +215,7 @@ TEST_F(HashTable, EntriesRoundTripAtTheEdgesOfTheirFields) {
         // The same through an exact store over it, and a raw entry read back
         // as set.
         const int d = seen.depth();
-        tt().storeExact(K, c.move, d, c.upperValue);
+        tt().storeExact(K, c.move, d, c.upperValue, 0);
         EXPECT_EQ(at(0).flags, ExactEntry);
         EXPECT_EQ(at(0).move, c.move);
         EXPECT_EQ(at(0).lowerDepth, d);
@@ -267,7 +267,7 @@ TEST_F(HashTable, ProbeReadsThePositionsEntriesInOrder) {
     put(2, lock, 0x303, 6, 0);
     put(3, lock, 0x404, 6, 9);
     std::vector<int> order;
-    Probe found = tt().probe(K, [&](const TableEntry& e) {
+    Probe found = tt().probe(K, 0, [&](const TableEntry& e) {
         order.push_back(e.lowerValue / 10);
         return ProbeStep::Next;
     });
@@ -276,10 +276,10 @@ TEST_F(HashTable, ProbeReadsThePositionsEntriesInOrder) {
     EXPECT_EQ(found.move, 0x303u);  // depth 6 first at slot 2; slot 3 only ties
     // A lower bound without a move gives none.
     put(2, lock, 0, 6, 0);
-    EXPECT_EQ(tt().probe(K, [](const TableEntry&) { return ProbeStep::Next; }).move, 0x404u);
+    EXPECT_EQ(tt().probe(K, 0, [](const TableEntry&) { return ProbeStep::Next; }).move, 0x404u);
     // Stopping at slot 2 leaves slot 3 unread, and renews slot 2 alone.
     order.clear();
-    found = tt().probe(K, [&](const TableEntry& e) {
+    found = tt().probe(K, 0, [&](const TableEntry& e) {
         order.push_back(e.lowerValue / 10);
         return e.lowerValue == 20 ? ProbeStep::RenewStop : ProbeStep::Next;
     });
@@ -290,7 +290,7 @@ TEST_F(HashTable, ProbeReadsThePositionsEntriesInOrder) {
     EXPECT_EQ(at(2).age, 2);
     EXPECT_EQ(at(3).age, 0);
     // Renewing and reading on; the renewal changes nothing else.
-    tt().probe(K, [](const TableEntry&) { return ProbeStep::RenewNext; });
+    tt().probe(K, 0, [](const TableEntry&) { return ProbeStep::RenewNext; });
     EXPECT_EQ(at(0).age, 2);
     EXPECT_EQ(at(1).age, 0);
     EXPECT_EQ(at(3).age, 2);
@@ -298,7 +298,7 @@ TEST_F(HashTable, ProbeReadsThePositionsEntriesInOrder) {
     EXPECT_EQ(at(3).upperDepth, 9);
     EXPECT_EQ(at(3).lowerValue, 30);
     // A key of the same bucket with no entry reads nothing.
-    EXPECT_FALSE(tt().probe(keyWithLock(12345), [](const TableEntry&) { return ProbeStep::Stop; }).stopped);
+    EXPECT_FALSE(tt().probe(keyWithLock(12345), 0, [](const TableEntry&) { return ProbeStep::Stop; }).stopped);
 }
 
 TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
@@ -311,23 +311,23 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
     };
     const Case cases[] = {
         // Plain stores drop the mark of the bound they replace.
-        {HasLower | AllMark, 3, 0, [] { tt().storeLower(K, 1, 3, 0); }, true, HasLower},
-        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { tt().storeUpper(K, 3, 0); }, true, HasUpper | HasLower | AllMark},
+        {HasLower | AllMark, 3, 0, [] { tt().storeLower(K, 1, 3, 0, 0); }, true, HasLower},
+        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { tt().storeUpper(K, 3, 0, 0); }, true, HasUpper | HasLower | AllMark},
         // Cut and all stores update an unmarked entry only where their bound
         // is missing.
-        {HasUpper, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, false, 0},
-        {HasLower, 0, 0, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, true, HasLower | HasUpper | CutMark},
-        {HasUpper | CutMark, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, true, HasUpper | CutMark},
-        {HasUpper | CutMark, 0, 6, [] { tt().storeUpperCut(pos.curPly->key, 5, 0); }, false, 0},
-        {HasLower, 3, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, false, 0},
-        {HasUpper, 0, 4, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, true, HasUpper | HasLower | AllMark},
-        {HasLower | AllMark, 5, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0); }, true, HasLower | AllMark},
+        {HasUpper, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0, 0); }, false, 0},
+        {HasLower, 0, 0, [] { tt().storeUpperCut(pos.curPly->key, 5, 0, 0); }, true, HasLower | HasUpper | CutMark},
+        {HasUpper | CutMark, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0, 0); }, true, HasUpper | CutMark},
+        {HasUpper | CutMark, 0, 6, [] { tt().storeUpperCut(pos.curPly->key, 5, 0, 0); }, false, 0},
+        {HasLower, 3, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0, 0); }, false, 0},
+        {HasUpper, 0, 4, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0, 0); }, true, HasUpper | HasLower | AllMark},
+        {HasLower | AllMark, 5, 0, [] { tt().storeLowerAll(pos.curPly->key, 1, 5, 0, 0); }, true, HasLower | AllMark},
         // An exact entry is never changed by a bound store.
-        {ExactEntry, 2, 2, [] { tt().storeLower(K, 1, 5, 0); }, false, 0},
-        {ExactEntry, 2, 2, [] { tt().storeUpper(K, 5, 0); }, false, 0},
+        {ExactEntry, 2, 2, [] { tt().storeLower(K, 1, 5, 0, 0); }, false, 0},
+        {ExactEntry, 2, 2, [] { tt().storeUpper(K, 5, 0, 0); }, false, 0},
         // An exact store needs both depths within its own.
-        {HasLower | HasUpper, 4, 6, [] { tt().storeExact(pos.curPly->key, 1, 5, 0); }, false, 0},
-        {HasLower | HasUpper, 5, 3, [] { tt().storeExact(pos.curPly->key, 1, 5, 0); }, true, ExactEntry},
+        {HasLower | HasUpper, 4, 6, [] { tt().storeExact(pos.curPly->key, 1, 5, 0, 0); }, false, 0},
+        {HasLower | HasUpper, 5, 3, [] { tt().storeExact(pos.curPly->key, 1, 5, 0, 0); }, true, ExactEntry},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -370,17 +370,17 @@ TEST_F(HashTable, ExactEntryBesideBoundEntries) {
     place(3, 8, 0, 12, 0, HasLower);
     // The lower store does not touch the exact entry but updates the bound
     // entry beside it.
-    tt().storeLower(K, 5, 10, 77);
+    tt().storeLower(K, 5, 10, 77, 0);
     EXPECT_EQ(at(0).flags, ExactEntry);
     EXPECT_EQ(at(1).lowerDepth, 10);
     EXPECT_EQ(at(1).lowerValue, 77);
     // An upper store cannot use the exact entry; the bound entry takes it.
-    tt().storeUpper(K, 3, 20);
+    tt().storeUpper(K, 3, 20, 0);
     EXPECT_EQ(at(1).upperDepth, 3);
     EXPECT_EQ(at(1).flags, HasLower | HasUpper);
     // An exact store over the deeper bound entry (depth 10 > 8) updates the
     // first exact entry in place and leaves the deeper one.
-    tt().storeExact(pos.curPly->key, 0x99, 8, 5);
+    tt().storeExact(pos.curPly->key, 0x99, 8, 5, 0);
     EXPECT_EQ(at(0).lowerDepth, 8);
     EXPECT_EQ(at(0).move, 0x99);
     EXPECT_EQ(at(1).lowerDepth, 10);
@@ -392,7 +392,7 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
     place(2, 8, 0, 20, 0, HasLower);
     place(3, 9, 0, 20, 0, HasLower);
     // The deeper entry for K is the shallowest of the bucket, so it is lost.
-    tt().storeExact(pos.curPly->key, 0x42, 5, 11);
+    tt().storeExact(pos.curPly->key, 0x42, 5, 11, 0);
     EXPECT_EQ(at(0).flags, ExactEntry);
     EXPECT_EQ(at(0).lowerDepth, 5);
     EXPECT_EQ(at(0).upperValue, 11);
@@ -400,13 +400,13 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
 }
 
 TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
-    tt().storeLower(K, 1, 5, 10);   // slot 0
-    tt().storeLower(K, 2, 3, 20);   // does not fit slot 0: slot 1
-    tt().storeUpper(K, 30, 0);      // slot 0 takes the upper bound in place
-    tt().storeLower(K, 3, 4, 20);   // slot 1 in place
+    tt().storeLower(K, 1, 5, 10, 0);   // slot 0
+    tt().storeLower(K, 2, 3, 20, 0);   // does not fit slot 0: slot 1
+    tt().storeUpper(K, 30, 0, 0);      // slot 0 takes the upper bound in place
+    tt().storeLower(K, 3, 4, 20, 0);   // slot 1 in place
     place(3, u32(K >> 32), 0, 2, 0, HasLower);
-    tt().storeUpper(keyWithLock(7), 1, 0);  // slot 2: another position
-    tt().storeExact(pos.curPly->key, 0x77, 6, 33);
+    tt().storeUpper(keyWithLock(7), 1, 0, 0);  // slot 2: another position
+    tt().storeExact(pos.curPly->key, 0x77, 6, 33, 0);
     // Slot 0 has depth 30 > 6; slot 1 is updated; slot 3 is emptied and aged.
     EXPECT_EQ(at(0).upperDepth, 30);
     EXPECT_EQ(at(1).flags, ExactEntry);
@@ -440,7 +440,7 @@ TEST_F(HashTable, AgeWrapsAndOldEntriesStayOld) {
 
 TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
     auto pv = [](int i) { return tt().pvEntryAt(K, i); };
-    tt().storeExact(pos.curPly->key, 0x8123, 10, -45);
+    tt().storeExact(pos.curPly->key, 0x8123, 10, -45, 0);
     EXPECT_EQ(pv(0).key, K);
     EXPECT_EQ(pv(0).value, -45);
     EXPECT_EQ(pv(0).move, 0x0123u);
@@ -453,7 +453,7 @@ TEST_F(HashTable, PvTableKeepsExactResultsUnderTheFullKey) {
     EXPECT_EQ(tt().pvMove(K ^ (u64(1) << 40)), 0u);
     EXPECT_EQ(tt().pvMove(0), 0u);
     // The same key is overwritten whatever the depth.
-    tt().storeExact(pos.curPly->key, 0x0456, 2, 7);
+    tt().storeExact(pos.curPly->key, 0x0456, 2, 7, 0);
     EXPECT_EQ(pv(0).move, 0x0456u);
     EXPECT_EQ(pv(0).depth, 2);
     EXPECT_EQ(pv(1).key, 0u);
@@ -486,12 +486,12 @@ TEST_F(HashTable, HashfullCountsTheSampleWrittenInThisAge) {
     EXPECT_EQ(tt().hashfull(), 0);
     // One entry in each of the first 100 buckets (4 entries each), and some
     // beyond the sample, which must not count.
-    for (u32 i = 0; i < 100; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5);
-    for (u32 i = 300; i < 320; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5);
+    for (u32 i = 0; i < 100; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5, 0);
+    for (u32 i = 300; i < 320; ++i) tt().storeLower((u64(0x1000 + i) << 32) | (4 * i), 0, 10, 5, 0);
     EXPECT_EQ(tt().hashfull(), 100);
     tt().advanceAge();
     EXPECT_EQ(tt().hashfull(), 0);
-    for (u32 i = 0; i < 3; ++i) tt().storeUpper((u64(0x2000 + i) << 32) | (4 * i), 10, 5);
+    for (u32 i = 0; i < 3; ++i) tt().storeUpper((u64(0x2000 + i) << 32) | (4 * i), 10, 5, 0);
     EXPECT_EQ(tt().hashfull(), 3);
 }
 

@@ -143,11 +143,11 @@ TEST(Variation, PonderMoveFallsBackToALegalTableMove) {
     w.pos.makeMove(e2e4);
     const u64 after = w.pos.curPly->key;
     w.pos.unmakeMove(e2e4);
-    w.tt.storeLower(after, c7c5, 10, 0);
+    w.tt.storeLower(after, c7c5, 10, 0, 0);
     EXPECT_EQ(search::ponderMove(w, line, 1), c7c5);
     w.tt.beginClear();
     w.tt.zeroPart(0, 1);
-    w.tt.storeLower(after, makeMoveWord(E4, E5), 10, 0);  // White's move: not legal for Black
+    w.tt.storeLower(after, makeMoveWord(E4, E5), 10, 0, 0);  // White's move: not legal for Black
     EXPECT_EQ(search::ponderMove(w, line, 1), 0);
     EXPECT_EQ(w.pos.curPly, &w.pos.plyStack[1]);  // the root is left as it was
 }

@@ -46,9 +46,30 @@ FolderResult readFolder(const std::string& folder, std::string& absolute, std::v
     return FolderResult::Read;
 }
 
+namespace {
+
+// Opens `path` for reading if it names a regular file, without waiting: a
+// FIFO or a device named like a table would otherwise block the open (and
+// the loader's lock with it) until something writes to it, or act on the
+// device. Such a name is not opened at all (`notFile`, -1); one that becomes
+// a FIFO between the look and the open still opens at once (reads of a
+// regular file do not heed the flag), and the caller's fstat tells it apart.
+int openRegular(const std::string& path, bool& notFile) {
+    struct stat st {};
+    notFile = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    return notFile ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+}  // namespace
+
 FileFacts examineFile(const std::string& path) {
     FileFacts facts;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool notFile = false;
+    const int fd = openRegular(path, notFile);
+    if (notFile) {
+        facts.opened = true;  // there, but not a file
+        return facts;
+    }
     if (fd < 0) {
         facts.error = std::strerror(errno);
         return facts;
@@ -58,6 +79,9 @@ FileFacts examineFile(const std::string& path) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         facts.regular = true;
         facts.length = st.st_size;
+        facts.identity[0] = std::uint64_t(st.st_dev);
+        facts.identity[1] = std::uint64_t(st.st_ino);
+        facts.identity[2] = std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
         if (st.st_size >= 4) {
             facts.headRead = ::pread(fd, facts.head, 4, 0) == 4;
             if (!facts.headRead) facts.error = std::strerror(errno);
@@ -68,10 +92,15 @@ FileFacts examineFile(const std::string& path) {
 }
 
 FileView::FileView(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool notFile = false;
+    const int fd = openRegular(path, notFile);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (notFile) {
+        why = "not a file";
+    } else if (fd < 0 || ::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a file";
     } else if (st.st_size <= 0) {
         why = "empty";
     } else {

@@ -32,6 +32,10 @@
 #include "platform/signal.h"
 #include "platform/thread.h"
 
+// The JavaScript below is kept as written: clang-format reads it as C++ and
+// would split its arrows and strict comparisons.
+// clang-format off
+
 // Copies what the page has sent (at most `size` bytes) to `buffer`: the count,
 // 0 when nothing is there, or -1 once the input has been closed.
 EM_JS(long, takeInput, (char* buffer, std::size_t size), {
@@ -61,6 +65,7 @@ EM_ASYNC_JS(void, awaitInput, (double millis), {
 
 // One turn of the event loop, so that the page's lines are delivered.
 EM_ASYNC_JS(void, passTurn, (), { await Module.troskavInput.turn(); });
+// clang-format on
 
 namespace platform {
 

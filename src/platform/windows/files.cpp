@@ -83,9 +83,16 @@ FileFacts examineFile(const std::string& path) {
     }
     facts.opened = true;
     LARGE_INTEGER size{};
+    BY_HANDLE_FILE_INFORMATION about{};
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
         facts.regular = true;
         facts.length = size.QuadPart;
+        if (GetFileInformationByHandle(file, &about)) {
+            facts.identity[0] = about.dwVolumeSerialNumber;
+            facts.identity[1] = (std::uint64_t(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+            facts.identity[2] =
+                (std::uint64_t(about.ftLastWriteTime.dwHighDateTime) << 32) | about.ftLastWriteTime.dwLowDateTime;
+        }
         if (facts.length >= 4) {
             DWORD got = 0;
             facts.headRead = ReadFile(file, facts.head, 4, &got, nullptr) && got == 4;

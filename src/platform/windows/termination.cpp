@@ -6,6 +6,11 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <string>
+
+#include "platform/files.h"
+
 namespace platform {
 
 namespace {
@@ -24,6 +29,44 @@ void cleanUpOnTermination(void (*cleanup)()) {
     if (cleanupCall) return;
     cleanupCall = cleanup;
     SetConsoleCtrlHandler(onControl, TRUE);
+}
+
+namespace {
+
+// The kept folder. The system runs the exception filter and the console's
+// handler as ordinary code (no signal handler's limits), so a lock guards it.
+std::mutex keptLock;
+std::string kept;
+
+LONG WINAPI onUnhandled(EXCEPTION_POINTERS*) {
+    removeGuardedFolder();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void guardFolder(const std::string& folder) {
+    static const bool filtered = (SetUnhandledExceptionFilter(onUnhandled), true);
+    (void)filtered;
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept = folder;
+}
+
+void removeGuardedFolder() {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(keptLock);
+        folder.swap(kept);
+    }
+    removeFolder(folder);
+}
+
+// A mapped file cannot be shortened on Windows.
+bool mappedFileShrank() { return false; }
+
+bool readMappedFiles(void (*call)(void*), void* context) {
+    call(context);
+    return true;
 }
 
 }  // namespace platform
