@@ -233,13 +233,16 @@ export class Engine {
   // the search ends or is stopped; a newer search stops this one.
   // A search asked for while an older one still waits to start replaces it
   // (the older resolves with null).
-  // `options` are set first ({ MultiPV: 3 }).
-  analyse(fen, moves, go, onInfo, options = {}) {
+  // `options` are set first ({ MultiPV: 3 }); `newGame` clears the engine's
+  // tables first (ucinewgame), so that the search gives the same result
+  // whatever ran before it.
+  analyse(fen, moves, go, onInfo, options = {}, { newGame = false } = {}) {
     this.stop();
     const ticket = ++this.tickets;
     const run = this.queue.then(async () => {
       await this.ready;
       if (ticket !== this.tickets) return null;
+      if (newGame) this.send('ucinewgame');
       await this.isReady();
       return new Promise((resolve, reject) => {
         for (const [name, value] of Object.entries(options)) this.send(`setoption name ${name} value ${value}`);

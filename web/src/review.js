@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The review view: a game read from PGN, each position of its main line
-// evaluated at full strength, every move judged (verdicts.js), a graph of
-// White's chances and each side's accuracy, and beside each marked move
-// the reasons (reasons.js) from the engine's breakdown of the two lines'
-// ends. Everything is drawn as it arrives, one position at a time. Leaving the view pauses the review;
-// coming back goes on where it was.
+// The review view: a game read from PGN, its main line evaluated at full
+// strength and every move judged by the review's loop (reviewer.js: a first
+// pass, then a deeper look where it found a swing), a graph of White's
+// chances and each side's accuracy, and beside each marked move the reasons
+// (reasons.js) from the engine's breakdown of the two lines' ends.
+// Everything is drawn as it arrives. Leaving the view pauses the review;
+// coming back goes on where it was, with the same results as if it had not
+// paused.
 import { Rules, DEFAULT_POSITION } from './rules.js';
 import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
 import { gamesOf } from './chooser.js';
 import { MoveList, stepFrom } from './movelist.js';
-import { judge, summary } from './verdicts.js';
+import { summary } from './verdicts.js';
+import { Reviewer } from './reviewer.js';
 import { explainMove, endsOf } from './reasons.js';
-import { whiteView, whiteWdl, scoreText, expected } from './score.js';
+import { scoreText, whiteWin } from './score.js';
 import { sanLine, sanOf } from './san.js';
 import { openingName } from './openings.js';
 import { $, notify, fullStrength, lastMoveOf } from './view.js';
@@ -158,9 +161,12 @@ export class Review {
     const move = this.moves[i - 1];
     const before = this.evals[i - 1], after = this.evals[i];
     let text = `${move.white ? `${move.number}.` : `${move.number}…`} ${move.san}: ${scoreText(before.score)} → ${scoreText(after.score)}, `;
-    text += `${v.drop.toFixed(1)} points of win chance lost`;
+    // The engine's own choice and a move of theory lose nothing by the
+    // review's reckoning, whatever the figures of the two searches say.
+    if (v.choice) text += 'the engine\'s choice';
+    else if (v.theory) text += 'opening theory';
+    else text += `${v.drop.toFixed(1)} points of win chance lost`;
     if (v.mark) text = `${text}, ${v.mark.name}. Better was ${sanOf(move.parent.fen, v.better)}: ${sanLine(move.parent.fen, v.line)}`;
-    else if (before.best === move.uci) text += ', the engine\'s choice';
     box.textContent = `${text}.`;
     const reasons = v.mark ? v.reasons || [] : [];
     $('review-reasons').replaceChildren(...reasons.map((r) => Object.assign(document.createElement('li'), { textContent: r })));
@@ -224,41 +230,53 @@ export class Review {
     this.running = true;
     this.paused = false;
     this.moveList.render(tree.root);
-    $('review-opening').textContent = openingName(this.moves[Math.min(this.moves.length, 12) - 1]);
+    $('review-opening').textContent = openingName(this.moves[this.moves.length - 1]);
     this.drawGraphFrame();
     this.redraw();
     const positions = [tree.root, ...this.moves];
     const progress = $('review-progress');
     progress.max = positions.length;
     progress.value = 0;
-    const limit = $('review-limit').value;
-    const amount = Math.max(1, Math.round(Number($('review-amount').value) || 1));
-    const go = { depth: `depth ${Math.min(amount, 60)}`, movetime: `movetime ${amount}`, nodes: `nodes ${amount}` }[limit];
-    // The table from before (a game, another review) would colour the results.
-    this.engine.send('ucinewgame');
+    const effort = { limit: $('review-limit').value, amount: $('review-amount').value };
+    const threads = Number(this.engine.settings.get('Threads') || 1);
+    notify(this.name, threads > 1 ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.` : '', 'warning');
+    const reviewer = new Reviewer({
+      positions: positions.map((node) => ({ fen: node.fen, move: node === tree.root ? undefined : node })),
+      search: (request) => this.search(request, generation, tree.chess960),
+      effort,
+      chess960: tree.chess960,
+    });
     const started = Date.now();
-    for (let i = 0; i < positions.length; ++i) {
+    let result;
+    try {
+      result = await reviewer.run({
+        evaluation: (i, e) => this.record(i, e),
+        verdict: (k, v) => this.settle(k, v),
+        progress: ({ pass, done, total }) => {
+          if (pass === 'first') {
+            $('review-status').textContent = `Reviewing position ${done + 1} of ${total}…`;
+            progress.value = done;
+          } else if (pass === 'deeper') {
+            $('review-status').textContent = `Looking again at position ${done + 1} of ${total}…`;
+            progress.value = positions.length;
+          }
+        },
+      });
+    } catch (e) {
+      // A review replaced or stopped ends quietly; any other failure is
+      // said in the view's notice (run).
       if (generation !== this.generation) return;
-      $('review-status').textContent = `Reviewing position ${i + 1} of ${positions.length}…`;
-      let evaluation = null;
-      while (!evaluation) {
-        while (this.paused) await new Promise((resolve) => { this.wake = resolve; });
-        if (generation !== this.generation) return;
-        try {
-          evaluation = await this.evaluate(positions[i].fen, go, tree.chess960);
-        } catch {
-          if (generation === this.generation) this.finish(false);
-          return;
-        }
-        if (generation !== this.generation) return;
-        if (this.paused) evaluation = null;  // stopped halfway by leaving: done again on return
-        else if (!evaluation) return this.finish(false);
-      }
-      this.record(i, evaluation);
-      if (i > 0) await this.explainMark(i);
-      if (generation !== this.generation) return;
-      progress.value = i + 1;
+      throw e;
     }
+    if (generation !== this.generation) return;
+    this.evals = result.evals;
+    this.verdicts = result.verdicts;
+    this.drawGraph();
+    for (let i = 1; i < positions.length; ++i) {
+      if (this.verdicts[i - 1]?.mark) await this.explainMark(i);
+      if (generation !== this.generation) return;
+    }
+    progress.value = positions.length;
     this.seconds = (Date.now() - started) / 1000;
     this.finish(true);
   }
@@ -268,44 +286,66 @@ export class Review {
     $('review-status').textContent = complete ? `Review complete (${this.seconds.toFixed(1)} s).` : 'Review stopped.';
   }
 
-  // One position's evaluation: { score, wdl, best, pv }, White's view.
-  async evaluate(fen, go, chess960) {
-    const rules = new Rules(fen, { chess960 });
-    const turn = rules.turn();
-    if (rules.isGameOver()) {
-      const mated = rules.isCheckmate();
-      const wdl = mated ? (turn === 'w' ? [0, 0, 1000] : [1000, 0, 0]) : [0, 1000, 0];
-      return { score: mated ? { mate: 0, result: turn === 'w' ? '0-1' : '1-0' } : { cp: 0 }, wdl };
+  // One of the reviewer's searches, from a cleared table: { bestmove, lines }
+  // from the side to move's view. Leaving the view stops it; it is done
+  // again from the start when the view is shown again, which gives the same
+  // figures as if it had never stopped. Throws when the review was replaced
+  // or stopped, or the engine failed.
+  async search({ fen, go, multipv, fresh }, generation, chess960) {
+    for (;;) {
+      while (this.paused) await new Promise((resolve) => { this.wake = resolve; });
+      if (generation !== this.generation) throw new Error('the review was stopped');
+      this.engine.owner = this;
+      const lines = [];
+      const result = await this.engine.analyse(fen, [], go, (info) => {
+        const k = info.multipv - 1;
+        if (info.score && (!info.bound || !lines[k])) lines[k] = info;
+      }, { MultiPV: multipv, ...fullStrength(this.engine, { chess960 }) }, { newGame: fresh });
+      if (generation !== this.generation) throw new Error('the review was stopped');
+      if (this.paused) continue;
+      if (!result || !lines[0]) throw new Error('the engine gave no result');
+      return { bestmove: result.bestmove, lines };
     }
-    this.engine.owner = this;
-    let last = null;
-    const result = await this.engine.analyse(fen, [], go, (info) => {
-      if (info.score && info.multipv === 1 && (!info.bound || !last)) last = info;
-    }, { MultiPV: 1, ...fullStrength(this.engine, { chess960 }) });
-    if (!result || !last) return null;
-    return { score: whiteView(last.score, turn), wdl: whiteWdl(last.wdl, turn), best: result.bestmove, pv: last.pv };
   }
 
-  // Stores position i's evaluation and draws what it settles: its point on
-  // the graph and the verdict on the move that led to it.
+  // Stores position i's evaluation and draws it: its point on the graph
+  // (the whole graph again when a deeper look replaced a figure).
   record(i, evaluation) {
+    const again = !!this.evals[i];
     this.evals[i] = evaluation;
-    this.drawPoint(i);
-    if (i > 0) {
-      const move = this.moves[i - 1];
-      // A null move is no move of the player's: never judged.
-      const v = move.uci === '0000' ? null : judge(move, this.evals[i - 1], evaluation);
-      this.verdicts[i - 1] = v;
-      const title = v?.mark ? `${v.mark.name}: better was ${sanOf(move.parent.fen, v.better)}` : '';
-      if (v) this.moveList.mark(move, v.mark, title);
-      if (v?.mark) this.dots[i].classList.add(v.mark.name);
-    }
-    this.drawSummary();
+    if (again) this.drawGraph();
+    else this.drawPoint(i);
     if (this.indexOf(this.current) === i || this.indexOf(this.current) === i - 1) this.redraw();
   }
 
+  // Stores the verdict on move k (from position k to k + 1) and draws it:
+  // its mark in the move list and on the graph, and the summary.
+  settle(k, verdict) {
+    this.verdicts[k] = verdict;
+    const move = this.moves[k];
+    const mark = verdict?.mark || null;
+    this.moveList.mark(move, mark, mark ? `${mark.name}: better was ${sanOf(move.parent.fen, verdict.better)}` : ' ');
+    const dot = this.dots[k + 1];
+    dot?.classList.remove('inaccuracy', 'mistake', 'blunder');
+    if (mark) dot?.classList.add(mark.name);
+    this.drawSummary();
+    if (this.indexOf(this.current) === k + 1) this.redraw();
+  }
+
   x(i) { return this.moves.length ? (i / this.moves.length) * 590 + 5 : 300; }
-  y(e) { return 5 + (1 - expected(e)) * 150; }
+  // White's chances on the curve the verdicts use.
+  y(e) { return 5 + (1 - whiteWin(e.score) / 100) * 150; }
+
+  drawGraph() {
+    this.drawGraphFrame();
+    this.evals.forEach((e, i) => { if (e) this.drawPoint(i); });
+    this.verdicts.forEach((v, k) => { if (v?.mark) this.dots[k + 1]?.classList.add(v.mark.name); });
+    if (this.current) {
+      const i = this.indexOf(this.current);
+      this.currentDot = this.dots[i] || null;
+      this.currentDot?.classList.add('current');
+    }
+  }
 
   drawGraphFrame() {
     const graph = $('review-graph');

@@ -44,5 +44,29 @@ export function expected(evaluation) {
   return expectedOfScore(evaluation.score);
 }
 
+// The review's win chance: lichess's published curve of a player's winning
+// chances (0..100) against a score in the centipawns of a deep judge,
+// clamped to ±1000 as lichess does, and mates as a certain result.
+export function lichessWin(cp) {
+  const c = Math.max(-1000, Math.min(1000, cp));
+  return 50 + 50 * (2 / (1 + Math.exp(-0.00368208 * c)) - 1);
+}
+
+// This engine's centipawns times `judgeScale` are the judge's: the factor
+// that fits the engine's scores of the review's deeper look (on which every
+// mark rests) to Debian's Stockfish 15.1 at depth 18 on the positions of
+// real games, fitted by tools/review_agreement.mjs --fit (doc/browser.md
+// gives the figures).
+export const judgeScale = 1.25;
+
+// White's win chance (0..100) on that curve for a score from White's view
+// ({ cp }, { mate } or a finished game's { result }).
+export function whiteWin(score, scale = judgeScale) {
+  if (!score) return 50;
+  if (score.result) return score.result === '1-0' ? 100 : score.result === '0-1' ? 0 : 50;
+  if (score.mate !== undefined) return score.mate > 0 ? 100 : score.mate < 0 ? 0 : 50;
+  return lichessWin(scale * score.cp);
+}
+
 // Per cent of White's win chance, for a bar or a graph.
 export const whitePercent = (evaluation) => Math.round(expected(evaluation) * 1000) / 10;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The review's verdicts: how much each move lowered the mover's chances, the
-// mark that earns, and each side's accuracy. An evaluation is { score, wdl,
-// best, pv } of one position, score and wdl from White's view (wdl: the
-// engine's win/draw/loss model, per mille), best and pv the engine's
-// preferred move and line there (UCI).
-import { expected } from './score.js';
+// mark that earns, and each side's accuracy. An evaluation is { score, best,
+// pv, lines } of one position, score from White's view, best and pv the
+// engine's preferred move and line there (UCI), and lines, when the search
+// gave two, [{ score, pv }] best first (White's view). The chances are on
+// lichess's curve of the score put on the judge's scale (score.js), so that
+// the thresholds mean what lichess's rule means.
+import { whiteWin } from './score.js';
 
 // Drops of the mover's win chance, in percentage points (0..100).
 export const marks = [
@@ -20,18 +22,38 @@ export function moveAccuracy(drop) {
   return Math.max(0, Math.min(100, a));
 }
 
+export const isNullMove = (move) => !move || move.uci === '0000' || move.san === '--';
+
+// The mover's loss in points between White's chances `before` and `after`,
+// rounded so that a drop of exactly 5 points is 5, not 4.999999.
+const lossOf = (white, before, after) => Math.round(Math.max(0, (white ? 1 : -1) * (before - after)) * 1e6) / 1e6;
+
 // The verdict on move `move` ({ uci, color }) between the evaluations of the
-// position before and after it: { drop, mark, better } or null while either
-// is missing. The engine's own choice is never marked; a marked move names
-// the engine's choice (`better`, UCI) and line (`line`).
-export function judge(move, before, after) {
-  if (!before || !after) return null;
+// position before and after it: { drop, mark, accuracy, better, line } or
+// null while either is missing, and for a null move, which is never judged.
+// No mark for the engine's own choice, for a move of opening theory
+// (`theory`), nor for a move that the search before it scored as its second
+// line within the thresholds, nor for one whose score searched alone from
+// the same position (`alone`, White's view) is within them; a marked move
+// names the engine's choice (`better`, UCI) and line (`line`). `scale` replaces the judge's scale
+// (score.js), for measuring.
+export function judge(move, before, after, { theory = false, scale, alone } = {}) {
+  if (!before || !after || isNullMove(move)) return null;
   const white = move.color === 'w';
-  // Rounded so that a drop of exactly 5 points is 5, not 4.999999.
-  const drop = Math.round(Math.max(0, (white ? 1 : -1) * (expected(before) - expected(after)) * 100) * 1e6) / 1e6;
+  let drop = lossOf(white, whiteWin(before.score, scale), whiteWin(after.score, scale));
+  // The same search's score of the played move, when it was its second line,
+  // is the fairer figure: both lines were searched alike.
+  const second = before.lines?.[1];
+  if (before.lines?.[0] && second?.pv?.[0] === move.uci)
+    drop = Math.min(drop, lossOf(white, whiteWin(before.lines[0].score, scale), whiteWin(second.score, scale)));
+  // Likewise the played move searched alone from the same position.
+  if (before.lines?.[0] && alone)
+    drop = Math.min(drop, lossOf(white, whiteWin(before.lines[0].score, scale), whiteWin(alone, scale)));
   const preferred = before.best && before.best === move.uci;
-  const mark = preferred ? null : marks.find((m) => drop >= m.drop) || null;
-  const verdict = { drop, mark, accuracy: moveAccuracy(preferred ? 0 : drop) };
+  const mark = preferred || theory ? null : marks.find((m) => drop >= m.drop) || null;
+  const verdict = { drop, mark, accuracy: moveAccuracy(preferred || theory ? 0 : drop) };
+  if (preferred) verdict.choice = true;
+  if (theory) verdict.theory = true;
   if (mark && before.best) {
     verdict.better = before.best;
     verdict.line = before.pv && before.pv.length ? before.pv : [before.best];

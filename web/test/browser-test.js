@@ -233,7 +233,7 @@ async function main() {
       const points = await page.$$eval('#review-graph circle', (c) => c.length);
       expect(points === 34, `${points} points for 34 positions`);
       const opening = await page.textContent('#review-opening');
-      expect(opening === 'Philidor Defence', `the opening is named "${opening}"`);
+      expect(opening === 'Philidor Defense', `the opening is named "${opening}"`);
       await shot(page, 'desktop-review.png');
     });
 
@@ -498,7 +498,8 @@ async function main() {
           await phone.click('#analyse-terms-box summary');
           await phone.click('#analyse-stop');
           await phone.click('#tab-review');
-          await phone.fill('#review-pgn', operaGame);
+          // A game with a blunder that any effort marks (3...Nf6?? 4.Qxf7#).
+          await phone.fill('#review-pgn', shortGame);
           await phone.selectOption('#review-limit', 'depth');
           await phone.fill('#review-amount', '5');
           await phone.click('#review-go');

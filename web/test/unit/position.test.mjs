@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { checkFen, explainRejection } from '../../src/fen-check.js';
 import { sanLine, sanMoves } from '../../src/san.js';
 import { Rules } from '../../src/rules.js';
-import { openingName } from '../../src/openings.js';
+import { openingName, theoryAt } from '../../src/openings.js';
 
 test('a position the engine would refuse is refused first, in plain words', () => {
   const cases = [
@@ -109,9 +109,21 @@ test('castling: the king takes its own rook in Chess960 and steps two squares in
   assert.equal(pawn.playNull().fen, '7k/P7/8/8/8/8/8/K7 b - - 1 1');
 });
 
-test('the opening is named from the page\'s table', () => {
-  let node = { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', parent: null };
-  for (const san of ['e4', 'c5', 'Nf3', 'd6', 'd4', 'cxd4', 'Nxd4', 'Nf6', 'Nc3', 'a6', 'Be3']) node = { san, parent: node };
-  assert.equal(openingName(node), 'Sicilian Defence: Najdorf Variation');
-  assert.equal(openingName({ san: 'a3', parent: { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', parent: null } }), '');
+test('the opening is named from the position: by moves, by another order of them, from a FEN', () => {
+  const line = (sans, fen = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1') => {
+    const rules = new Rules(fen);
+    let node = { fen: rules.fen(), parent: null };
+    for (const san of sans.split(' ')) node = { ...rules.playSan(san), parent: node };
+    return node;
+  };
+  // The last known position names the game, whatever follows it.
+  assert.equal(openingName(line('e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 h3 Nc6 Ke2')), 'Sicilian Defense: Najdorf Variation, Adams Attack');
+  // The Queen's Gambit Declined reached from the English Opening.
+  assert.equal(openingName(line('c4 e6 Nc3 d5 d4')), openingName(line('d4 d5 c4 e6 Nc3')));
+  assert.match(openingName(line('d4 d5 c4 e6 Nc3')), /^Queen's Gambit Declined/);
+  // A game set up from a FEN of a known position, and a bare position.
+  assert.match(openingName({ fen: 'rnbqk2r/pppp1ppp/4pn2/8/1bPP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 2 4', parent: null }), /^Nimzo-Indian Defense/);
+  assert.equal(openingName({ fen: '6k1/8/5K2/8/8/8/8/R7 w - - 0 1', parent: null }), '');
+  assert.ok(theoryAt(line('e4 c6').fen));
+  assert.equal(theoryAt(line('e4 e5 Ke2 Ke7 Ke1 Ke8 Ke2').fen), null);
 });
