@@ -1,30 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One game's annotation: the page's review (its reading of PGN, its
-// searches, verdicts and reasons, and its export) run on one engine.
+// One game's annotation: the page's review (its reading of PGN, its loop
+// of searches and verdicts, its reasons and its export) run on one engine.
 import { importPgn, mainLine, exportPgn } from '../src/pgn.js';
-import { Rules } from '../src/rules.js';
-import { judge, summary } from '../src/verdicts.js';
-import { explainMove, endsOf } from '../src/reasons.js';
-import { whiteView, whiteWdl } from '../src/score.js';
+import { summary } from '../src/verdicts.js';
+import { Reviewer, reasonsFor } from '../src/reviewer.js';
 
-// The review's settings for every search: full strength, one thread, the
-// engine's own chances, and the game's kind of chess.
-const settings = (chess960) => ({ UCI_LimitStrength: 'false', UCI_ShowWDL: 'true', UCI_Chess960: chess960 ? 'true' : 'false', MultiPV: 1 });
+// The review's settings for every search: full strength, the engine's own
+// chances, and the game's kind of chess.
+const settings = (chess960) => ({ UCI_LimitStrength: 'false', UCI_ShowWDL: 'true', UCI_Chess960: chess960 ? 'true' : 'false' });
 
-async function evaluate(engine, fen, go, chess960) {
-  const rules = new Rules(fen, { chess960 });
-  const turn = rules.turn();
-  if (rules.isGameOver()) {
-    const mated = rules.isCheckmate();
-    const wdl = mated ? (turn === 'w' ? [0, 0, 1000] : [1000, 0, 0]) : [0, 1000, 0];
-    return { score: mated ? { mate: 0, result: turn === 'w' ? '0-1' : '1-0' } : { cp: 0 }, wdl };
-  }
-  let last = null;
+// The reviewer's search on the page's engine wrapper: { bestmove, lines }
+// from the side to move's view. An engine that gives nothing has failed:
+// the game is done again on another.
+async function search(engine, { fen, go, multipv, fresh }, chess960) {
+  const lines = [];
   const result = await engine.analyse(fen, [], go, (info) => {
-    if (info.score && info.multipv === 1 && (!info.bound || !last)) last = info;
-  }, settings(chess960));
-  if (!result || !last) throw Object.assign(new Error('the engine gave no evaluation'), { retry: true });
-  return { score: whiteView(last.score, turn), wdl: whiteWdl(last.wdl, turn), best: result.bestmove, pv: last.pv };
+    const k = info.multipv - 1;
+    if (info.score && (!info.bound || !lines[k])) lines[k] = info;
+  }, { MultiPV: multipv, ...settings(chess960) }, { newGame: fresh });
+  if (!result || !lines[0]) throw Object.assign(new Error('the engine gave no result'), { retry: true });
+  return { bestmove: result.bestmove, lines };
 }
 
 // Annotates the game in `text` with `engine` (the page's engine wrapper)
@@ -37,23 +32,18 @@ export async function annotateGame(text, engine, { nodes, annotator }) {
   const moves = mainLine(tree.root);
   if (!moves.length && tree.stopped) throw new Error(tree.stopped.why);
   const positions = [tree.root, ...moves];
-  engine.send('ucinewgame');
-  const evals = [];
-  const verdicts = [];
-  for (let i = 0; i < positions.length; ++i) {
-    evals[i] = await evaluate(engine, positions[i].fen, `nodes ${nodes}`, tree.chess960);
-    if (i === 0) continue;
-    const move = moves[i - 1];
-    // A null move is no move of the player's: never judged.
-    const v = move.uci === '0000' ? null : judge(move, evals[i - 1], evals[i]);
-    verdicts[i - 1] = v;
-    if (v?.mark && v.line) {
-      const start = move.parent.fen, played = [move.uci, ...(evals[i].pv || [])];
-      const ends = endsOf(start, played, v.line);
-      const termsPlayed = await engine.explain(ends.played.fen, settings(tree.chess960));
-      const termsBetter = await engine.explain(ends.better.fen, settings(tree.chess960));
-      v.reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, before: evals[i - 1], after: evals[i] });
-    }
+  const chess960 = tree.chess960;
+  const reviewer = new Reviewer({
+    positions: positions.map((node) => ({ fen: node.fen, move: node === tree.root ? undefined : node })),
+    search: (request) => search(engine, request, chess960),
+    effort: { limit: 'nodes', amount: nodes },
+    chess960,
+  });
+  const { evals, verdicts } = await reviewer.run();
+  for (const [k, v] of verdicts.entries()) {
+    if (!v?.mark) continue;
+    v.reasons = await reasonsFor({ start: moves[k].parent.fen, uci: moves[k].uci, before: evals[k], after: evals[k + 1], verdict: v,
+      explain: (fen) => engine.explain(fen, settings(chess960)) });
   }
   if (tree.stopped) {
     const at = tree.stopped.at;
@@ -66,5 +56,5 @@ export async function annotateGame(text, engine, { nodes, annotator }) {
   const headers = { ...tree.headers, Annotator: annotator };
   if (s.w.accuracy !== null) headers.WhiteAccuracy = s.w.accuracy.toFixed(1);
   if (s.b.accuracy !== null) headers.BlackAccuracy = s.b.accuracy.toFixed(1);
-  return { pgn: exportPgn(headers, tree.root, { evals, verdicts, chess960: tree.chess960 }), marks, positions: positions.length };
+  return { pgn: exportPgn(headers, tree.root, { evals, verdicts, chess960 }), marks, positions: positions.length };
 }

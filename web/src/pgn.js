@@ -70,8 +70,9 @@ function lineOf(text, game, san, occurrence) {
 // A null move as files write it (chessops reads 0000 as OOOO).
 const nullMove = /^(--|Z0|0000|OOOO|@@)$/;
 
-// A lichess export's own analysis in a comment: its verdict sentences.
-const oldVerdicts = /\s*\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
+// A lichess export's own analysis in a comment: its verdict sentences
+// (with the figures lichess writes before them, "(0.20 → 0.90)").
+const oldVerdicts = /\s*(?:\([-+#]?[\d.]+ → [-+#]?[\d.]+\)\s*)?\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
 // A move's comments as the review shows them: one text, without a
 // file's own verdict sentences, which the review's marks replace.
 const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').trim();
