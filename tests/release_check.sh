@@ -74,6 +74,7 @@ for arch in amd64 arm64; do
   fi
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's,^\./,/,' | grep -v '/$' > "$work/deb-files"
   same_list "$(basename "$deb")" "$work/deb-files" /usr/games/troskav /usr/share/man/man6/troskav.6.gz \
+    /usr/games/troskav-annotate /usr/share/man/man1/troskav-annotate.1.gz \
     /usr/share/doc/troskav/copyright /usr/share/doc/troskav/changelog.Debian.gz /usr/share/lintian/overrides/troskav \
     "${debDocs[@]}"
   mkdir -p "$work/deb-$arch"
@@ -90,11 +91,13 @@ for arch in amd64 arm64; do
   fi
   depends=$(dpkg-deb -f "$deb" Depends)
   top=$(ceiling "$work/deb-$arch/usr/games/troskav")
-  [ "$depends" = "libc6 (>= $top)" ] && pass "$arch .deb: Depends: $depends" || fail "$arch .deb: Depends: $depends, the engine needs glibc $top"
+  [ "$depends" = "libc6 (>= $top), nodejs (>= 18)" ] && pass "$arch .deb: Depends: $depends" \
+    || fail "$arch .deb: Depends: $depends, the engine needs glibc $top and the annotator nodejs"
 
   name=troskav-$version-linux-$arch
   tar -tzf "$dist/$name.tar.gz" > "$work/tar-files"
   same_list "$name.tar.gz" "$work/tar-files" "$name/" "$name/troskav" "$name/troskav.6" "$name/README.md" \
+    "$name/troskav-annotate" "$name/troskav-annotate.1" \
     "$name/LICENSE" "$name/THIRD-PARTY-NOTICES" "$name/doc/" "${docs[@]/#/$name/}"
   tar -xzf "$dist/$name.tar.gz" -C "$work"
   cmp -s "$work/$name/README.md" "$work/README.md" && pass "$name: the release README" \
@@ -109,6 +112,13 @@ for arch in amd64 arm64; do
     || fail "$name: no tablebase library notice"
   if [ "$arch" = amd64 ]; then
     bench "amd64 archive, empty environment" env -i LD_LIBRARY_PATH= "$engine"
+    # The archive's annotator finds the engine beside it.
+    printf '[Event "check"]\n[Result "*"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 *\n' > "$work/check.pgn"
+    if "$work/$name/troskav-annotate" -q --nodes 2000 -j 2 "$work/check.pgn" > "$work/check.out" && grep -q 'Nf6 \$4' "$work/check.out"; then
+      pass "$name: troskav-annotate marks 3... Nf6 with the engine beside it"
+    else
+      fail "$name: troskav-annotate:"; cat "$work/check.out"
+    fi
     bench "amd64 archive, Core 2 (no POPCNT)" qemu-x86_64 -cpu core2duo "$engine"
     runner="qemu-x86_64 -cpu core2duo"
   else

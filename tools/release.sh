@@ -98,6 +98,12 @@ stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tools/release_readme.py > "$work/README.md"
+# troskav-annotate: the page's review for Debian's nodejs, one script with
+# the libraries of web/package-lock.json bundled (web/build.js), beside
+# the engine in the package and the Linux archives.
+[ -d web/node_modules ] || npm --prefix web ci --no-audit --no-fund >/dev/null
+node web/build.js --annotate-only >/dev/null
+annotate=$root/web/dist-annotate
 # dist/ holds one release: the files of an earlier one go.
 mkdir -p "$dist"
 rm -f "$dist"/troskav_*.deb "$dist"/troskav-*.tar.gz "$dist"/troskav-*.zip "$dist/SHA256SUMS"
@@ -121,12 +127,17 @@ static_built_using() {  # build folder
 debian_package() {  # arch, build folder, strip program
   local arch=$1 dir=$2 strip=$3 stage=$work/deb-$1
   rm -rf "$stage"
-  install -d "$stage/DEBIAN" "$stage/usr/games" "$stage/usr/share/man/man6" "$stage/usr/share/doc/troskav"
+  install -d "$stage/DEBIAN" "$stage/usr/games" "$stage/usr/share/man/man6" "$stage/usr/share/man/man1" "$stage/usr/share/doc/troskav"
   install -m 0755 "$dir/troskav" "$stage/usr/games/troskav"
   "$strip" --remove-section=.comment --remove-section=.note "$stage/usr/games/troskav"
   install -m 0644 "$dir/troskav.6.gz" "$stage/usr/share/man/man6/troskav.6.gz"
+  # The annotator runs with Debian's node, named as Debian's policy wants.
+  sed '1s|^#!/usr/bin/env node$|#!/usr/bin/node|' "$annotate/troskav-annotate" > "$stage/usr/games/troskav-annotate"
+  chmod 0755 "$stage/usr/games/troskav-annotate"
+  install -m 0644 "$dir/troskav-annotate.1.gz" "$stage/usr/share/man/man1/troskav-annotate.1.gz"
   { cat packaging/copyright.in; echo
     tools/notices.py /usr/share/doc/libfathom-dev/copyright --files '*' --as 'build-fathom/source/*'
+    echo; cat "$annotate/copyright.dep5"
   } > "$stage/usr/share/doc/troskav/copyright"
   chmod 0644 "$stage/usr/share/doc/troskav/copyright"
   gzip -9nc packaging/changelog > "$stage/usr/share/doc/troskav/changelog.Debian.gz"
@@ -153,7 +164,7 @@ debian_package() {  # arch, build folder, strip program
   size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
   local static
   static=$(static_built_using "$dir") || exit 1
-  sed -e "s/@VERSION@/$debVersion/; s/@ARCH@/$arch/; s/@SIZE@/$size/; s/@DEPENDS@/$depends/; s/@STATIC@/$static/" \
+  sed -e "s/@VERSION@/$debVersion/; s/@ARCH@/$arch/; s/@SIZE@/$size/; s/@DEPENDS@/$depends, nodejs (>= 18)/; s/@STATIC@/$static/" \
     packaging/control.in > "$stage/DEBIAN/control"
   (cd "$stage" && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums)
   chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
@@ -171,11 +182,13 @@ archive_linux() {  # arch, build folder, strip program
   install -m 0755 "$2/troskav" "$stage/troskav"
   "$3" --remove-section=.comment --remove-section=.note "$stage/troskav"
   install -m 0644 "$2/troskav.6" "$stage/troskav.6"
+  install -m 0755 "$annotate/troskav-annotate" "$stage/troskav-annotate"
+  install -m 0644 "$2/troskav-annotate.1" "$stage/troskav-annotate.1"
   install -m 0644 "$work/README.md" "$stage/README.md"
   install -d "$stage/doc"
   install -m 0644 "${docs[@]}" "$stage/doc/"
   license > "$stage/LICENSE"
-  notices linux > "$stage/THIRD-PARTY-NOTICES"
+  { notices linux; printf '\n\n'; sed 's/(LICENSE\.txt)/(LICENSE)/' "$annotate/THIRD-PARTY-NOTICES.txt"; } > "$stage/THIRD-PARTY-NOTICES"
   chmod 0644 "$stage/LICENSE" "$stage/THIRD-PARTY-NOTICES"
   stamp "$stage"
   tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$work" -cf - "$name" | gzip -9n > "$dist/$name.tar.gz"

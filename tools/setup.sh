@@ -14,7 +14,9 @@
 #                                package, unpacked in build-fathom/source for the
 #                                cross builds and the release
 #        tools/setup.sh --web    the same, and Emscripten, Chromium and npm for
-#                                the browser build and its page
+#                                the browser build and its page, and GNU
+#                                parallel with ssh and sshd for
+#                                troskav-annotate's test across hosts
 #        tools/setup.sh --format the same, and clang-format and npm for
 #                                tools/format.sh (then `npm --prefix web ci` for
 #                                its web tools)
@@ -65,6 +67,10 @@ if [ "$web" = 1 ]; then
   command -v emcc >/dev/null || need+=(emscripten)
   command -v chromium >/dev/null || need+=(chromium)
   command -v npm >/dev/null || need+=(npm)
+  # troskav-annotate's test across hosts: GNU parallel over ssh to sshd.
+  command -v parallel >/dev/null || need+=(parallel)
+  [ -x /usr/sbin/sshd ] || need+=(openssh-server)
+  command -v ssh >/dev/null || need+=(openssh-client)
 fi
 if [ "$format" = 1 ]; then
   command -v clang-format >/dev/null || need+=(clang-format)

@@ -81,11 +81,32 @@ export function parseEvalTerms(line) {
   return Number.isFinite(out.total) && Number.isFinite(out.phase) ? out : null;
 }
 
+// The page's way to run the engine: a Web Worker with one of the browser
+// builds. A connection is { post(line), terminate() }; `handlers` receive
+// line(text), error(text) and exit(reason).
+export function workerConnection(threads, handlers) {
+  const worker = new Worker(`engine-worker.js?build=${threads ? threadedBuild : singleBuild}`);
+  worker.onmessage = (event) => {
+    const m = event.data;
+    if (m.line !== undefined) handlers.line(m.line);
+    else if (m.error !== undefined) handlers.error(m.error);
+    else if (m.exit !== undefined) handlers.exit(m.reason || `exit code ${m.exit}`);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    handlers.exit(event.message || 'the engine failed to load');
+  };
+  return { post: (line) => worker.postMessage(line), terminate: () => worker.terminate() };
+}
+
 export class Engine {
   // `events`: line(text, fromEngine), status(text), restarted(reason), ready(engine).
-  constructor(events, { threads = false } = {}) {
+  // `connect(threads, handlers)` starts the engine (workerConnection in the
+  // page; a native process elsewhere).
+  constructor(events, { threads = false, connect = workerConnection } = {}) {
     this.events = events;
     this.threads = threads;
+    this.connect = connect;
     this.options = new Map();
     this.waiters = [];
     this.search = null;
@@ -101,20 +122,12 @@ export class Engine {
   start() {
     const generation = ++this.generation;
     this.options.clear();
-    const build = this.threads ? threadedBuild : singleBuild;
-    this.worker = new Worker(`engine-worker.js?build=${build}`);
-    this.worker.onmessage = (event) => {
-      if (generation !== this.generation) return;
-      const m = event.data;
-      if (m.line !== undefined) this.receive(m.line);
-      else if (m.error !== undefined) this.events.line?.(m.error, true);
-      else if (m.exit !== undefined) this.ended(m.reason || `exit code ${m.exit}`);
-    };
-    this.worker.onerror = (event) => {
-      if (generation !== this.generation) return;
-      event.preventDefault();
-      this.ended(event.message || 'the engine failed to load');
-    };
+    const current = (f) => (...a) => { if (generation === this.generation) f(...a); };
+    this.worker = this.connect(this.threads, {
+      line: current((l) => this.receive(l)),
+      error: current((l) => this.events.line?.(l, true)),
+      exit: current((why) => this.ended(why)),
+    });
     this.ready = (async () => {
       this.send('uci');
       await this.waitFor((l) => l === 'uciok');
@@ -195,7 +208,7 @@ export class Engine {
     // The last lines sent, for the page's tests.
     this.sent.push(line);
     if (this.sent.length > 2000) this.sent.splice(0, 1000);
-    this.worker.postMessage(line);
+    this.worker.post(line);
   }
 
   waitFor(test) {

@@ -70,8 +70,9 @@ function lineOf(text, game, san, occurrence) {
 // A null move as files write it (chessops reads 0000 as OOOO).
 const nullMove = /^(--|Z0|0000|OOOO|@@)$/;
 
-// A lichess export's own analysis in a comment: its verdict sentences.
-const oldVerdicts = /\s*\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
+// A lichess export's own analysis in a comment: its verdict sentences
+// (with the figures lichess writes before them, "(0.20 → 0.90)").
+const oldVerdicts = /\s*(?:\([-+#]?[\d.]+ → [-+#]?[\d.]+\)\s*)?\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
 // A move's comments as the review shows them: one text, without a
 // file's own verdict sentences, which the review's marks replace.
 const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').trim();
@@ -83,9 +84,12 @@ const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').t
 // are variations; `comments` are as read, `comment` is them as one text
 // without a lichess export's verdict sentences (shownComment). Throws an
 // Error whose message names the move and, given the text the game came
-// from, the line it is on. Reads without recursion, so that neither a long
+// from, the line it is on; with `partial`, an illegal move ends its line
+// instead (a variation is cut there; on the main line the tree gets
+// `stopped`: { at, why, rest }, the node the game stops after, the refusal
+// and the moves as written from the illegal one on). Reads without recursion, so that neither a long
 // game nor deep variations overflow the stack.
-export function readGame(game, text) {
+export function readGame(game, text, { partial = false } = {}) {
   if (game.tooLong) throw new Error('the game is too long to read');
   const headers = { ...game.headers };
   let chess960 = isChess960(headers);
@@ -104,9 +108,10 @@ export function readGame(game, text) {
   const stack = [];
   const seen = new Map();
   const top = game.game.moves.children;
-  if (top[0]) stack.push({ from: top[0], parent: root, rules: new Rules(startFen, { chess960 }), siblings: top });
+  if (top[0]) stack.push({ from: top[0], parent: root, rules: new Rules(startFen, { chess960 }), siblings: top, main: true });
+  let stopped = null;
   while (stack.length) {
-    const { from, parent, rules, siblings } = stack.pop();
+    const { from, parent, rules, siblings, main } = stack.pop();
     const data = from.data;
     const before = moveNumberOf(parent.fen);
     const count = seen.get(data.san) || 0;
@@ -118,7 +123,17 @@ export function readGame(game, text) {
     } catch {
       const line = lineOf(text, game, data.san, count);
       const label = before.white ? `${before.number}.` : `${before.number}…`;
-      throw new Error(`${label} ${data.san} is not a legal move${line ? ` (line ${line})` : ''}`);
+      const why = `${label} ${data.san} is not a legal move${line ? ` (line ${line})` : ''}`;
+      if (!partial) throw new Error(why);
+      if (main) {
+        const rest = [];
+        for (let n = from; n; n = n.children[0]) rest.push(n.data.san);
+        stopped = { at: parent, why, rest };
+      }
+      // The variations beside an illegal move of a variation are still read
+      // (beside one of the main line they would read as its continuation).
+      if (variations && !main) for (let i = siblings.length - 1; i >= 1; --i) stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
+      continue;
     }
     const node = {
       ...move, ...before, nags: [...(data.nags || [])], comment: shownComment(data.comments || []), comments: data.comments || [],
@@ -126,11 +141,11 @@ export function readGame(game, text) {
     };
     parent.children.push(node);
     // The text goes on with this move's variations, then its continuation.
-    if (from.children[0]) stack.push({ from: from.children[0], parent: node, rules, siblings: from.children });
+    if (from.children[0]) stack.push({ from: from.children[0], parent: node, rules, siblings: from.children, main });
     if (variations) for (let i = siblings.length - 1; i >= 1; --i) stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
   }
   headers.Result = headers.Result || '*';
-  return { headers, chess960, root };
+  return stopped ? { headers, chess960, root, stopped } : { headers, chess960, root };
 }
 
 // The main line of a tree: its moves in order.
@@ -140,12 +155,13 @@ export function mainLine(root) {
   return out;
 }
 
-// Reads PGN text: { games, tree } with the game at `index` read.
-export function importPgn(text, index = 0) {
+// Reads PGN text: { games, tree } with the game at `index` read (`options`
+// as readGame's).
+export function importPgn(text, index = 0, options = {}) {
   const games = splitGames(text);
   if (!games.length) throw new Error('there is no game in the text');
   const game = games[Math.min(index, games.length - 1)];
-  return { games, tree: readGame(game, text) };
+  return { games, tree: readGame(game, text, options) };
 }
 
 // The NAGs that judge a move: !, ?, !!, ??, !?, ?!.

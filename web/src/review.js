@@ -12,8 +12,7 @@ import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
 import { gamesOf } from './chooser.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { summary } from './verdicts.js';
-import { Reviewer } from './reviewer.js';
-import { explainMove, endsOf } from './reasons.js';
+import { Reviewer, reasonsFor } from './reviewer.js';
 import { scoreText, whiteWin } from './score.js';
 import { sanLine, sanOf } from './san.js';
 import { openingName } from './openings.js';
@@ -180,14 +179,11 @@ export class Review {
     const v = this.verdicts[i - 1];
     if (!v?.mark || !v.line) return;
     const move = this.moves[i - 1];
-    const start = move.parent.fen, played = [move.uci, ...(this.evals[i].pv || [])];
-    let reasons = [];
+    let reasons;
     try {
-      const ends = endsOf(start, played, v.line);
       const options = fullStrength(this.engine, { chess960: this.tree.chess960 });
-      const termsPlayed = await this.engine.explain(ends.played.fen, options);
-      const termsBetter = await this.engine.explain(ends.better.fen, options);
-      reasons = explainMove({ start, played, better: v.line, termsPlayed, termsBetter, before: this.evals[i - 1], after: this.evals[i] });
+      reasons = await reasonsFor({ start: move.parent.fen, uci: move.uci, before: this.evals[i - 1], after: this.evals[i], verdict: v,
+        explain: (fen) => this.engine.explain(fen, options) });
     } catch {
       reasons = [];
     }

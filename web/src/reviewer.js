@@ -26,6 +26,7 @@ import { Rules } from './rules.js';
 import { judge, isNullMove, marks } from './verdicts.js';
 import { whiteView, whiteWdl, whiteWin } from './score.js';
 import { theoryAt } from './openings.js';
+import { explainMove, endsOf } from './reasons.js';
 
 // How much more the second look searches than the first pass.
 export const deeperFactor = 2;
@@ -181,4 +182,18 @@ export class Reviewer {
     events.progress?.({ pass: 'done', done: n, total: n });
     return { evals: this.evals, verdicts: this.verdicts };
   }
+}
+
+// The reasons for the mark of `verdict` on the move `uci` from `start`
+// (a FEN), `before` and `after` being the evaluations of the positions
+// before and after it: the two lines checked on the board, ranked by the
+// engine's breakdown of the boards after the played and the better move,
+// which `explain(fen)` gives (parseEvalTerms's form, or null).
+export async function reasonsFor({ start, uci, before, after, verdict, explain }) {
+  if (!verdict?.mark || !verdict.line) return [];
+  const played = [uci, ...(after.pv || [])];
+  const ends = endsOf(start, played, verdict.line);
+  const termsPlayed = await explain(ends.played.fen);
+  const termsBetter = await explain(ends.better.fen);
+  return explainMove({ start, played, better: verdict.line, termsPlayed, termsBetter, before, after });
 }
