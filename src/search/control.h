@@ -24,6 +24,14 @@ struct SearchControl : StopState {
     Limits limits;
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;
+    // Whether the root may play `m`: any move when the list is empty, else
+    // only the moves it holds ("go searchmoves", narrowed by the root probe).
+    bool allows(Move m) const {
+        if (searchMoveCount == 0) return true;
+        for (int i = 0; i < searchMoveCount; ++i)
+            if (storedMove(searchMoves[i]) == storedMove(m)) return true;
+        return false;
+    }
     // The lines the root searches with exact scores: MultiPV, or more for a
     // search of limited strength.
     int multiPV = 1;

@@ -37,8 +37,8 @@ void SearchManager::chooseResult() {
     Ballot ballots[MaxThreads];
     int count = 0;
     for (int i = 0; i < threadCount && count < MaxThreads; ++i) {
-        const u64 word = pool[i]->exactWord.load(std::memory_order_relaxed);
-        const Ballot b{Worker::moveOfWord(word), Worker::scoreOfWord(word), Worker::depthOfWord(word), i};
+        const PublishedResult r = pool[i]->exactResult.load();
+        const Ballot b{r.move, r.score, r.depth, i};
         // A helper that went past "go depth" does not vote with that depth.
         if (b.move && b.depth > 0 && (i == 0 || b.depth / 2 <= control.limits.depth)) ballots[count++] = b;
     }
@@ -127,10 +127,8 @@ void SearchManager::check(int iteration) {
 bool SearchManager::helpersAgree() const {
     const Worker& main = mainWorker();
     for (int i = 1; i < threadCount; ++i) {
-        const u64 word = pool[i]->publishedResult.load(std::memory_order_relaxed);
-        const Move move = Move(word & 0xffff);
-        const int depth = int((word >> 16) & 0xffff);
-        if (move && depth >= main.completedDepth && move != storedMove(main.bestMove)) return false;
+        const PublishedResult r = pool[i]->publishedResult.load();
+        if (r.move && r.depth >= main.completedDepth && r.move != storedMove(main.bestMove)) return false;
     }
     return true;
 }
@@ -158,10 +156,15 @@ void SearchManager::iterationDone(int depth) {
 void SearchManager::reportBest(int score, Bound bound, const Move* line, int length) const {
     const Worker& main = mainWorker();
     if (bound != Bound::Exact) score = boundInRange(score, bound == Bound::Lower);
-    PvReport pv{elapsed(), totalNodes(), score, main.completedDepth / 2, selectiveDepth(main.pos), line, length, 0,
-                totalTbHits()};
-    pv.bound = bound;
-    report(pv);
+    report({.elapsed = elapsed(),
+            .nodes = totalNodes(),
+            .score = score,
+            .depth = main.completedDepth / 2,
+            .selectiveDepth = selectiveDepth(main.pos),
+            .moves = line,
+            .length = length,
+            .tbHits = totalTbHits(),
+            .bound = bound});
 }
 
 void SearchManager::reportLines() const {
@@ -173,7 +176,15 @@ void SearchManager::reportLines() const {
     const int seldepth = selectiveDepth(main.pos);
     for (int k = 0; k < count; ++k) {
         const RootMove& r = *ranked[k];
-        report(PvReport{sinceStart, nodes, r.exactScore, r.depth / 2, seldepth, r.pv, r.pvLength, k + 1, tbHits});
+        report({.elapsed = sinceStart,
+                .nodes = nodes,
+                .score = r.exactScore,
+                .depth = r.depth / 2,
+                .selectiveDepth = seldepth,
+                .moves = r.pv,
+                .length = r.pvLength,
+                .line = k + 1,
+                .tbHits = tbHits});
     }
 }
 
@@ -194,36 +205,62 @@ void SearchManager::reportResult() {
     const int lineCount = control.multiPV > 1 ? rankedLines(main, ranked, control.multiPV) : 0;
     if (const RootMove* played = main.playedLine) {
         // Limited strength: the line of the move played, the one it was chosen by.
-        report(PvReport{sinceStart, nodes, played->exactScore, played->depth / 2, seldepth, played->pv, played->pvLength,
-                        0, tbHits});
+        report({.elapsed = sinceStart,
+                .nodes = nodes,
+                .score = played->exactScore,
+                .depth = played->depth / 2,
+                .selectiveDepth = seldepth,
+                .moves = played->pv,
+                .length = played->pvLength,
+                .tbHits = tbHits});
         best = played->pv;
         bestLength = played->pvLength;
     } else if (lineCount > 0) {
         for (int k = 0; k < lineCount; ++k)
-            report(PvReport{sinceStart, nodes, ranked[k]->exactScore, ranked[k]->depth / 2, seldepth, ranked[k]->pv,
-                            ranked[k]->pvLength, k + 1, tbHits});
+            report({.elapsed = sinceStart,
+                    .nodes = nodes,
+                    .score = ranked[k]->exactScore,
+                    .depth = ranked[k]->depth / 2,
+                    .selectiveDepth = seldepth,
+                    .moves = ranked[k]->pv,
+                    .length = ranked[k]->pvLength,
+                    .line = k + 1,
+                    .tbHits = tbHits});
         best = ranked[0]->pv;
         bestLength = ranked[0]->pvLength;
     } else if (!main.bestMove) {
         // No legal move: the score is the game's result, the variation empty.
-        report(PvReport{sinceStart, nodes, main.rootScore, 0, seldepth, line, 0, 0, tbHits});
+        report({.elapsed = sinceStart,
+                .nodes = nodes,
+                .score = main.rootScore,
+                .depth = 0,
+                .selectiveDepth = seldepth,
+                .moves = line,
+                .length = 0,
+                .tbHits = tbHits});
     } else {
         // The exact result the move played came from, with its variation as
         // it was found: score, depth and variation of one search of the move.
         // A helper writing a new one this instant leaves its word (read
         // whole) with a variation walked anew. A search stopped before any
         // move had a score has no line: any score it gave would be made up.
-        u64 word = 0;
+        PublishedResult exact;
         bool whole = false;
         for (int attempt = 0; attempt < 4 && !whole; ++attempt)
-            whole = pool[resultWorker]->readExact(word, line, bestLength);
+            whole = pool[resultWorker]->readExact(exact, line, bestLength);
         if (!whole) {
-            word = pool[resultWorker]->exactWord.load(std::memory_order_relaxed);
-            bestLength = word ? principalVariation(main, line, MaxVariation) : 0;
+            exact = pool[resultWorker]->exactResult.load();
+            bestLength = exact.exists() ? principalVariation(main, line, MaxVariation) : 0;
         }
-        if (word && bestLength > 0 && line[0] == main.bestMove) {
-            report(PvReport{sinceStart, nodes, Worker::scoreOfWord(word), Worker::depthOfWord(word) / 2, seldepth, line,
-                            bestLength, 0, tbHits});
+        if (exact.exists() && bestLength > 0 && line[0] == main.bestMove) {
+            report({.elapsed = sinceStart,
+                    .nodes = nodes,
+                    .score = exact.score,
+                    .depth = exact.depth / 2,
+                    .selectiveDepth = seldepth,
+                    .moves = line,
+                    .length = bestLength,
+                    .tbHits = tbHits});
         } else {
             bestLength = 0;
         }

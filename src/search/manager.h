@@ -40,7 +40,7 @@ public:
 
     Worker& mainWorker() const { return *pool[0]; }
     // Once the main worker has stopped (its position back at the root): the
-    // workers vote over their last exact results (Worker::exactWord), each
+    // workers vote over their last exact results (Worker::exactResult), each
     // with a weight that grows with its depth and its score; the main worker
     // takes the best move, score and depth of the deepest worker behind the
     // winning move, or of the shortest proven mate. With one thread this is

@@ -38,14 +38,6 @@ void sortByScore(Worker& w) {
     }
 }
 
-bool allowedAtRoot(const Worker& w, Move m) {
-    const SearchControl& c = w.control;
-    if (c.searchMoveCount == 0) return true;
-    for (int i = 0; i < c.searchMoveCount; ++i)
-        if (storedMove(c.searchMoves[i]) == storedMove(m)) return true;
-    return false;
-}
-
 }  // namespace
 
 int rankedLines(const Worker& w, const RootMove** out, int max) {
@@ -288,7 +280,7 @@ template <Colour Us> void rootSearch(Worker& w) {
     const int confirmDepth = manager && !multi ? manager->confirmationDepth() : 0;
     if (confirmDepth && exactDepth >= confirmDepth && exactMove == hashMove && hashMove &&
         movegen::isValid<Us>(w.pos, exactMove) && exactValue > -MateBound && exactValue < MateBound &&
-        allowedAtRoot(w, exactMove)) {
+        w.control.allows(exactMove)) {
         w.rootScore = exactValue;
         w.bestMove = exactMove;
         w.completedDepth = exactDepth;
@@ -312,7 +304,7 @@ template <Colour Us> void rootSearch(Worker& w) {
         eval::evaluate<Them>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
         const bool legal = checkersOf<Us>(*w.pos.curPly) == 0;
         w.pos.unmake<Us>(m);
-        if (legal && allowedAtRoot(w, m)) ordered[kept++] = m;
+        if (legal && w.control.allows(m)) ordered[kept++] = m;
     }
 
     // First order: the table's move when it is quiet, the captures by victim
@@ -406,7 +398,7 @@ void prepareRoot(Worker& w, const Position& game, bool untimed) {
     w.rootScore = 0;
     w.completedDepth = 0;
     w.bestMove = 0;
-    w.publishedResult.store(0, std::memory_order_relaxed);
+    w.publishedResult.clear();
     w.clearExact();
     w.rootMoveCount = 0;
     w.playedLine = nullptr;

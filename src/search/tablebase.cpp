@@ -56,13 +56,6 @@ Move engineMove(const syzygy::RootMove& r, const Move* legal, int legalCount) {
     return 0;
 }
 
-bool searchMoveAllowed(const SearchControl& c, Move m) {
-    if (c.searchMoveCount == 0) return true;
-    for (int i = 0; i < c.searchMoveCount; ++i)
-        if (storedMove(c.searchMoves[i]) == m) return true;
-    return false;
-}
-
 // The root's verdict for the reports: the result the kept moves share (as
 // it counts with the fifty-move rule option), with the root's distance to
 // zeroing.
@@ -102,7 +95,7 @@ int rankRoot(Worker& main) {
     for (int i = 0; i < probe.count; ++i) {
         const Move m = engineMove(probe.moves[i], legal, legalCount);
         if (!m) return 0;  // the two move lists disagree: leave the root alone
-        if (!searchMoveAllowed(c, m)) continue;
+        if (!c.allows(m)) continue;
         probe.moves[allowed] = probe.moves[i];
         words[allowed++] = m;
     }

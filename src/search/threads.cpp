@@ -206,8 +206,7 @@ Move firstAllowedMove(Position& pos, const SearchControl& c) {
     Move legal[movegen::MaxMoves];
     const int n = movegen::legalMoves(pos, legal);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < c.searchMoveCount; ++j)
-            if (storedMove(legal[i]) == storedMove(c.searchMoves[j])) return storedMove(legal[i]);
+        if (c.allows(legal[i])) return storedMove(legal[i]);
     return n > 0 ? storedMove(legal[0]) : 0;
 }
 

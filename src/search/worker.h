@@ -28,6 +28,35 @@ class SearchManager;
 // Longest variation kept for one line of a MultiPV search.
 constexpr int MaxLineMoves = 128;
 
+// A worker's result at the root as another thread reads it while the
+// worker may still be searching: the move, its score and the depth (half
+// plies) it was found at, packed into one word so that a single load sees
+// all three from the same moment. The word of no result is 0.
+struct PublishedResult {
+    Move move = 0;  // bits 0-14 of a Move; 0 = none
+    int score = 0;
+    int depth = 0;
+    bool exists() const { return move != 0; }
+    // The move in bits 0-15, the depth in 16-31, the score in 32-63.
+    constexpr u64 encode() const { return u64(u16(storedMove(move))) | u64(u16(depth)) << 16 | u64(u32(score)) << 32; }
+    static constexpr PublishedResult decode(u64 word) {
+        return {Move(word & 0xffff), i32(u32(word >> 32)), int((word >> 16) & 0xffff)};
+    }
+};
+
+// Where a worker publishes a PublishedResult: one atomic word, written by
+// the worker's own thread and read by any (relaxed: each word is whole, and
+// nothing else is ordered by it).
+class PublishedWord {
+public:
+    void store(const PublishedResult& result) { word.store(result.encode(), std::memory_order_relaxed); }
+    PublishedResult load() const { return PublishedResult::decode(word.load(std::memory_order_relaxed)); }
+    void clear() { word.store(0, std::memory_order_relaxed); }
+
+private:
+    std::atomic<u64> word{0};
+};
+
 // One legal move of the root, as the root loops of both the single-line and
 // the MultiPV search keep it. The list is sorted by `score` after every pass
 // over the root, so that the next pass searches the best moves first.
@@ -101,14 +130,11 @@ struct Worker {
     u64 gameKeys[board::RepKeysSize];
     int gameKeyCount = 0;
 
-    // bestMove, rootScore and completedDepth in one word, as the main
-    // worker's vote reads them while this worker may still be searching;
-    // renewed whenever they change.
-    std::atomic<u64> publishedResult{0};
-    void publishResult() {
-        publishedResult.store(u64(u16(bestMove)) | u64(u16(completedDepth)) << 16 | u64(u32(rootScore)) << 32,
-                              std::memory_order_relaxed);
-    }
+    // bestMove, rootScore and completedDepth as they stand, as the main
+    // worker's time rule reads them while this worker may still be
+    // searching; renewed whenever they change.
+    PublishedWord publishedResult;
+    void publishResult() { publishedResult.store({bestMove, rootScore, completedDepth}); }
 
     // The worker's last exact result at the root: the best move, its exact
     // score, the depth (half plies) it was found at, and the variation it
@@ -118,16 +144,10 @@ struct Worker {
     // together. The main worker reads a helper's while the helper may still
     // be searching: the word alone is always whole; the variation is read
     // under a version count that is odd while the owner writes.
-    std::atomic<u64> exactWord{0};  // move (bits 0-15), depth (16-31), score (32-63); 0 = none
+    PublishedWord exactResult;
     std::atomic<u32> exactVersion{0};
     std::atomic<i32> exactLength{0};
     std::atomic<Move> exactMoves[MaxVariation];
-    static u64 exactWordOf(Move move, int score, int depth) {
-        return u64(u16(storedMove(move))) | u64(u16(depth)) << 16 | u64(u32(score)) << 32;
-    }
-    static Move moveOfWord(u64 word) { return Move(word & 0xffff); }
-    static int depthOfWord(u64 word) { return int((word >> 16) & 0xffff); }
-    static int scoreOfWord(u64 word) { return i32(u32(word >> 32)); }
     // Called by the worker's own thread only.
     void publishExact(Move move, int score, int depth, const Move* line, int length) {
         const u32 v = exactVersion.load(std::memory_order_relaxed);
@@ -135,23 +155,23 @@ struct Worker {
         std::atomic_thread_fence(std::memory_order_release);
         for (int i = 0; i < length; ++i) exactMoves[i].store(line[i], std::memory_order_relaxed);
         exactLength.store(length, std::memory_order_relaxed);
-        exactWord.store(exactWordOf(move, score, depth), std::memory_order_relaxed);
+        exactResult.store({move, score, depth});
         exactVersion.store(v + 2, std::memory_order_release);
     }
     // The last exact result with its variation (`line` holds MaxVariation
     // moves); false when there is none, or the owner was writing it.
-    bool readExact(u64& word, Move* line, int& length) const {
+    bool readExact(PublishedResult& result, Move* line, int& length) const {
         const u32 before = exactVersion.load(std::memory_order_acquire);
         if (before & 1) return false;
-        word = exactWord.load(std::memory_order_relaxed);
+        result = exactResult.load();
         length = exactLength.load(std::memory_order_relaxed);
         if (length < 0 || length > MaxVariation) length = 0;
         for (int i = 0; i < length; ++i) line[i] = exactMoves[i].load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        return word != 0 && exactVersion.load(std::memory_order_relaxed) == before;
+        return result.exists() && exactVersion.load(std::memory_order_relaxed) == before;
     }
     void clearExact() {
-        exactWord.store(0, std::memory_order_relaxed);
+        exactResult.clear();
         exactLength.store(0, std::memory_order_relaxed);
     }
 

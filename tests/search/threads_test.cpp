@@ -184,6 +184,29 @@ TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
 // exact result (best move, score, depth in half plies) and, for a worker in
 // the middle of a fail-high, the window's end it holds as its root score, and
 // the worker whose result the main worker takes.
+// What a worker publishes comes back whole from its word: scores of either
+// sign up to the mates, the deepest depth, and only a move's stored bits
+// (a root move's ordering bits above them are not part of the result).
+TEST(SearchThreads, APublishedResultSurvivesItsWord) {
+    const search::PublishedResult cases[] = {
+        {makeMoveWord(12, 28), 35, 2},
+        {makeMoveWord(63, 0), -search::MateScore, search::MaxSearchDepth * 2},
+        {makeMoveWord(0, 63), search::MateScore - 1, 1},
+        {makeMoveWord(52, 60) | 0xffffu << 16, -1, 0xffff},
+    };
+    for (const search::PublishedResult& r : cases) {
+        search::PublishedWord word;
+        word.store(r);
+        const search::PublishedResult back = word.load();
+        EXPECT_EQ(back.move, storedMove(r.move));
+        EXPECT_EQ(back.score, r.score);
+        EXPECT_EQ(back.depth, r.depth);
+        EXPECT_TRUE(back.exists());
+        word.clear();
+        EXPECT_FALSE(word.load().exists());
+    }
+}
+
 TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
     struct Result {
         Move move;
