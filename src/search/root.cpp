@@ -79,7 +79,9 @@ template <Colour Us> int enterRootMove(Worker& w, Move m, int index, int depth, 
 // The zero-window test of a root move after the first: side Us (the root's
 // opponent) to move, answering "score >= beta?".
 template <Colour Us> int zeroWindowTest(Worker& w, int beta, int depth, bool inCheck) {
-    if (inCheck) return depth <= node::ShallowMaxDepth ? searchShallowInCheck<Us>(w, beta, depth) : searchCutInCheck<Us>(w, beta, depth);
+    if (inCheck)
+        return depth <= node::ShallowMaxDepth ? searchShallowInCheck<Us>(w, beta, depth)
+                                              : searchCutInCheck<Us>(w, beta, depth);
     return depth <= node::ShallowMaxDepth ? searchShallow<Us>(w, beta, depth) : searchCut<Us>(w, beta, depth);
 }
 
@@ -256,21 +258,25 @@ template <Colour Us> void rootSearch(Worker& w) {
     eval::evaluate<Us>(w.pos, w.evalTables, eval::WidestLow, eval::WidestHigh, 0);
     const bool inCheck = checkersOf<Us>(*w.pos.curPly) != 0;
     Move generated[movegen::MaxMoves];
-    Move* end = inCheck ? movegen::generateEvasions<Us>(w.pos, generated, ~Bitboard{0})
-                        : movegen::generateQuiets<Us>(w.pos, w.history, movegen::generateCaptures<Us>(w.pos, generated, w.pos.occupancyOf<Them>()));
+    Move* end = inCheck
+                    ? movegen::generateEvasions<Us>(w.pos, generated, ~Bitboard{0})
+                    : movegen::generateQuiets<Us>(
+                          w.pos, w.history, movegen::generateCaptures<Us>(w.pos, generated, w.pos.occupancyOf<Them>()));
 
     // What the table knows about the root: its hash move, and the last exact
     // entry read.
     int exactDepth = 0, exactValue = 0;
     Move exactMove = 0;
-    const Move hashMove = w.tt.probe(w.pos.curPly->key, w.ply(), [&](const TableEntry& e) {
-        if (e.exact()) {
-            exactDepth = e.lowerDepth;
-            exactMove = e.move;
-            exactValue = e.upperValue;
-        }
-        return ProbeStep::Next;
-    }).move;
+    const Move hashMove = w.tt.probe(w.pos.curPly->key, w.ply(),
+                                     [&](const TableEntry& e) {
+                                         if (e.exact()) {
+                                             exactDepth = e.lowerDepth;
+                                             exactMove = e.move;
+                                             exactValue = e.upperValue;
+                                         }
+                                         return ProbeStep::Next;
+                                     })
+                              .move;
 
     const bool multi = w.control.multiPV > 1;
     SearchManager* const manager = w.manager;
@@ -479,7 +485,6 @@ Move ponderMove(Worker& w, const Move* line, int length) {
     pos.unmakeMove(line[0]);
     return reply;
 }
-
 
 template void rootSearch<White>(Worker&);
 template void rootSearch<Black>(Worker&);

@@ -34,11 +34,11 @@ namespace {
 
 int promotionKind(syzygy::Promotion p) {
     switch (p) {
-    case syzygy::Promotion::Queen: return PromoQueen;
-    case syzygy::Promotion::Rook: return PromoRook;
-    case syzygy::Promotion::Bishop: return PromoBishop;
-    case syzygy::Promotion::Knight: return PromoKnight;
-    default: return -1;
+        case syzygy::Promotion::Queen: return PromoQueen;
+        case syzygy::Promotion::Rook: return PromoRook;
+        case syzygy::Promotion::Bishop: return PromoBishop;
+        case syzygy::Promotion::Knight: return PromoKnight;
+        default: return -1;
     }
 }
 
@@ -63,7 +63,7 @@ void recordVerdict(Worker& main, const syzygy::RootProbe& probe) {
     for (int i = 0; i < probe.count; ++i) {
         if (!probe.moves[i].keeps) continue;
         const syzygy::Wdl w = syzygy::effective(probe.moves[i].wdl, main.control.settings->tbRule50);
-        main.tbVerdict = w == syzygy::Wdl::Win || w == syzygy::Wdl::CursedWin     ? RootVerdict::Win
+        main.tbVerdict = w == syzygy::Wdl::Win || w == syzygy::Wdl::CursedWin      ? RootVerdict::Win
                          : w == syzygy::Wdl::Loss || w == syzygy::Wdl::BlessedLoss ? RootVerdict::Loss
                                                                                    : RootVerdict::Draw;
         main.tbVerdictDtz = int(probe.dtz);

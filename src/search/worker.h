@@ -109,7 +109,7 @@ struct Worker {
     // the node searches pay one comparison for the feature.
     i32 tbDepth = NoTablebaseDepth;
     i32 tbPieces = 0;
-    u64 tbHits = 0;        // probes that found a result, this search
+    u64 tbHits = 0;  // probes that found a result, this search
     // The root's verdict and its distance to zeroing in plies, set by
     // prepareTablebases on the main worker; every reported score carries it.
     RootVerdict tbVerdict = RootVerdict::None;

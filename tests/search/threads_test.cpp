@@ -121,13 +121,14 @@ TEST(SearchThreads, RootOrderHandsOutEachMoveOnceAndPutsOffBusyOnes) {
         bool shared, helper;
         std::vector<int> order;
     } cases[] = {
-        {false, true, {0, 1, 2, 3, 4}},   // one thread: no table
-        {true, false, {0, 1, 2, 3, 4}},   // the main worker keeps the list's order
-        {true, true, {0, 2, 4, 1, 3}},    // a helper puts the busy ones last
+        {false, true, {0, 1, 2, 3, 4}},  // one thread: no table
+        {true, false, {0, 1, 2, 3, 4}},  // the main worker keeps the list's order
+        {true, true, {0, 2, 4, 1, 3}},   // a helper puts the busy ones last
     };
     for (const auto& c : cases) {
         search::BusyMoves busy;
-        const u64 other[] = {search::BusyMoves::keyOf(root, moves[1].move), search::BusyMoves::keyOf(root, moves[3].move)};
+        const u64 other[] = {search::BusyMoves::keyOf(root, moves[1].move),
+                             search::BusyMoves::keyOf(root, moves[3].move)};
         for (u64 k : other) busy.mark(k);
         std::vector<int> order;
         {
@@ -225,7 +226,9 @@ TEST(SearchThreads, TheVotePicksTheWorkerWhoseResultIsPlayed) {
         {"the deepest of the workers behind one move", {{a, 10, 20}, {a, 10, 22}, {a, 10, 20}}, 1, 1},
         {"of equal depths, the higher score", {{a, 10, 20}, {a, 30, 20}}, 1, 1},
         {"a move most workers back outvotes the main worker's",
-         {{a, 20, 20}, {b, 15, 22}, {b, 15, 22}, {b, 12, 20}}, 1, 1},
+         {{a, 20, 20}, {b, 15, 22}, {b, 15, 22}, {b, 12, 20}},
+         1,
+         1},
         {"a far better score outvotes more workers", {{a, 0, 20}, {a, 0, 20}, {c, 300, 20}}, 1, 2},
         {"a proven mate wins outright, the shortest one", {{a, 50, 24}, {b, 29990, 12}, {c, 29994, 10}}, 1, 2},
         {"a worker without a move does not vote", {{a, 10, 20}, {0, 500, 0}, {b, 900, 0}}, 1, 0},
@@ -280,12 +283,9 @@ TEST(SearchThreads, TheEasyMoveLeadIsComparedAsWholeWords) {
         int count;
         bool easy;
     } cases[] = {
-        {250, 50, 0x0200, 0x0100, 2, true},
-        {250, 50, 0x0100, 0x0200, 2, false},
-        {251, 50, 0x0100, 0x0200, 2, true},
-        {249, 50, 0x0200, 0x0100, 2, false},
-        {-29990, -30000, 0x0100, 0x0200, 2, false},
-        {10, 0, 0x0100, 0, 1, true},
+        {250, 50, 0x0200, 0x0100, 2, true},         {250, 50, 0x0100, 0x0200, 2, false},
+        {251, 50, 0x0100, 0x0200, 2, true},         {249, 50, 0x0200, 0x0100, 2, false},
+        {-29990, -30000, 0x0100, 0x0200, 2, false}, {10, 0, 0x0100, 0, 1, true},
     };
     search::TranspositionTable table;
     for (const auto& c : cases) {
