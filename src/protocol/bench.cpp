@@ -2,6 +2,7 @@
 #include "protocol/bench.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "board/board.h"
@@ -62,18 +63,19 @@ const char* const benchPositions[] = {
 
 void runBench(Engine& e, int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
-    const search::Settings saved = e.settings;
-    // Always standard chess, so that the count does not depend on UCI_Chess960.
-    const bool savedChess960 = e.game.chess960;
-    e.game.chess960 = false;
     // The same search whatever the session's options: one line at full
-    // strength, no clock (the tablebase options are the session's).
-    e.settings.hashMegabytes = 16;
-    e.settings.multiPV = 1;
-    e.settings.limitStrength = false;
-    e.settings.showWdl = false;
-    e.settings.moveOverheadMs = 0;
-    e.applyHashSize();
+    // strength, no clock, a table of its own size (the tablebase options are
+    // the session's). The session's settings stay as they are.
+    search::Settings settings = e.settings;
+    settings.hashMegabytes = 16;
+    settings.multiPV = 1;
+    settings.limitStrength = false;
+    settings.showWdl = false;
+    settings.moveOverheadMs = 0;
+    e.applyHashSize(settings.hashMegabytes);
+    // Its own position, always standard chess, so that the count does not
+    // depend on UCI_Chess960; it outlives every search of the bench.
+    auto pos = std::make_unique<Position>();
     search::SilentReporter silent;
     u64 total = 0;
     const i64 start = search::coarseMicros();
@@ -82,14 +84,15 @@ void runBench(Engine& e, int depth) {
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
         if (taskStop(e).load()) break;
-        e.newGame();
-        e.setPosition(("fen " + std::string(fen)).c_str());
+        // Every position as in a new game.
+        e.pool.wait();
+        e.pool.newGame();
+        setUpPosition(*pos, e.setupTables(), ("fen " + std::string(fen)).c_str());
         search::GoRequest request;
         int perft = 0;
-        parseGo(e.game, go, request, perft);
-        e.newGamePending = false;
+        parseGo(*pos, go, request, perft);
         // One thread, so that the count is the same on every run.
-        e.pool.start(e.game, request, e.settings, silent, 1);
+        e.pool.start(*pos, request, settings, silent, 1);
         // A "stop" that came while the search started ends it here.
         if (taskStop(e).load()) e.pool.stop();
         e.pool.wait();
@@ -101,9 +104,8 @@ void runBench(Engine& e, int depth) {
                 static_cast<unsigned long long>(nodes), fen);
     }
     const i64 millis = (search::coarseMicros() - start) / 1000;
-    e.settings = saved;
     e.applyHashSize();
-    e.game.chess960 = savedChess960;
+    // The bench has used the tables: the session's game starts afresh.
     e.newGame();
     // A stopped bench has no total.
     if (taskStop(e).load()) return;

@@ -28,8 +28,9 @@ board::Rejection Engine::setPosition(const char* text) {
     return {};
 }
 
-void Engine::applyHashSize() {
-    const int megabytes = settings.hashMegabytes;
+void Engine::applyHashSize() { applyHashSize(settings.hashMegabytes); }
+
+void Engine::applyHashSize(int megabytes) {
     if (!pool.resizeTable(megabytes))
         io::say("info string Hash %d MB not available, using %llu KB\n", megabytes,
                 static_cast<unsigned long long>(pool.table().sizeInBytes() / 1024));

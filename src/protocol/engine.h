@@ -55,9 +55,7 @@ struct Engine {
     // harnesses such as the fuzzer).
     bool exitOnRejection = true;
 
-    // The request of the running search (it stays valid while the search
-    // runs) and its reporter.
-    search::GoRequest request;
+    // The reporter of the running search.
     UciReporter reporter;
     TaskState tasks;
     // Standard input of the command loop.
@@ -79,9 +77,11 @@ struct Engine {
     // The "Clear Hash" button: every table and history a new game clears,
     // the position kept.
     void clearTables();
-    // (Re)allocates the transposition table for the Hash setting; says so in
-    // an "info string" line when it could not have all of it.
+    // (Re)allocates the transposition table for `megabytes` MiB (the Hash
+    // setting when not given); says so in an "info string" line when it could
+    // not have all of it.
     void applyHashSize();
+    void applyHashSize(int megabytes);
 };
 
 }  // namespace protocol

@@ -158,7 +158,8 @@ board::Rejection parseGo(Position& pos, const char* line, search::GoRequest& go,
 
 board::Rejection goCommand(Engine& e, const char* line) {
     int perftDepth = 0;
-    if (board::Rejection r = parseGo(e.game, line, e.request, perftDepth)) return r;
+    search::GoRequest request;
+    if (board::Rejection r = parseGo(e.game, line, request, perftDepth)) return r;
     if (!e.positionValid) return {};
     if (perftDepth > 0) {
         startTask(e, &runPerft, perftDepth);
@@ -166,7 +167,7 @@ board::Rejection goCommand(Engine& e, const char* line) {
     }
     e.newGamePending = false;
     e.reporter.start();
-    e.pool.start(e.game, e.request, e.settings, e.reporter);
+    e.pool.start(e.game, request, e.settings, e.reporter);
     return {};
 }
 
@@ -212,7 +213,7 @@ void stopCommand(Engine& e) {
 }
 
 void ponderHit(Engine& e) {
-    if (!e.tasks.active.load() && searching(e)) e.pool.control().ponderHit(search::coarseMicros());
+    if (!e.tasks.active.load() && searching(e)) e.pool.ponderHit();
 }
 
 void waitForSearch(Engine& e) {

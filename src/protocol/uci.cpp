@@ -9,13 +9,13 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "movegen/movegen.h"
-#include "protocol/options.h"
 #include "protocol/bench.h"
 #include "protocol/engine.h"
 #include "protocol/evalbench.h"
 #include "protocol/evalreport.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
+#include "protocol/options.h"
 #include "protocol/position.h"
 
 namespace protocol {
@@ -200,8 +200,7 @@ int mainLoop(Engine& e) {
                 if (taskRunning(e)) {
                     waitForSearch(e);
                 } else if (searching(e)) {
-                    search::SearchControl& c = e.pool.control();
-                    if (c.pondering.load() || c.limits.unlimited()) stopCommand(e);
+                    if (e.pool.waitsForStop()) stopCommand(e);
                     waitForSearch(e);
                 }
                 return 0;

@@ -59,7 +59,8 @@ void SearchThread::wait() {
 constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
 
 ThreadPool::ThreadPool()
-    : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)), random(u64(coarseMicros()) * 0x9e3779b97f4a7c15ULL | 1) {
+    : deadline(std::make_unique<SearchThread>(DeadlineStackBytes)),
+      random(u64(coarseMicros()) * 0x9e3779b97f4a7c15ULL | 1) {
     resize(1);
 }
 
@@ -136,15 +137,13 @@ int ThreadPool::resize(int count) {
     return size();
 }
 
-const Settings& defaultSettings() { return DefaultSettings; }
-
 void ThreadPool::start(const Position& position, const GoRequest& go, const Settings& settings, Reporter& reporter,
                        int count) {
     wait();
     waitForTables();
     SearchControl& c = searchControl;
     activeThreads = count > 0 && count < size() ? count : size();
-    c.settings = &settings;
+    c.settings = settings;
     c.limits = limitsFor(go, settings.moveOverheadMs, position.whiteToMove ? White : Black, activeThreads);
     c.searchMoveCount = go.searchMoveCount;
     c.multiPV = settings.multiPV > 1 ? settings.multiPV : 1;
@@ -253,7 +252,8 @@ void ThreadPool::searchMain() {
     // Without a legal move the result is the game's: mated or stalemated.
     if (!main.bestMove) main.bestMove = main.rootMoveCount > 0 ? main.rootMoves[0].move : firstAllowedMove(pos, c);
     if (!main.bestMove) {
-        const bool inCheck = (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
+        const bool inCheck =
+            (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
         main.rootScore = inCheck ? -MateScore : 0;
         main.completedDepth = 0;
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <strings.h>
 
-#include "protocol/engine.h"
 #include "fuzz/harness.h"
+#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
 #include "protocol/uci.h"
@@ -47,7 +47,7 @@ std::string bounded(std::string line) {
 void finishSearch() {
     protocol::Engine& e = fuzz::engine();
     if (!protocol::searching(e)) return;
-    if (e.pool.control().pondering.load()) protocol::stopCommand(e);
+    if (e.pool.pondering()) protocol::stopCommand(e);
     protocol::waitForSearch(e);
 }
 
