@@ -6,11 +6,11 @@
 #include <string>
 
 #include "board/board.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
 #include "protocol/report.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 #include "search/root.h"
 #include "search/tt.h"
@@ -61,21 +61,22 @@ const char* const benchPositions[] = {
 
 }  // namespace
 
-void runBench(Engine& e, int depth) {
+void runBench(Session& session, int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
     // The same search whatever the session's options: one line at full
     // strength, no clock, a table of its own size (the tablebase options are
     // the session's). The session's settings stay as they are.
-    search::Settings settings = e.settings;
+    search::Settings settings = session.settings();
     settings.hashMegabytes = 16;
     settings.multiPV = 1;
     settings.limitStrength = false;
     settings.showWdl = false;
     settings.moveOverheadMs = 0;
-    e.applyHashSize(settings.hashMegabytes);
+    session.applyHashSize(settings.hashMegabytes);
     // Its own position, always standard chess, so that the count does not
     // depend on UCI_Chess960; it outlives every search of the bench.
     auto pos = std::make_unique<Position>();
+    search::ThreadPool& pool = session.pool();
     search::SilentReporter silent;
     u64 total = 0;
     const i64 start = search::coarseMicros();
@@ -83,33 +84,33 @@ void runBench(Engine& e, int depth) {
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
-        if (taskStop(e).load()) break;
+        if (session.taskStop().load()) break;
         // Every position as in a new game.
-        e.pool.wait();
-        e.pool.newGame();
-        setUpPosition(*pos, e.setupTables(), ("fen " + std::string(fen)).c_str());
+        pool.wait();
+        pool.newGame();
+        setUpPosition(*pos, session.setupTables(), ("fen " + std::string(fen)).c_str());
         search::GoRequest request;
         int perft = 0;
         parseGo(*pos, go, request, perft);
         // One thread, so that the count is the same on every run.
-        e.pool.start(*pos, request, settings, silent, 1);
+        pool.start(*pos, request, settings, silent, 1);
         // A "stop" that came while the search started ends it here.
-        if (taskStop(e).load()) e.pool.stop();
-        e.pool.wait();
-        if (taskStop(e).load()) break;
-        const u64 nodes = e.pool.mainWorker().pos.nodeCount();
+        if (session.taskStop().load()) pool.stop();
+        pool.wait();
+        if (session.taskStop().load()) break;
+        const u64 nodes = pool.mainWorker().pos.nodeCount();
         total += nodes;
         char text[6];
-        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(e.pool.mainWorker().bestMove, text),
+        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(pool.mainWorker().bestMove, text),
                 static_cast<unsigned long long>(nodes), fen);
     }
     const i64 millis = (search::coarseMicros() - start) / 1000;
-    e.applyHashSize();
+    session.applyHashSize();
     // The bench has used the tables: the session's game starts afresh.
-    e.newGame();
+    session.newGame();
     // A stopped bench has no total.
-    if (taskStop(e).load()) return;
-    taskEnding(e);
+    if (session.taskStop().load()) return;
+    session.taskEnding();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));
 }

@@ -5,7 +5,7 @@
 
 namespace protocol {
 
-struct Engine;
+class Session;
 
 constexpr int DefaultBenchDepth = 11;
 
@@ -15,6 +15,6 @@ constexpr int DefaultBenchDepth = 11;
 // settings and a position of its own (the session's are left alone; its game
 // starts afresh after it); prints one line per position, then
 // "<nodes> nodes <nps> nps".
-void runBench(Engine& engine, int depth);
+void runBench(Session& session, int depth);
 
 }  // namespace protocol
