@@ -98,10 +98,10 @@ void runBench(Session& session, int depth) {
         if (session.taskStop().load()) pool.stop();
         pool.wait();
         if (session.taskStop().load()) break;
-        const u64 nodes = pool.mainWorker().pos.nodeCount();
+        const u64 nodes = pool.searchedNodes();
         total += nodes;
         char text[6];
-        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(pool.mainWorker().bestMove, text),
+        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(pool.playedMove(), text),
                 static_cast<unsigned long long>(nodes), fen);
     }
     const i64 millis = (search::coarseMicros() - start) / 1000;

@@ -97,7 +97,7 @@ public:
     // wait for them or search on them with settings of their own (the bench).
     search::ThreadPool& pool() { return threads; }
     // The evaluation tables that position set-up uses: the main worker's.
-    eval::EvalTables& setupTables() { return threads.mainWorker().evalTables; }
+    eval::EvalTables& setupTables() { return threads.setupTables(); }
     // Standard input of the command loop.
     io::LineReader& input() { return reader; }
     // When false, a rejection throws Rejected and "quit" throws

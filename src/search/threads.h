@@ -74,10 +74,16 @@ public:
     bool resizeTable(int megabytes);
     int size() const { return int(workers.size()); }
     TranspositionTable& table() { return tt; }
-    // The main worker: its evaluation tables are the ones a position is set
-    // up with, and after a search it holds the result played.
+    // The main worker, for tests that search on it directly.
     Worker& mainWorker() { return *workers[0]; }
     SearchManager& manager() { return searchManager; }
+    // The evaluation tables a position is set up with before it is searched:
+    // the main worker's, so that its search finds what the set-up left there.
+    eval::EvalTables& setupTables() { return workers[0]->evalTables; }
+    // After a search has ended: the move it played (0 when it had none) and
+    // the nodes of every thread it ran on.
+    Move playedMove() const { return workers[0]->bestMove; }
+    u64 searchedNodes() const { return searchManager.totalNodes(); }
     // The moves the threads are searching now (empty between searches).
     const BusyMoves& busy() const { return busyMoves; }
 
