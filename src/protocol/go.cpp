@@ -219,6 +219,16 @@ void Session::waitForSearch() {
     threads.wait();
 }
 
+void Session::finishAtEndOfInput() {
+    if (!searching()) return;
+    if (!tasks.active.load() && threads.waitsForStop()) stop();
+    waitForSearch();
+}
+
+void Session::waitForTables() {
+    if (!tasks.active.load()) threads.waitForTables();
+}
+
 void Session::abandon() {
     if (tasks.active.load()) {
         endTask();

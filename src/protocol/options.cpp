@@ -26,7 +26,7 @@ void setHash(Session& session, Settings& settings, const OptionSetting& s) {
 }
 
 void setThreads(Session& session, Settings&, const OptionSetting& s) {
-    const int made = session.pool().resize(int(s.number));
+    const int made = session.setThreads(int(s.number));
     if (made < s.number) io::say("info string only %d of %ld threads could be started\n", made, s.number);
 }
 

@@ -60,6 +60,17 @@ public:
     void waitForSearch();
     // True while a search or a task runs.
     bool searching() const;
+    // The end of input: nobody is left to send "stop", so a search without
+    // limits (or a ponder) ends now; one with limits runs to them and
+    // reports, and a task runs to its end. Returns once they have ended.
+    void finishAtEndOfInput();
+    // "isready": blocks until the tables are ready for a search (a new table
+    // made resident first). A running task (a bench) has the tables to
+    // itself: then it returns at once.
+    void waitForTables();
+    // The Threads option: sets the number of search threads and returns how
+    // many could be had (at least one).
+    int setThreads(int count) { return threads.resize(count); }
 
     // ---- Tasks -----------------------------------------------------------------
 
@@ -93,8 +104,8 @@ public:
     // could not have all of it.
     void applyHashSize() { applyHashSize(options.hashMegabytes); }
     void applyHashSize(int megabytes);
-    // The search threads and their table, for the commands that size them,
-    // wait for them or search on them with settings of their own (the bench).
+    // The search threads and their table, for a command that searches on
+    // them with settings and a position of its own (the bench) and for tests.
     search::ThreadPool& pool() { return threads; }
     // The evaluation tables that position set-up uses: the main worker's.
     eval::EvalTables& setupTables() { return threads.setupTables(); }

@@ -115,9 +115,8 @@ constexpr Command commands[] = {
     {"isready", Match::Exact, true,
      [](Session& session, const char*) -> board::Rejection {
          // The tables are made resident before a search may use them; the
-         // front end starts its clock only after this answer. A running task
-         // (a bench) has the tables to itself: it is answered at once.
-         if (!session.taskRunning()) session.pool().waitForTables();
+         // front end starts its clock only after this answer.
+         session.waitForTables();
          io::say("readyok\n");
          return {};
      }},
@@ -193,14 +192,7 @@ int mainLoop(Session& session) {
                 io::say("info string ignored a line longer than %zu characters\n", io::MaxLineLength);
                 break;
             case io::ReadResult::EndOfInput: {
-                // Nobody is left to send "stop": a search without limits ends
-                // now, one with limits runs to them and reports.
-                if (session.taskRunning()) {
-                    session.waitForSearch();
-                } else if (session.searching()) {
-                    if (session.pool().waitsForStop()) session.stop();
-                    session.waitForSearch();
-                }
+                session.finishAtEndOfInput();
                 return 0;
             }
         }
