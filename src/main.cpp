@@ -6,8 +6,8 @@
 #include <string>
 
 #include "protocol/bench.h"
-#include "protocol/engine.h"
 #include "protocol/options.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 
 namespace {
@@ -34,8 +34,8 @@ bool isNumber(const char* s) {
 // What is wrong with a command line the engine does not take: the first
 // argument it rejects, named.
 std::string rejection(int argc, char** argv) {
-    const bool known = !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "--version") ||
-                       !std::strcmp(argv[1], "bench");
+    const bool known =
+        !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "--version") || !std::strcmp(argv[1], "bench");
     if (!known) return std::string("unknown argument '") + argv[1] + "'";
     if (!std::strcmp(argv[1], "bench") && argc >= 3 && !isNumber(argv[2]))
         return std::string("bench takes a depth in plies, not '") + argv[2] + "'";
@@ -47,8 +47,8 @@ std::string rejection(int argc, char** argv) {
 // thread (a rejection, a forked child of a tool), and nothing must then wait
 // for the search threads. (The pointer keeps it reachable to the end, as
 // the leak checker of the sanitizer build wants.)
-protocol::Engine& newSession() {
-    static protocol::Engine* const session = new protocol::Engine;
+protocol::Session& newSession() {
+    static protocol::Session* const session = new protocol::Session;
     return *session;
 }
 
@@ -63,17 +63,17 @@ int run(int argc, char** argv) {
             return 0;
         }
         if (!std::strcmp(argv[1], "bench") && (argc == 2 || (argc == 3 && isNumber(argv[2])))) {
-            protocol::Engine& engine = newSession();
-            protocol::startUp(engine);
-            protocol::runBench(engine, argc == 3 ? std::atoi(argv[2]) : 0);
+            protocol::Session& session = newSession();
+            protocol::startUp(session);
+            protocol::runBench(session, argc == 3 ? std::atoi(argv[2]) : 0);
             return 0;
         }
         std::fprintf(stderr, "troskav: %s\n\n%s", rejection(argc, argv).c_str(), usage().c_str());
         return 2;
     }
-    protocol::Engine& engine = newSession();
-    protocol::startUp(engine);
-    return protocol::mainLoop(engine);
+    protocol::Session& session = newSession();
+    protocol::startUp(session);
+    return protocol::mainLoop(session);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 #include "protocol/bench.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "board/board.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
 #include "protocol/report.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 #include "search/root.h"
 #include "search/tt.h"
@@ -60,20 +61,22 @@ const char* const benchPositions[] = {
 
 }  // namespace
 
-void runBench(Engine& e, int depth) {
+void runBench(Session& session, int depth) {
     if (depth <= 0) depth = DefaultBenchDepth;
-    const search::Settings saved = e.settings;
-    // Always standard chess, so that the count does not depend on UCI_Chess960.
-    const bool savedChess960 = e.game.chess960;
-    e.game.chess960 = false;
     // The same search whatever the session's options: one line at full
-    // strength, no clock (the tablebase options are the session's).
-    e.settings.hashMegabytes = 16;
-    e.settings.multiPV = 1;
-    e.settings.limitStrength = false;
-    e.settings.showWdl = false;
-    e.settings.moveOverheadMs = 0;
-    e.applyHashSize();
+    // strength, no clock, a table of its own size (the tablebase options are
+    // the session's). The session's settings stay as they are.
+    search::Settings settings = session.settings();
+    settings.hashMegabytes = 16;
+    settings.multiPV = 1;
+    settings.limitStrength = false;
+    settings.showWdl = false;
+    settings.moveOverheadMs = 0;
+    session.applyHashSize(settings.hashMegabytes);
+    // Its own position, always standard chess, so that the count does not
+    // depend on UCI_Chess960; it outlives every search of the bench.
+    auto pos = std::make_unique<Position>();
+    search::ThreadPool& pool = session.pool();
     search::SilentReporter silent;
     u64 total = 0;
     const i64 start = search::coarseMicros();
@@ -81,33 +84,33 @@ void runBench(Engine& e, int depth) {
     char go[32];
     std::snprintf(go, sizeof go, "go depth %d", depth);
     for (const char* fen : benchPositions) {
-        if (taskStop(e).load()) break;
-        e.newGame();
-        e.setPosition(("fen " + std::string(fen)).c_str());
+        if (session.taskStop().load()) break;
+        // Every position as in a new game.
+        pool.wait();
+        pool.newGame();
+        setUpPosition(*pos, session.setupTables(), ("fen " + std::string(fen)).c_str());
         search::GoRequest request;
         int perft = 0;
-        parseGo(e.game, go, request, perft);
-        e.newGamePending = false;
+        parseGo(*pos, go, request, perft);
         // One thread, so that the count is the same on every run.
-        e.pool.start(e.game, request, e.settings, silent, 1);
+        pool.start(*pos, request, settings, silent, 1);
         // A "stop" that came while the search started ends it here.
-        if (taskStop(e).load()) e.pool.stop();
-        e.pool.wait();
-        if (taskStop(e).load()) break;
-        const u64 nodes = e.pool.mainWorker().pos.nodeCount();
+        if (session.taskStop().load()) pool.stop();
+        pool.wait();
+        if (session.taskStop().load()) break;
+        const u64 nodes = pool.searchedNodes();
         total += nodes;
         char text[6];
-        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(e.pool.mainWorker().bestMove, text),
+        io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(pool.playedMove(), text),
                 static_cast<unsigned long long>(nodes), fen);
     }
     const i64 millis = (search::coarseMicros() - start) / 1000;
-    e.settings = saved;
-    e.applyHashSize();
-    e.game.chess960 = savedChess960;
-    e.newGame();
+    session.applyHashSize();
+    // The bench has used the tables: the session's game starts afresh.
+    session.newGame();
     // A stopped bench has no total.
-    if (taskStop(e).load()) return;
-    taskEnding(e);
+    if (session.taskStop().load()) return;
+    session.taskEnding();
     io::say("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
             static_cast<unsigned long long>(millis > 0 ? total * 1000 / u64(millis) : 0));
 }

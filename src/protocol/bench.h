@@ -5,15 +5,16 @@
 
 namespace protocol {
 
-struct Engine;
+class Session;
 
 constexpr int DefaultBenchDepth = 11;
 
 // Searches every bench position to `depth` plies (0 = the default) from a
 // new game with a 16 MiB table, on one thread, with one line, at full
-// strength and without win-draw-loss figures (the session's settings are
-// restored after it); prints one line per position, then
+// strength and without win-draw-loss figures, in standard chess, with
+// settings and a position of its own (the session's are left alone; its game
+// starts afresh after it); prints one line per position, then
 // "<nodes> nodes <nps> nps".
-void runBench(Engine& engine, int depth);
+void runBench(Session& session, int depth);
 
 }  // namespace protocol

@@ -2,12 +2,14 @@
 #include "protocol/evalbench.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "protocol/engine.h"
 #include "protocol/io.h"
+#include "protocol/position.h"
+#include "protocol/session.h"
 
 namespace protocol {
 
@@ -55,17 +57,19 @@ constexpr int callsPerPosition = 256;
 
 }  // namespace
 
-void runEvalBench(Engine& e) {
+void runEvalBench(Session& session) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     u64 calls = 0;
     i64 checksum = 0;
     double seconds = 0;
+    // Its positions are set up in a position of its own.
+    auto own = std::make_unique<Position>();
     do {
         for (int i = 0; i < benchCount; ++i) {
-            e.setPosition((std::string("fen ") + benchFens[i]).c_str());
-            Position& pos = e.game;
-            eval::EvalTables& tables = e.setupTables();
+            eval::EvalTables& tables = session.setupTables();
+            setUpPosition(*own, tables, (std::string("fen ") + benchFens[i]).c_str());
+            Position& pos = *own;
             PlyState& p = *pos.curPly;
             eval::CacheEntry& slot = tables.cacheSlot(p.key);
             for (int n = 0; n < callsPerPosition; ++n) {
@@ -77,10 +81,11 @@ void runEvalBench(Engine& e) {
         }
         seconds = std::chrono::duration<double>(clock::now() - start).count();
     } while (seconds < 1.0);
-    io::say("info string evalbench %d positions, %llu evaluations in %.3f s, %.0f evaluations per second (checksum %lld)\n",
-            benchCount, static_cast<unsigned long long>(calls), seconds, double(calls) / seconds,
-            static_cast<long long>(checksum));
-    e.setPosition("startpos");
+    io::say(
+        "info string evalbench %d positions, %llu evaluations in %.3f s, %.0f evaluations per second (checksum %lld)\n",
+        benchCount, static_cast<unsigned long long>(calls), seconds, double(calls) / seconds,
+        static_cast<long long>(checksum));
+    session.setPosition("startpos");
 }
 
 }  // namespace protocol

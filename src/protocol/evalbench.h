@@ -5,11 +5,11 @@
 
 namespace protocol {
 
-struct Engine;
+class Session;
 
 // Evaluates the built-in positions in a loop for about a second (the
 // evaluation cache is bypassed, so every call is a full evaluation) and
 // prints the rate. Leaves the initial position set up.
-void runEvalBench(Engine& engine);
+void runEvalBench(Session& session);
 
 }  // namespace protocol

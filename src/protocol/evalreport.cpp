@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "eval/evaluate.h"
-#include "protocol/engine.h"
 #include "protocol/io.h"
+#include "protocol/session.h"
 
 namespace protocol {
 
 namespace {
 
-constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psqt",   "pawns",    "passed",
+constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psqt",     "pawns", "passed",
                                                    "mobility", "threats",   "outposts", "lines", "king",
                                                    "trapped",  "rounding",  "scaling"};
 
@@ -19,18 +19,17 @@ constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psq
 
 const char* termKeyword(int term) { return keywords[term]; }
 
-void showEvaluation(Engine& e) {
-    e.evaluatePosition();
-    Position& pos = e.game;
+void showEvaluation(Session& session) {
+    Position& pos = session.evaluatedGame();
     const int score = pos.curPly->eval;
     io::say("info string eval %d\n", pos.whiteToMove ? score : -score);
 
-    const eval::Breakdown b = eval::explain(pos, e.setupTables());
+    const eval::Breakdown b = eval::explain(pos, session.setupTables());
     io::say("%-10s %8s %8s %8s %8s %8s %8s %8s\n", "term", "white-mg", "white-eg", "black-mg", "black-eg", "net-mg",
             "net-eg", "cp");
     char data[1024];
-    int n = std::snprintf(data, sizeof data, "info string evalterms phase %d scale %d total %d", b.phase, b.scale,
-                          b.total);
+    int n =
+        std::snprintf(data, sizeof data, "info string evalterms phase %d scale %d total %d", b.phase, b.scale, b.total);
     for (int t = 0; t < eval::TermCount; ++t) {
         const int cp = b.contribution(t);
         if (eval::termHasParts(t)) {

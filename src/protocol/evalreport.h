@@ -7,13 +7,13 @@
 
 namespace protocol {
 
-struct Engine;
+class Session;
 
 // The stable keyword of each row, as the table and the data line spell it.
 const char* termKeyword(int term);
 
 // Prints "info string eval N", the table, and the "info string evalterms"
 // line of the game position (evaluated afresh).
-void showEvaluation(Engine& e);
+void showEvaluation(Session& session);
 
 }  // namespace protocol

@@ -12,10 +12,10 @@
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
-#include "protocol/engine.h"
 #include "protocol/io.h"
 #include "protocol/position.h"
 #include "protocol/report.h"
+#include "protocol/session.h"
 
 namespace protocol {
 
@@ -32,34 +32,20 @@ bool isMoveText(const char* t) {
 // leaves room for the sanitizers' larger frames.
 constexpr std::size_t TaskStackBytes = std::size_t(4) << 20;
 
-void taskJob(void* engine) {
-    Engine& e = *static_cast<Engine*>(engine);
-    e.tasks.task(e, e.tasks.argument);
-    e.tasks.active.store(false);
-}
-
-// Ends the running task and waits for it.
-void endTask(Engine& e) {
-    e.tasks.stop.store(true);
-    // A bench's search ends now; the bench looks at the flag after every start.
-    e.pool.stop();
-    e.tasks.thread->wait();
-}
-
-void runPerft(Engine& e, int depth) {
+void runPerft(Session& session, int depth) {
     Move moves[movegen::MaxMoves];
     u64 counts[movegen::MaxMoves];
-    Position pos = e.game;
-    int n = movegen::perftDivide(pos, depth, moves, counts, &e.tasks.stop);
+    Position pos = session.game();
+    int n = movegen::perftDivide(pos, depth, moves, counts, &session.taskStop());
     // A stopped count is no count: nothing of it is printed.
-    if (e.tasks.stop.load()) return;
+    if (session.taskStop().load()) return;
     u64 total = 0;
     char text[6];
     for (int i = 0; i < n; ++i) {
         io::say("%s: %llu\n", moveText(moves[i], text), static_cast<unsigned long long>(counts[i]));
         total += counts[i];
     }
-    taskEnding(e);
+    session.taskEnding();
     io::say("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 
@@ -156,24 +142,31 @@ board::Rejection parseGo(Position& pos, const char* line, search::GoRequest& go,
     return {};
 }
 
-board::Rejection goCommand(Engine& e, const char* line) {
+board::Rejection Session::go(const char* line) {
     int perftDepth = 0;
-    if (board::Rejection r = parseGo(e.game, line, e.request, perftDepth)) return r;
-    if (!e.positionValid) return {};
+    search::GoRequest request;
+    if (board::Rejection r = parseGo(position, line, request, perftDepth)) return r;
+    if (!valid) return {};
     if (perftDepth > 0) {
-        startTask(e, &runPerft, perftDepth);
+        startTask(&runPerft, perftDepth);
         return {};
     }
-    e.newGamePending = false;
-    e.reporter.start();
-    e.pool.start(e.game, e.request, e.settings, e.reporter);
+    newGamePending = false;
+    reporter.start();
+    threads.start(position, request, options, reporter);
     return {};
 }
 
-bool searching(Engine& e) { return e.tasks.active.load() || e.pool.searching(); }
+bool Session::searching() const { return tasks.active.load() || threads.searching(); }
 
-void startTask(Engine& e, void (*task)(Engine&, int), int argument) {
-    TaskState& t = e.tasks;
+void Session::taskJob(void* session) {
+    Session& s = *static_cast<Session*>(session);
+    s.tasks.task(s, s.tasks.argument);
+    s.tasks.active.store(false);
+}
+
+void Session::startTask(Task task, int argument) {
+    TaskState& t = tasks;
     t.stop.store(false);
     if (!t.thread && !t.unavailable) {
         try {
@@ -183,50 +176,66 @@ void startTask(Engine& e, void (*task)(Engine&, int), int argument) {
         }
     }
     if (!t.thread) {
-        task(e, argument);
+        task(*this, argument);
         return;
     }
     t.thread->wait();
     t.task = task;
     t.argument = argument;
     t.active.store(true);
-    t.thread->run(&taskJob, &e);
+    t.thread->run(&taskJob, this);
 }
 
-bool taskRunning(const Engine& e) { return e.tasks.active.load(); }
+void Session::endTask() {
+    tasks.stop.store(true);
+    // A bench's search ends now; the bench looks at the flag after every start.
+    threads.stop();
+    tasks.thread->wait();
+}
 
-void taskEnding(Engine& e) { e.tasks.active.store(false); }
-
-const std::atomic<bool>& taskStop(const Engine& e) { return e.tasks.stop; }
-
-void stopCommand(Engine& e) {
-    if (e.tasks.active.load()) {
-        endTask(e);
+void Session::stop() {
+    if (tasks.active.load()) {
+        endTask();
         return;
     }
-    if (!searching(e)) return;
+    if (!searching()) return;
     // The search reports within a few milliseconds; the commands after
     // "stop" are read once it has, as a front end expects.
-    e.pool.stop();
-    e.pool.wait();
+    threads.stop();
+    threads.wait();
 }
 
-void ponderHit(Engine& e) {
-    if (!e.tasks.active.load() && searching(e)) e.pool.control().ponderHit(search::coarseMicros());
+void Session::ponderHit() {
+    if (!tasks.active.load() && searching()) threads.ponderHit();
 }
 
-void waitForSearch(Engine& e) {
-    if (e.tasks.thread) e.tasks.thread->wait();
-    e.pool.wait();
+void Session::endSearch() {
+    stop();
+    waitForSearch();
 }
 
-void abandonSearch(Engine& e) {
-    if (e.tasks.active.load()) {
-        endTask(e);
+void Session::waitForSearch() {
+    if (tasks.thread) tasks.thread->wait();
+    threads.wait();
+}
+
+void Session::finishAtEndOfInput() {
+    if (!searching()) return;
+    if (!tasks.active.load() && threads.waitsForStop()) stop();
+    waitForSearch();
+}
+
+void Session::waitForTables() {
+    if (!tasks.active.load()) threads.waitForTables();
+}
+
+void Session::abandon() {
+    if (tasks.active.load()) {
+        endTask();
         return;
     }
-    if (!searching(e)) return;
-    e.pool.abandon();
+    if (!searching()) return;
+    threads.abandon();
 }
 
 }  // namespace protocol

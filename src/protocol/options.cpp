@@ -6,8 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "protocol/engine.h"
 #include "protocol/io.h"
+#include "protocol/session.h"
 #include "search/settings.h"
 #include "search/strength.h"
 #include "search/syzygy.h"
@@ -18,50 +18,46 @@ namespace {
 
 // ---- What setting each option does --------------------------------------------
 
-void setHash(Engine& e, const OptionSetting& s) {
-    e.settings.hashMegabytes = int(s.number);
-    e.applyHashSize();
+using search::Settings;
+
+void setHash(Session& session, Settings& settings, const OptionSetting& s) {
+    settings.hashMegabytes = int(s.number);
+    session.applyHashSize();
 }
 
-void setThreads(Engine& e, const OptionSetting& s) {
-    const int made = e.pool.resize(int(s.number));
+void setThreads(Session& session, Settings&, const OptionSetting& s) {
+    const int made = session.setThreads(int(s.number));
     if (made < s.number) io::say("info string only %d of %ld threads could be started\n", made, s.number);
 }
 
-void setMultiPv(Engine& e, const OptionSetting& s) { e.settings.multiPV = int(s.number); }
+void setMultiPv(Session&, Settings& settings, const OptionSetting& s) { settings.multiPV = int(s.number); }
 
-void setPonder(Engine& e, const OptionSetting& s) { e.settings.ponder = s.number != 0; }
+void setPonder(Session&, Settings& settings, const OptionSetting& s) { settings.ponder = s.number != 0; }
 
-void setMoveOverhead(Engine& e, const OptionSetting& s) { e.settings.moveOverheadMs = int(s.number); }
+void setMoveOverhead(Session&, Settings& settings, const OptionSetting& s) { settings.moveOverheadMs = int(s.number); }
 
-void clearHash(Engine& e, const OptionSetting&) { e.clearTables(); }
+void clearHash(Session& session, Settings&, const OptionSetting&) { session.clearTables(); }
 
-void setChess960(Engine& e, const OptionSetting& s) {
-    // Castling is read, generated and written differently under the other
-    // rules: start the game afresh, as a front end does after the option.
-    const bool on = s.number != 0;
-    if (on != bool(e.game.chess960)) {
-        e.game.chess960 = on;
-        e.newGame();
-    }
-}
+// Castling is read, generated and written differently under the other rules:
+// the session starts the game afresh, as a front end does after the option.
+void setChess960(Session& session, Settings&, const OptionSetting& s) { session.setChess960(s.number != 0); }
 
-void setShowWdl(Engine& e, const OptionSetting& s) { e.settings.showWdl = s.number != 0; }
+void setShowWdl(Session&, Settings& settings, const OptionSetting& s) { settings.showWdl = s.number != 0; }
 
-void setLimitStrength(Engine& e, const OptionSetting& s) { e.settings.limitStrength = s.number != 0; }
+void setLimitStrength(Session&, Settings& settings, const OptionSetting& s) { settings.limitStrength = s.number != 0; }
 
-void setElo(Engine& e, const OptionSetting& s) { e.settings.elo = int(s.number); }
+void setElo(Session&, Settings& settings, const OptionSetting& s) { settings.elo = int(s.number); }
 
-void setSyzygyPath(Engine&, const OptionSetting& s) {
+void setSyzygyPath(Session&, Settings&, const OptionSetting& s) {
     const search::syzygy::InitResult r = search::syzygy::init(s.text);
     io::say("info string %s\n", io::printable(r.message).c_str());
 }
 
-void setProbeDepth(Engine& e, const OptionSetting& s) { e.settings.tbProbeDepth = int(s.number); }
+void setProbeDepth(Session&, Settings& settings, const OptionSetting& s) { settings.tbProbeDepth = int(s.number); }
 
-void setRule50(Engine& e, const OptionSetting& s) { e.settings.tbRule50 = s.number != 0; }
+void setRule50(Session&, Settings& settings, const OptionSetting& s) { settings.tbRule50 = s.number != 0; }
 
-void setProbeLimit(Engine& e, const OptionSetting& s) { e.settings.tbProbeLimit = int(s.number); }
+void setProbeLimit(Session&, Settings& settings, const OptionSetting& s) { settings.tbProbeLimit = int(s.number); }
 
 // ---- The table ------------------------------------------------------------------
 
@@ -175,11 +171,11 @@ OptionSetting readSetOption(const char* line) {
     return s;
 }
 
-void setOption(Engine& engine, const char* line) {
+void applySetOption(Session& session, search::Settings& settings, const char* line) {
     const OptionSetting s = readSetOption(line);
     if (!s.name.data()) return;
     if (!s.row) io::say("info string unknown option %s\n", io::printable(s.name).c_str());
-    else if (s.usable) s.row->apply(engine, s);
+    else if (s.usable) s.row->apply(session, settings, s);
 }
 
 void listOptions() {

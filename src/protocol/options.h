@@ -19,9 +19,11 @@
 #include <string>
 #include <string_view>
 
+#include "search/settings.h"
+
 namespace protocol {
 
-struct Engine;
+class Session;
 struct OptionRow;
 
 enum class OptionType { Spin, Check, Button, String };
@@ -40,14 +42,15 @@ struct OptionSetting {
 struct OptionRow {
     const char* name = nullptr;
     OptionType type = OptionType::Button;
-    int defaultValue = 0;              // spin: the number; check: 1 (true) or 0 (false)
-    int min = 0, max = 0;              // spin only
+    int defaultValue = 0;               // spin: the number; check: 1 (true) or 0 (false)
+    int min = 0, max = 0;               // spin only
     const char* defaultText = nullptr;  // string only
     const char* help = nullptr;         // one phrase for --help
     bool needsTablebases = false;       // listed and known only in a build that probes tablebases
     bool hashRule = false;              // Hash's own name and range rule (see above)
-    // Carries out a usable setting of this option.
-    void (*apply)(Engine& engine, const OptionSetting& setting) = nullptr;
+    // Carries out a usable setting of this option: most write one or two of
+    // the session's `settings`; the others act on the session at once.
+    void (*apply)(Session& session, search::Settings& settings, const OptionSetting& setting) = nullptr;
 };
 
 // Every row, in the order "uci" lists them. A build without tablebases
@@ -57,9 +60,10 @@ std::span<const OptionRow> optionTable();
 // Reads a "setoption" line; `row` stays null when the line names no known
 // option (or has no "name").
 OptionSetting readSetOption(const char* line);
-// The "setoption" command: carries out a usable setting, answers "info string
-// unknown option NAME" for a name the table lacks.
-void setOption(Engine& engine, const char* line);
+// The "setoption" command, for Session::setOption, which hands over its
+// settings: carries out a usable setting, answers "info string unknown option
+// NAME" for a name the table lacks.
+void applySetOption(Session& session, search::Settings& settings, const char* line);
 // The "option name ..." lines of the answer to "uci".
 void listOptions();
 // The option list of the usage text, one option a line (long ones wrapped).

@@ -9,20 +9,20 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "movegen/movegen.h"
-#include "protocol/options.h"
 #include "protocol/bench.h"
-#include "protocol/engine.h"
 #include "protocol/evalbench.h"
 #include "protocol/evalreport.h"
 #include "protocol/go.h"
 #include "protocol/io.h"
+#include "protocol/options.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 
 namespace protocol {
 
 namespace {
 
-void identify(Engine&) {
+void identify(Session&) {
     io::say("id name %s\n", EngineName);
     io::say("id author Bruvenka\n");
     io::say("id version %s\n", EngineVersion);
@@ -33,9 +33,8 @@ void identify(Engine&) {
 
 // The "d" command: the board (rank 8 first, White's pieces in capitals),
 // the FEN, the key and the pieces that give check.
-void showPosition(Engine& e) {
-    e.evaluatePosition();
-    const Position& pos = e.game;
+void showPosition(Session& session) {
+    const Position& pos = session.evaluatedGame();
     for (int rank = 7; rank >= 0; --rank) {
         char row[20];
         int n = 0;
@@ -64,42 +63,41 @@ void showPosition(Engine& e) {
     io::say("Checkers:%s\n", n ? list : " none");
 }
 
-// A command that needs the search ended ends it first; its result is
-// reported as after "stop".
-void endSearch(Engine& e) {
-    stopCommand(e);
-    waitForSearch(e);
-}
-
 // The one answer to a rejected line: its text (the input it quotes made
 // printable), then the end of the program with status 1.
-[[noreturn]] void fail(const Engine& e, const board::Rejection& rejection) {
+[[noreturn]] void fail(const Session& session, const board::Rejection& rejection) {
     std::string_view text = rejection.text;
     const bool lineEnd = !text.empty() && text.back() == '\n';
     if (lineEnd) text.remove_suffix(1);
     io::say("%s%s", io::printable(text).c_str(), lineEnd ? "\n" : "");
-    if (!e.exitOnRejection) throw Rejected{};
+    if (!session.exitsOnRejection()) throw Rejected{};
     std::exit(1);
 }
 
 }  // namespace
 
-void startUp(Engine& e) {
+void startUp(Session& session) {
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     io::say("%s\n", EngineName);
-    initEngine(e);
+    initEngine(session);
 }
 
-void initEngine(Engine& e) {
-    e.applyHashSize();
-    e.newGame();
+void initEngine(Session& session) {
+    session.applyHashSize();
+    session.newGame();
 }
 
 namespace {
 
 // A command that reads nothing of its line and rejects nothing.
-template <void (*Action)(Engine&)> board::Rejection simple(Engine& e, const char*) {
-    Action(e);
+template <void (*Action)(Session&)> board::Rejection simple(Session& session, const char*) {
+    Action(session);
+    return {};
+}
+
+// A command that is one member of the session and reads nothing of its line.
+template <void (Session::*Action)()> board::Rejection member(Session& session, const char*) {
+    (session.*Action)();
     return {};
 }
 
@@ -107,44 +105,43 @@ template <void (*Action)(Engine&)> board::Rejection simple(Engine& e, const char
 // line: no word is a prefix of another word matched by prefix.
 constexpr Command commands[] = {
     {"quit", Match::Exact, true,
-     [](Engine& e, const char*) -> board::Rejection {
-         abandonSearch(e);
+     [](Session& session, const char*) -> board::Rejection {
+         session.abandon();
          std::fflush(stdout);
-         if (!e.exitOnRejection) throw QuitRequested{};
+         if (!session.exitsOnRejection()) throw QuitRequested{};
          std::exit(0);
      }},
-    {"stop", Match::Exact, true, simple<stopCommand>},
+    {"stop", Match::Exact, true, member<&Session::stop>},
     {"isready", Match::Exact, true,
-     [](Engine& e, const char*) -> board::Rejection {
+     [](Session& session, const char*) -> board::Rejection {
          // The tables are made resident before a search may use them; the
-         // front end starts its clock only after this answer. A running task
-         // (a bench) has the tables to itself: it is answered at once.
-         if (!taskRunning(e)) e.pool.waitForTables();
+         // front end starts its clock only after this answer.
+         session.waitForTables();
          io::say("readyok\n");
          return {};
      }},
     {"ucinewgame", Match::Exact, true,
-     [](Engine& e, const char*) -> board::Rejection {
-         endSearch(e);
-         e.newGame();
+     [](Session& session, const char*) -> board::Rejection {
+         session.endSearch();
+         session.newGame();
          return {};
      }},
     {"setoption", Match::Prefix, true,
-     [](Engine& e, const char* line) -> board::Rejection {
-         endSearch(e);
-         setOption(e, line);
+     [](Session& session, const char* line) -> board::Rejection {
+         session.endSearch();
+         session.setOption(line);
          return {};
      }},
-    {"ponderhit", Match::Exact, true, simple<ponderHit>},
-    {"go", Match::Prefix, false, [](Engine& e, const char* line) { return goCommand(e, line); }},
+    {"ponderhit", Match::Exact, true, member<&Session::ponderHit>},
+    {"go", Match::Prefix, false, [](Session& session, const char* line) { return session.go(line); }},
     {"position", Match::Prefix, false,
-     [](Engine& e, const char* line) { return e.setPosition(line[8] ? line + 9 : line + 8); }},
+     [](Session& session, const char* line) { return session.setPosition(line[8] ? line + 9 : line + 8); }},
     {"uci", Match::Exact, false, simple<identify>},
     {"d", Match::Exact, false, simple<showPosition>},
     {"eval", Match::Exact, false, simple<showEvaluation>},
     {"bench", Match::Arguments, false,
-     [](Engine& e, const char* line) -> board::Rejection {
-         startTask(e, &runBench, line[5] ? std::atoi(line + 6) : 0);
+     [](Session& session, const char* line) -> board::Rejection {
+         session.startTask(&runBench, line[5] ? std::atoi(line + 6) : 0);
          return {};
      }},
     {"evalbench", Match::Exact, false, simple<runEvalBench>},
@@ -170,40 +167,32 @@ const Command* findCommand(const char* line) {
     return nullptr;
 }
 
-void dispatch(Engine& e, const char* line) {
+void dispatch(Session& session, const char* line) {
     const Command* command = findCommand(line);
     if (command && command->duringSearch) {
-        command->run(e, line);
-    } else if (command && taskRunning(e)) {
+        command->run(session, line);
+    } else if (command && session.taskRunning()) {
         // A command that follows a task (a script's perft or bench) waits
         // for it, as it did when the task ran on this thread; during a
         // search it is ignored.
-        waitForSearch(e);
+        session.waitForSearch();
     }
-    if (searching(e)) return;
+    if (session.searching()) return;
     // A search that has just ended may still be writing its report.
-    waitForSearch(e);
+    session.waitForSearch();
     if (command && !command->duringSearch)
-        if (const board::Rejection r = command->run(e, line)) fail(e, r);
+        if (const board::Rejection r = command->run(session, line)) fail(session, r);
 }
 
-int mainLoop(Engine& e) {
+int mainLoop(Session& session) {
     for (;;) {
-        switch (e.input.read()) {
-            case io::ReadResult::Line: dispatch(e, e.input.line()); break;
+        switch (session.input().read()) {
+            case io::ReadResult::Line: dispatch(session, session.input().line()); break;
             case io::ReadResult::TooLong:
                 io::say("info string ignored a line longer than %zu characters\n", io::MaxLineLength);
                 break;
             case io::ReadResult::EndOfInput: {
-                // Nobody is left to send "stop": a search without limits ends
-                // now, one with limits runs to them and reports.
-                if (taskRunning(e)) {
-                    waitForSearch(e);
-                } else if (searching(e)) {
-                    search::SearchControl& c = e.pool.control();
-                    if (c.pondering.load() || c.limits.unlimited()) stopCommand(e);
-                    waitForSearch(e);
-                }
+                session.finishAtEndOfInput();
                 return 0;
             }
         }

@@ -11,21 +11,21 @@ namespace protocol {
 inline constexpr const char* EngineVersion = TROSKAV_VERSION;
 inline constexpr const char* EngineName = "TROSKAV " TROSKAV_VERSION " w32";
 
-struct Engine;
+class Session;
 
 // Sizes the table and sets up the initial position; prints the banner.
-void startUp(Engine& engine);
+void startUp(Session& session);
 // The same without the banner, for programs that use the engine's code.
-void initEngine(Engine& engine);
+void initEngine(Session& session);
 // Reads and dispatches lines until "quit" or the end of input; returns the
 // program's exit status.
-int mainLoop(Engine& engine);
+int mainLoop(Session& session);
 // Handles one protocol line. While a search runs on the search threads,
 // only "isready", "stop", "ponderhit", "ucinewgame", "setoption" and "quit"
 // are served: the last three end the search first. A command that rejects
 // its line (a position or go line it cannot read) ends the program: its
 // "NYET" line is printed and the status is 1.
-void dispatch(Engine& engine, const char* line);
+void dispatch(Session& session, const char* line);
 
 // How a command's word is matched against a line: the line is the word, the
 // line begins with it (so "gofoo" is "go"), or the line is the word alone or
@@ -39,13 +39,13 @@ struct Command {
     const char* word;
     Match match;
     bool duringSearch;
-    board::Rejection (*run)(Engine& engine, const char* line);
+    board::Rejection (*run)(Session& session, const char* line);
 };
 // The command `line` names, or nullptr for a line the protocol ignores.
 const Command* findCommand(const char* line);
 
-// What dispatch throws instead of ending the process when the engine's
-// exitOnRejection is false (in-process harnesses such as the fuzzer).
+// What dispatch throws instead of ending the process when the session
+// keeps running on a rejection (in-process harnesses such as the fuzzer).
 struct Rejected {};
 struct QuitRequested {};
 

@@ -6,6 +6,7 @@
 #include "board/types.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
+#include "search/settings.h"
 #include "search/stop.h"
 
 namespace search {
@@ -13,14 +14,10 @@ namespace search {
 // The most search threads a search may have.
 constexpr int MaxThreads = 512;
 
-struct Settings;
-// The settings a search starts with when nobody gave it any: the defaults.
-const Settings& defaultSettings();
-
 struct SearchControl : StopState {
-    // The session's settings (settings.h), as the search that runs reads
-    // them; set by the pool at every start.
-    const Settings* settings = &defaultSettings();
+    // The settings of the search that runs (settings.h): the pool copies
+    // them in at every start, so the caller's may change at once.
+    Settings settings;
     Limits limits;
     Move searchMoves[movegen::MaxMoves];
     int searchMoveCount = 0;

@@ -52,10 +52,10 @@ WdlFigures wdlOf(int score, int material) {
 int verdictScore(RootVerdict verdict, int dtz, int score) {
     const int band = TbWin - std::clamp(dtz, 0, TbWin - TbWinBound - 1);
     switch (verdict) {
-    case RootVerdict::Draw: return 0;
-    case RootVerdict::Win: return score > TbWinBound ? score : band;
-    case RootVerdict::Loss: return score < -TbWinBound ? score : -band;
-    default: return score;
+        case RootVerdict::Draw: return 0;
+        case RootVerdict::Win: return score > TbWinBound ? score : band;
+        case RootVerdict::Loss: return score < -TbWinBound ? score : -band;
+        default: return score;
     }
 }
 
@@ -64,13 +64,13 @@ void settleReport(const Worker& main, PvReport& r) {
     // A score the verdict replaced is what the tables know, not a bound.
     if (settled != r.score) r.bound = Bound::Exact;
     r.score = settled;
-    if (!main.control.settings->showWdl) return;
+    if (!main.control.settings.showWdl) return;
     WdlFigures f;
     switch (main.tbVerdict) {
-    case RootVerdict::Win: f = {1000, 0, 0}; break;
-    case RootVerdict::Draw: f = {0, 1000, 0}; break;
-    case RootVerdict::Loss: f = {0, 0, 1000}; break;
-    default: f = wdlOf(r.score, modelMaterial(main.pos));
+        case RootVerdict::Win: f = {1000, 0, 0}; break;
+        case RootVerdict::Draw: f = {0, 1000, 0}; break;
+        case RootVerdict::Loss: f = {0, 0, 1000}; break;
+        default: f = wdlOf(r.score, modelMaterial(main.pos));
     }
     r.hasWdl = true;
     r.win = f.win;

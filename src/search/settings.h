@@ -3,13 +3,20 @@
 // option that shapes a search, starting at the option's default (the options
 // table lists these defaults). Threads, Clear Hash, UCI_Chess960 and
 // SyzygyPath have none: they act at once on the thread pool, the tables, the
-// game and the loaded tablebases. The session writes it between searches ("setoption" ends a
-// running search first); a search reads it through SearchControl::settings.
+// game and the loaded tablebases. The session keeps its own copy and writes
+// it between searches ("setoption" ends a running search first); every search
+// gets a copy of its own when it starts (SearchControl::settings), so that
+// what the session or a bench does with theirs never reaches a running search.
 #pragma once
 
-#include "search/strength.h"
-
 namespace search {
+
+// The range of UCI_Elo, on the reference's scale at 60 s + 0.6 s: the top is
+// full strength as measured there (rounded down to 50), and no level is
+// above it (strength.h).
+constexpr int MinElo = 1000;
+constexpr int MaxElo = 2300;
+constexpr int DefaultElo = 1500;
 
 struct Settings {
     int hashMegabytes = 64;      // Hash: the transposition table in MiB

@@ -9,24 +9,18 @@
 
 #include "board/types.h"
 #include "search/control.h"
+#include "search/settings.h"
 #include "search/worker.h"
 
 namespace search {
 
-// The range of UCI_Elo, on the reference's scale at 60 s + 0.6 s: the top is
-// full strength as measured there (rounded down to 50), and no level is
-// above it.
-constexpr int MinElo = 1000;
-constexpr int MaxElo = 2300;
-constexpr int DefaultElo = 1500;
-
 // What a level changes in a search.
 struct StrengthLevel {
-    int lines;     // best lines searched with exact scores (MultiPV)
-    int depth;     // iterations at most
-    i64 nodes;     // nodes at most (0: no cap)
-    int spread;    // centipawns: the scale of the misjudgement of a line
-    int maxLoss;   // centipawns: a line this much worse than the best is never played
+    int lines;    // best lines searched with exact scores (MultiPV)
+    int depth;    // iterations at most
+    i64 nodes;    // nodes at most (0: no cap)
+    int spread;   // centipawns: the scale of the misjudgement of a line
+    int maxLoss;  // centipawns: a line this much worse than the best is never played
 };
 
 // The level of a rating (clamped to MinElo..MaxElo); every entry moves

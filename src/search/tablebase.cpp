@@ -62,7 +62,7 @@ Move engineMove(const syzygy::RootMove& r, const Move* legal, int legalCount) {
 void recordVerdict(Worker& main, const syzygy::RootProbe& probe) {
     for (int i = 0; i < probe.count; ++i) {
         if (!probe.moves[i].keeps) continue;
-        const syzygy::Wdl w = syzygy::effective(probe.moves[i].wdl, main.control.settings->tbRule50);
+        const syzygy::Wdl w = syzygy::effective(probe.moves[i].wdl, main.control.settings.tbRule50);
         main.tbVerdict = w == syzygy::Wdl::Win || w == syzygy::Wdl::CursedWin      ? RootVerdict::Win
                          : w == syzygy::Wdl::Loss || w == syzygy::Wdl::BlessedLoss ? RootVerdict::Loss
                                                                                    : RootVerdict::Draw;
@@ -74,7 +74,7 @@ void recordVerdict(Worker& main, const syzygy::RootProbe& probe) {
 int rankRoot(Worker& main) {
     SearchControl& c = main.control;
     Position& pos = main.pos;
-    const int most = std::min(c.settings->tbProbeLimit, syzygy::largest());
+    const int most = std::min(c.settings.tbProbeLimit, syzygy::largest());
     if (most == 0 || pos.curPly->castle != 0 ||
         popCount(pos.pieceBB[occupancyIndex(White)] | pos.pieceBB[occupancyIndex(Black)]) > most)
         return 0;
@@ -101,7 +101,7 @@ int rankRoot(Worker& main) {
     }
     if (allowed == 0) return 0;
     probe.count = allowed;
-    syzygy::markBest(probe, c.settings->tbRule50);
+    syzygy::markBest(probe, c.settings.tbRule50);
     int kept = 0;
     for (int i = 0; i < allowed; ++i)
         if (probe.moves[i].keeps) c.searchMoves[kept++] = words[i];
@@ -114,7 +114,7 @@ int rankRoot(Worker& main) {
 
 int prepareTablebases(Worker* const* workers, int count) {
     Worker& main = *workers[0];
-    const Settings& s = *main.control.settings;
+    const Settings& s = main.control.settings;
     const int pieces = std::min(s.tbProbeLimit, syzygy::largest());
     for (int i = 0; i < count; ++i) {
         Worker& w = *workers[i];
@@ -128,7 +128,7 @@ bool probeTablebaseNode(Worker& w, u64 key, int depth, int& score) {
     const std::optional<syzygy::Wdl> wdl = syzygy::probeWdl(tablebasePosition(w.pos));
     if (!wdl) return false;
     ++w.tbHits;
-    score = syzygy::score(*wdl, w.pos.plyIndex() - 1, w.control.settings->tbRule50);
+    score = syzygy::score(*wdl, w.pos.plyIndex() - 1, w.control.settings.tbRule50);
     // A win is a lower bound (a mate the search may find is better), a loss
     // an upper bound, a draw both; the table keeps the distance from here.
     if (score >= 0) w.tt.storeLower(key, 0, depth, score, w.ply());

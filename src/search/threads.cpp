@@ -137,15 +137,13 @@ int ThreadPool::resize(int count) {
     return size();
 }
 
-const Settings& defaultSettings() { return DefaultSettings; }
-
 void ThreadPool::start(const Position& position, const GoRequest& go, const Settings& settings, Reporter& reporter,
                        int count) {
     wait();
     waitForTables();
     SearchControl& c = searchControl;
     activeThreads = count > 0 && count < size() ? count : size();
-    c.settings = &settings;
+    c.settings = settings;
     c.limits = limitsFor(go, settings.moveOverheadMs, position.whiteToMove ? White : Black, activeThreads);
     c.searchMoveCount = go.searchMoveCount;
     c.multiPV = settings.multiPV > 1 ? settings.multiPV : 1;

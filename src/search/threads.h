@@ -17,8 +17,8 @@
 #include "platform/signal.h"
 #include "platform/thread.h"
 #include "search/control.h"
-#include "search/reporter.h"
 #include "search/manager.h"
+#include "search/reporter.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
@@ -74,20 +74,35 @@ public:
     bool resizeTable(int megabytes);
     int size() const { return int(workers.size()); }
     TranspositionTable& table() { return tt; }
+    // The main worker, for tests that search on it directly.
     Worker& mainWorker() { return *workers[0]; }
     SearchManager& manager() { return searchManager; }
-    SearchControl& control() { return searchControl; }
+    // The evaluation tables a position is set up with before it is searched:
+    // the main worker's, so that its search finds what the set-up left there.
+    eval::EvalTables& setupTables() { return workers[0]->evalTables; }
+    // After a search has ended: the move it played (0 when it had none) and
+    // the nodes of every thread it ran on.
+    Move playedMove() const { return workers[0]->bestMove; }
+    u64 searchedNodes() const { return searchManager.totalNodes(); }
     // The moves the threads are searching now (empty between searches).
     const BusyMoves& busy() const { return busyMoves; }
 
     // Starts a search of `game` with the first `threads` workers (all when
     // 0) and returns at once; the manager reports to `reporter`, at the end
-    // the last lines and the best move. `game` and `settings` must stay unchanged
-    // until it ends.
+    // the last lines and the best move. The request and the settings are
+    // copied: the search keeps its own. `game` must stay unchanged until the
+    // search ends.
     void start(const Position& game, const GoRequest& go, const Settings& settings, Reporter& reporter,
                int threads = 0);
     // The front end's stop: the search ends and reports now.
     void stop() { searchControl.requestStop(); }
+    // The front end's "ponderhit": the clock limits start to count now.
+    void ponderHit() { searchControl.ponderHit(coarseMicros()); }
+    // Whether the running search still ponders.
+    bool pondering() const { return searchControl.pondering.load(); }
+    // Whether the running search (a ponder, or one without limits) ends only
+    // when it is told to: at the end of input nobody will.
+    bool waitsForStop() const { return pondering() || searchControl.limits.unlimited(); }
     // The search ends now without its last report ("quit"); returns once
     // it has ended.
     void abandon();

@@ -12,10 +12,10 @@
 #include <string>
 #include <strings.h>
 
-#include "protocol/engine.h"
 #include "fuzz/harness.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 
 namespace {
@@ -45,10 +45,10 @@ std::string bounded(std::string line) {
 // before the next line, as a front end waits for "bestmove". A ponder search
 // would wait for "ponderhit" forever, so it is stopped instead.
 void finishSearch() {
-    protocol::Engine& e = fuzz::engine();
-    if (!protocol::searching(e)) return;
-    if (e.pool.control().pondering.load()) protocol::stopCommand(e);
-    protocol::waitForSearch(e);
+    protocol::Session& e = fuzz::engine();
+    if (!e.searching()) return;
+    if (e.pool().pondering()) e.stop();
+    e.waitForSearch();
 }
 
 }  // namespace

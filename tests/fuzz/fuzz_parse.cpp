@@ -18,13 +18,13 @@
 #include <string>
 
 #include "board/board.h"
+#include "fuzz/harness.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
-#include "fuzz/harness.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/options.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 
 namespace {
@@ -76,8 +76,8 @@ void parseLine(const std::string& line) {
         protocol::parseGo(pos, line.c_str(), request, perftDepth);
         return;
     }
-    const bool accepted = line.rfind("position", 0) == 0 ? setUp(line.size() > 8 ? line.c_str() + 9 : "")
-                                                         : setUp("fen " + line);
+    const bool accepted =
+        line.rfind("position", 0) == 0 ? setUp(line.size() > 8 ? line.c_str() + 9 : "") : setUp("fen " + line);
     if (accepted) checkPositionState(line);
 }
 

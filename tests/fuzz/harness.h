@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "protocol/engine.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 
 namespace fuzz {
 
 // The harnesses' session, never destroyed (as the program's).
-inline protocol::Engine& engine() {
-    static protocol::Engine* const session = new protocol::Engine;
+inline protocol::Session& engine() {
+    static protocol::Session* const session = new protocol::Session;
     return *session;
 }
 
@@ -25,8 +25,8 @@ inline protocol::Engine& engine() {
 // process; the table is small.
 inline void startEngine() {
     if (!std::freopen("/dev/null", "w", stdout)) return;
-    engine().exitOnRejection = false;
-    engine().settings.hashMegabytes = 4;
+    engine().keepRunningOnRejection();
+    engine().setOption("setoption name Hash value 4");
     protocol::initEngine(engine());
 }
 

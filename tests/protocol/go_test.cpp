@@ -60,7 +60,8 @@ const std::regex infoLine(
     "info depth \\d+|"
     "info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \\d+|"
     "info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ cpuload \\d+|"
-    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+( lowerbound| upperbound)? depth \\d+ seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
+    "info( multipv \\d+)? time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+( lowerbound| upperbound)? depth \\d+ "
+    "seldepth \\d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+|"
     "info string .*");
 
 // Runs one go line and checks what comes back.
@@ -430,11 +431,41 @@ TEST(Go, PerftAndBenchInASessionAreServedAndStopped) {
     }
     // Stopped tasks left no total behind.
     int totals = 0;
-    for (const std::string& line : seen) totals += line.rfind("Nodes searched", 0) == 0 || line.find(" nps") != std::string::npos;
+    for (const std::string& line : seen)
+        totals += line.rfind("Nodes searched", 0) == 0 || line.find(" nps") != std::string::npos;
     EXPECT_EQ(totals, 3);
     // "quit" ends a long perft at once.
     engine.send("go perft 12");
     EXPECT_TRUE(engine.ready(10000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(5000), 0);
+}
+
+// The bench searches with settings of its own: the session's options change
+// neither its count nor are changed by it.
+TEST(Go, BenchKeepsItsSettingsAndTheSessionsOptions) {
+    test::EngineProcess engine;
+    ASSERT_TRUE(engine.ready());
+    auto benchTotal = [&] {
+        engine.send("bench 3");
+        engine.waitFor("position 36", 60000);
+        const std::string total = engine.readLine(20000);
+        return total.substr(0, total.find(" nodes"));
+    };
+    const std::string plain = benchTotal();
+    engine.send("setoption name MultiPV value 3\nsetoption name UCI_ShowWDL value true");
+    engine.send("setoption name UCI_LimitStrength value true\nsetoption name Move Overhead value 50");
+    EXPECT_EQ(benchTotal(), plain);
+    // The options still hold for the game's searches (at full strength, whose
+    // lines are all reported).
+    engine.send("setoption name UCI_LimitStrength value false");
+    std::vector<std::string> seen;
+    test::searchBestMove(engine, "startpos", "go depth 4", 20000, &seen);
+    bool thirdLine = false;
+    for (const std::string& line : seen)
+        thirdLine =
+            thirdLine || (line.find(" multipv 3 ") != std::string::npos && line.find(" wdl ") != std::string::npos);
+    EXPECT_TRUE(thirdLine);
     engine.send("quit");
     EXPECT_EQ(engine.wait(5000), 0);
 }
@@ -452,7 +483,8 @@ TEST(Go, NoLegalMove) {
     test::EngineProcess engine;
     ASSERT_TRUE(engine.ready());
     // Checkmated and stalemated sides have nothing to play.
-    for (const char* position : {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    for (const char* position :
+         {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         engine.send(std::string("position ") + position);
         engine.send("go depth 5");
         std::vector<std::string> seen;
@@ -467,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(Threads, GoWithThreads, ::testing::Values(1, 4));
 // Two engines play short games through pipes with a clock kept here, as a
 // front end does: every move must be legal and in time.
 TEST(Go, SelfPlayGamesAreLegalAndInTime) {
-    const char* openings[] = {"", "e2e4 e7e5", "d2d4 d7d5", "c2c4 e7e5", "g1f3 d7d5", "e2e4 c7c5", "d2d4 g8f6", "e2e4 e7e6", "b1c3 d7d5", "f2f4 d7d5"};
+    const char* openings[] = {"",          "e2e4 e7e5", "d2d4 d7d5", "c2c4 e7e5", "g1f3 d7d5",
+                              "e2e4 c7c5", "d2d4 g8f6", "e2e4 e7e6", "b1c3 d7d5", "f2f4 d7d5"};
     for (int game = 0; game < 10; ++game) {
         SCOPED_TRACE(game);
         test::EngineProcess white, black;

@@ -4,6 +4,7 @@
 // and, through pipes, the options front ends and match runners use: MultiPV,
 // the ponder move, Clear Hash.
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <fstream>
 #include <functional>
@@ -16,10 +17,10 @@
 
 #include "board/board.h"
 #include "movegen/perft.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/options.h"
 #include "protocol/report.h"
+#include "protocol/session.h"
 #include "search/limits.h"
 #include "search/syzygy.h"
 #include "support/engine.h"
@@ -59,7 +60,9 @@ struct Line {
 
 // The "info multipv" lines of a search's output.
 std::vector<Line> multiPvLines(const std::vector<std::string>& output) {
-    static const std::regex pattern("info multipv (\\d+) time \\d+ nodes \\d+ nps \\d+ score (cp|mate) (-?\\d+) depth (\\d+) seldepth \\d+ pv (.*)");
+    static const std::regex pattern(
+        "info multipv (\\d+) time \\d+ nodes \\d+ nps \\d+ score (cp|mate) (-?\\d+) depth (\\d+) seldepth \\d+ pv "
+        "(.*)");
     std::vector<Line> lines;
     for (const std::string& text : output) {
         std::smatch m;
@@ -122,10 +125,9 @@ std::string defaultText(const protocol::OptionRow& row) {
 std::vector<Listed> tableRows() {
     std::vector<Listed> rows;
     for (const protocol::OptionRow& row : protocol::optionTable())
-        rows.push_back({row.name, typeName(row.type), defaultText(row),
-                        row.type == protocol::OptionType::Spin
-                            ? std::to_string(row.min) + ".." + std::to_string(row.max)
-                            : ""});
+        rows.push_back(
+            {row.name, typeName(row.type), defaultText(row),
+             row.type == protocol::OptionType::Spin ? std::to_string(row.min) + ".." + std::to_string(row.max) : ""});
     return rows;
 }
 
@@ -139,13 +141,14 @@ std::vector<Listed> tableRows() {
 // the soft and easy limits three quarters and a quarter of it. A default
 // Move Overhead above 0 would take its milliseconds off all four.
 TEST(Options, DefaultsGiveTheClocksOwnLimits) {
-    protocol::Engine engine;
+    protocol::Session engine;
     test::startEngine(engine);
     test::setPosition(engine, "startpos moves e2e4");
     search::GoRequest go;
     int perft = -1;
-    ASSERT_FALSE(protocol::parseGo(engine.game, "go wtime 60000 btime 60000", go, perft));
-    const search::Limits l = search::limitsFor(go, engine.settings.moveOverheadMs, Black);
+    auto pos = std::make_unique<Position>(engine.game());
+    ASSERT_FALSE(protocol::parseGo(*pos, "go wtime 60000 btime 60000", go, perft));
+    const search::Limits l = search::limitsFor(go, engine.settings().moveOverheadMs, Black);
     EXPECT_EQ(l.hard, 29990000);
     EXPECT_EQ(l.normal, 1363181);
     EXPECT_EQ(l.soft, 1022385);
@@ -214,16 +217,16 @@ TEST(Options, SetOptionLinesFollowOneRule) {
 // A fresh engine starts at the table's defaults, and each option, set under
 // a lower-case name, reaches the value the search reads.
 TEST(Options, EverySettingReachesTheEngine) {
-    protocol::Engine e;
+    protocol::Session e;
     test::startEngine(e);
-    const search::Settings& settings = e.settings;
+    const search::Settings& settings = e.settings();
     const std::map<std::string, std::function<long()>> value = {
         {"Hash", [&] { return settings.hashMegabytes; }},
-        {"Threads", [&] { return e.pool.size(); }},
+        {"Threads", [&] { return e.pool().size(); }},
         {"MultiPV", [&] { return settings.multiPV; }},
         {"Ponder", [&] { return settings.ponder; }},
         {"Move Overhead", [&] { return settings.moveOverheadMs; }},
-        {"UCI_Chess960", [&] { return e.game.chess960; }},
+        {"UCI_Chess960", [&] { return e.game().chess960; }},
         {"UCI_ShowWDL", [&] { return settings.showWdl; }},
         {"UCI_LimitStrength", [&] { return settings.limitStrength; }},
         {"UCI_Elo", [&] { return settings.elo; }},
@@ -241,22 +244,22 @@ TEST(Options, EverySettingReachesTheEngine) {
         EXPECT_EQ(now(), row.defaultValue);
         const std::string set = "setoption name " + lowerCase(row.name) + " value ";
         if (row.type == Check) {
-            protocol::setOption(e, (set + "TRUE").c_str());
+            e.setOption((set + "TRUE").c_str());
             EXPECT_EQ(now(), 1);
-            protocol::setOption(e, (set + "perhaps").c_str());
+            e.setOption((set + "perhaps").c_str());
             EXPECT_EQ(now(), 1);
-            protocol::setOption(e, (set + "false").c_str());
+            e.setOption((set + "false").c_str());
             EXPECT_EQ(now(), 0);
         } else {
-            protocol::setOption(e, (set + std::to_string(row.min - 1)).c_str());
+            e.setOption((set + std::to_string(row.min - 1)).c_str());
             EXPECT_EQ(now(), row.hashRule ? row.defaultValue : row.min);
             // (Not Threads: hundreds of threads are too many for a test.)
             if (std::string(row.name) != "Threads") {
-                protocol::setOption(e, (set + std::to_string(row.max + 1)).c_str());
+                e.setOption((set + std::to_string(row.max + 1)).c_str());
                 EXPECT_EQ(now(), row.hashRule ? row.defaultValue : row.max);
             }
         }
-        protocol::setOption(e, (set + defaultText(row)).c_str());
+        e.setOption((set + defaultText(row)).c_str());
         EXPECT_EQ(now(), row.defaultValue);
     }
 }
@@ -293,7 +296,8 @@ TEST(Options, ReadmeAndManualListTheTable) {
     {
         std::ifstream in(TROSKAV_MANUAL);
         ASSERT_TRUE(in) << TROSKAV_MANUAL;
-        static const std::regex facts("(spin), (-?\\d+) to (-?\\d+), default ([^:]+):.*|(check|string), default ([^:]+):.*|(button):.*");
+        static const std::regex facts(
+            "(spin), (-?\\d+) to (-?\\d+), default ([^:]+):.*|(check|string), default ([^:]+):.*|(button):.*");
         bool inside = false;
         std::string name;
         for (std::string line; std::getline(in, line);) {
@@ -306,7 +310,8 @@ TEST(Options, ReadmeAndManualListTheTable) {
             if (!name.empty() && name != ".TP") {
                 std::smatch m;
                 if (!std::regex_match(line, m, facts)) ADD_FAILURE() << name << ": " << line;
-                else if (m[1].matched) manual.push_back({name, "spin", m[4], std::string(m[2]) + ".." + std::string(m[3])});
+                else if (m[1].matched)
+                    manual.push_back({name, "spin", m[4], std::string(m[2]) + ".." + std::string(m[3])});
                 else if (m[5].matched) manual.push_back({name, m[5], m[6], ""});
                 else manual.push_back({name, "button", "", ""});
             }

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <string>
 
 #include "board/board.h"
 #include "movegen/perft.h"
-#include "protocol/engine.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "support/engine.h"
 #include "support/own_engine.h"
 
 namespace {
 // The position the tests set up: that engine's game.
-Position& pos = engine().game;
+const Position& pos = engine().game();
+
+// Chess960 castling in that engine's game for one test.
+struct Chess960Game {
+    Chess960Game() { engine().setChess960(true); }
+    ~Chess960Game() { engine().setChess960(false); }
+};
 }  // namespace
 
 using namespace board;
@@ -33,13 +40,14 @@ TEST_F(PositionCommand, LongGamesLeaveTheRightPosition) {
     EXPECT_EQ(test::fenOf(pos), "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 255 1");
     EXPECT_LT(pos.plyIndex(), GameRecordsMax);
     EXPECT_GE(pos.plyIndex(), 255);
-    EXPECT_TRUE(engine().positionValid);
+    EXPECT_TRUE(engine().positionValid());
     // Every kept record is a position of the game with the right keys.
     u64 key = pos.curPly->key;
-    pos.checkPosition();
-    EXPECT_EQ(pos.curPly->key, key);
+    auto game = std::make_unique<Position>(pos);
+    game->checkPosition();
+    EXPECT_EQ(game->curPly->key, key);
     EXPECT_EQ(pos.plyStack[pos.plyIndex() - 4].key, key);
-    EXPECT_EQ(movegen::perft(pos, 3), 20991u);
+    EXPECT_EQ(movegen::perft(*game, 3), 20991u);
 
     // A pawn move in between: only the positions after it need be kept.
     std::string mixed = "startpos";
@@ -66,9 +74,11 @@ TEST_F(PositionCommand, LongGamesKeepTheirMoveNumber) {
         const char* pawns[2][4] = {{"e2e4", "e7e5", "d2d3", "d7d6"}, {"a2a3", "a7a6", "h2h3", "h7h6"}};
         std::string moves = "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 17 moves";
         for (int i = 0; i < plies; ++i)
-            moves += std::string(" ") + (i / 4 == 25 ? pawns[0][i % 4] : i / 4 == 150 ? pawns[1][i % 4] : shuffle[i % 4]);
+            moves += std::string(" ") + (i / 4 == 25    ? pawns[0][i % 4]
+                                         : i / 4 == 150 ? pawns[1][i % 4]
+                                                        : shuffle[i % 4]);
         test::setPosition(engine(), moves);
-        ASSERT_TRUE(engine().positionValid);
+        ASSERT_TRUE(engine().positionValid());
         char fen[128];
         pos.writeFen(fen);
         const std::string text = fen;
@@ -87,10 +97,10 @@ TEST_F(PositionCommand, ClocksAndEnPassantFields) {
         int ep;
     } cases[] = {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
-        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0},      // nobody can take
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", 0},  // nobody can take
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},
-        {"4k3/8/3P4/3pP3/8/8/8/4K3 w - d6 0 1", 0},   // the square is pos.occupied
-        {"4k3/8/8/4P3/3p4/8/8/4K3 w - d5 0 1", 0},    // no pawn in front of it
+        {"4k3/8/3P4/3pP3/8/8/8/4K3 w - d6 0 1", 0},  // the square is pos.occupied
+        {"4k3/8/8/4P3/3p4/8/8/4K3 w - d5 0 1", 0},   // no pawn in front of it
         {"7k/8/8/P7/7p/8/8/K7 w - h6 0 1", 0},       // no wrap from the a-file to the h-file
     };
     for (const auto& c : cases) {
@@ -115,7 +125,7 @@ TEST_F(PositionCommand, NewGameState) {
 // because no rook of that colour stands where they point, or the king is not
 // on its back rank between the rooks.
 TEST_F(PositionCommand, Chess960CastlingField) {
-    test::Chess960Rules rules(engine().game);
+    Chess960Game rules;
     const struct {
         const char* fen;
         u8 castle;
@@ -130,11 +140,11 @@ TEST_F(PositionCommand, Chess960CastlingField) {
         {"4k3/8/8/8/8/8/8/R2K1R1R w K - 0 1", 1, {H1, 0, 0, 0}},
         {"r1r2k1r/8/8/8/8/8/8/R3K3 b Qc - 0 1", 10, {0, A1, 0, C8}},
         // Rights that do not exist are dropped.
-        {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", 2, {0, A1, 0, 0}},       // no rook towards h
-        {"4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", 0, {0, 0, 0, 0}},       // the king left the back rank
-        {"4k3/8/8/8/8/8/8/RN2K2R w BH - 0 1", 1, {H1, 0, 0, 0}},     // a knight on b1
-        {"4k3/8/8/8/8/8/8/R3K2R w Ea - 0 1", 0, {0, 0, 0, 0}},       // the king's file; a Black rook
-        {"4k3/8/8/8/8/8/8/R3K2R w HG - 0 1", 1, {H1, 0, 0, 0}},      // one right a side
+        {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", 2, {0, A1, 0, 0}},    // no rook towards h
+        {"4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", 0, {0, 0, 0, 0}},    // the king left the back rank
+        {"4k3/8/8/8/8/8/8/RN2K2R w BH - 0 1", 1, {H1, 0, 0, 0}},  // a knight on b1
+        {"4k3/8/8/8/8/8/8/R3K2R w Ea - 0 1", 0, {0, 0, 0, 0}},    // the king's file; a Black rook
+        {"4k3/8/8/8/8/8/8/R3K2R w HG - 0 1", 1, {H1, 0, 0, 0}},   // one right a side
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -8,9 +8,9 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "search/nodes.h"
 #include "search/root.h"
 #include "search/tt.h"
@@ -19,7 +19,7 @@
 
 namespace {
 // The searches run on the main worker, with the worker's own position.
-search::Worker& worker = engine().pool.mainWorker();
+search::Worker& worker = engine().pool().mainWorker();
 Position& pos = worker.pos;
 search::SilentReporter silent;
 }  // namespace
@@ -48,7 +48,7 @@ protected:
     // The root at record `rootIndex` (1 normally; near the top of the stack
     // for the depth-bound test).
     static void prepareRoot(int rootIndex) {
-        search::prepareRoot(worker, engine().game, false);
+        search::prepareRoot(worker, engine().game(), false);
         if (rootIndex != 1) {
             const PlyState root = pos.plyStack[1];
             std::memset(static_cast<void*>(pos.plyStack), 0, sizeof pos.plyStack);
@@ -57,7 +57,7 @@ protected:
         }
         search::SearchControl& control = worker.control;
         control.limits = search::Limits{};
-        engine().pool.manager().begin(silent, 1);
+        engine().pool().manager().begin(silent, 1);
         control.startTime = search::coarseMicros();
         control.limitStart = control.startTime;
         control.stop = false;
@@ -69,11 +69,11 @@ protected:
     static Result searchRoot(int depth, int alpha = -30000, int beta = 30000) {
         const bool inCheck = pos.whiteToMove ? pos.curPly->whiteKingCheckers : pos.curPly->blackKingCheckers;
         const int score = pos.whiteToMove ? search::searchPV<White>(worker, alpha, beta, depth, inCheck)
-                                      : search::searchPV<Black>(worker, alpha, beta, depth, inCheck);
+                                          : search::searchPV<Black>(worker, alpha, beta, depth, inCheck);
         return {score, Move((pos.curPly + 1)->move & 0x7fff), pos.nodeCount()};
     }
 
-    static Move moveOf(const char* text) { return engine().game.moveFromText(text) & 0x7fff; }
+    static Move moveOf(const char* text) { return engine().game().moveFromText(text) & 0x7fff; }
 };
 
 // Stands for "wins material" (more than 200) in the score of a case.

@@ -13,23 +13,22 @@
 #include "movegen/movegen.h"
 #include "movegen/see.h"
 #include "movegen/validity.h"
-#include "protocol/engine.h"
+#include "protocol/session.h"
 #include "support/engine.h"
 #include "support/own_engine.h"
 
 namespace {
 // The picker runs on the main worker, with the worker's own copy of the
 // position each test sets up.
-search::Worker& worker = engine().pool.mainWorker();
+search::Worker& worker = engine().pool().mainWorker();
 Position& pos = worker.pos;
 void setPosition(const std::string& text) {
     test::setPosition(engine(), text);
-    pos = engine().game;
+    pos = engine().game();
 }
 }  // namespace
 
-namespace movegen {
-}
+namespace movegen {}
 
 namespace search {
 namespace {
@@ -37,7 +36,9 @@ namespace {
 using namespace board;
 
 Move next(PickerState& ps) { return pos.whiteToMove ? nextMove<White>(worker, ps) : nextMove<Black>(worker, ps); }
-bool see(const Position& pos, Move m) { return pos.whiteToMove ? movegen::see<White>(pos, m) : movegen::see<Black>(pos, m); }
+bool see(const Position& pos, Move m) {
+    return pos.whiteToMove ? movegen::see<White>(pos, m) : movegen::see<Black>(pos, m);
+}
 
 struct Delivered {
     Move move;
@@ -130,7 +131,8 @@ TEST(Picker, FullSequenceDeliversEveryMoveOnce) {
         // an attacked square, which is illegal anyway.
         int skipped = 0;
         for (const Move* m = all; m != end; ++m) {
-            const bool lost = (*m & 0x7fff) == Move(ps.hashMove) && !(pos.whiteToMove ? movegen::isValid<White>(pos, *m) : movegen::isValid<Black>(pos, *m));
+            const bool lost = (*m & 0x7fff) == Move(ps.hashMove) &&
+                              !(pos.whiteToMove ? movegen::isValid<White>(pos, *m) : movegen::isValid<Black>(pos, *m));
             if (lost) {
                 ++skipped;
                 EXPECT_EQ(pos.pieceAt[moveFrom(*m)] & 7, King);

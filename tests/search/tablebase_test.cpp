@@ -25,23 +25,22 @@ const std::string Tables = TROSKAV_TEST_DATA "/syzygy";
 // Positions of the endings of the test tables, each side to move, with an
 // en-passant capture available and with a half-move clock near 100.
 const char* const Endings[] = {
-    "8/8/8/4k3/8/8/8/3QK3 w - - 0 1",       // KQvK
+    "8/8/8/4k3/8/8/8/3QK3 w - - 0 1",  // KQvK
     "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",
-    "8/8/8/4k3/8/8/8/3QK3 w - - 96 80",     // a long mate spoils some wins
-    "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",       // KRvK
-    "8/8/8/8/8/2k5/8/R3K3 b - - 0 1",
-    "8/8/8/8/8/2k5/8/R3K3 w - - 90 70",
-    "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",    // KBNvK
+    "8/8/8/4k3/8/8/8/3QK3 w - - 96 80",  // a long mate spoils some wins
+    "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",    // KRvK
+    "8/8/8/8/8/2k5/8/R3K3 b - - 0 1",    "8/8/8/8/8/2k5/8/R3K3 w - - 90 70",
+    "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",  // KBNvK
     "8/8/8/4k3/8/8/8/2B1K1N1 b - - 0 1",
-    "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",      // KPvK
+    "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",  // KPvK
     "8/8/8/8/4k3/8/4P3/4K3 b - - 0 1",
-    "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",     // KPvKP, en passant
+    "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",  // KPvKP, en passant
     "8/8/4k3/8/3pP3/8/8/K7 b - e3 0 1",
-    "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",    // KRvKP
+    "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",  // KRvKP
     "8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1",
-    "8/8/3k4/8/8/2K5/8/1Q3r2 w - - 0 1",    // KQvKR
+    "8/8/3k4/8/8/2K5/8/1Q3r2 w - - 0 1",  // KQvKR
     "8/8/3k4/8/8/2K5/8/1Q3r2 b - - 0 1",
-    "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",    // KBvKN
+    "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",  // KBvKN
     "8/8/3k4/8/2n5/2K5/8/1B6 b - - 0 1",
 };
 
@@ -59,14 +58,14 @@ std::string text(const syzygy::RootMove& m) {
 // The root as a search thread sees it, on one worker of its own.
 struct Root {
     TranspositionTable tt;
-    Settings settings;
     SearchControl control;
+    // The settings the search reads: its control's own.
+    Settings& settings = control.settings;
     std::unique_ptr<Worker> worker;
     Worker* list[1];
 
     explicit Root(const std::string& fen) {
         tt.resize(1);
-        control.settings = &settings;
         worker = std::make_unique<Worker>(tt, control, 0);
         list[0] = worker.get();
         setup.set("fen " + fen);
@@ -82,23 +81,23 @@ struct Root {
 
 // The moves whose result, as it counts with or without the fifty-move rule,
 // is the best of those in `allowed` (all when empty).
-std::set<std::string> bestByProbe(const syzygy::RootProbe& probe, bool rule50, const std::set<std::string>& allowed = {}) {
+std::set<std::string> bestByProbe(const syzygy::RootProbe& probe, bool rule50,
+                                  const std::set<std::string>& allowed = {}) {
     syzygy::Wdl best = syzygy::Wdl::Loss;
     for (int i = 0; i < probe.count; ++i)
         if (allowed.empty() || allowed.count(text(probe.moves[i])))
             best = std::max(best, syzygy::effective(probe.moves[i].wdl, rule50));
     std::set<std::string> s;
     for (int i = 0; i < probe.count; ++i)
-        if ((allowed.empty() || allowed.count(text(probe.moves[i]))) && syzygy::effective(probe.moves[i].wdl, rule50) == best)
+        if ((allowed.empty() || allowed.count(text(probe.moves[i]))) &&
+            syzygy::effective(probe.moves[i].wdl, rule50) == best)
             s.insert(text(probe.moves[i]));
     return s;
 }
 
 class TablebaseRoot : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(syzygy::init(Tables).largest, 4);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(syzygy::init(Tables).largest, 4); }
     static void TearDownTestSuite() { syzygy::init(""); }
 };
 
@@ -148,8 +147,8 @@ TEST_F(TablebaseRoot, SearchMovesOfTheFrontEndAreHonoured) {
     // A winning move and a worse one: only the winning one stays.
     {
         Root root(fen);
-        root.control.searchMoves[0] = makeMoveWord(1, 5);   // b1f1, takes the rook
-        root.control.searchMoves[1] = makeMoveWord(18, 26); // c3c4
+        root.control.searchMoves[0] = makeMoveWord(1, 5);    // b1f1, takes the rook
+        root.control.searchMoves[1] = makeMoveWord(18, 26);  // c3c4
         root.control.searchMoveCount = 2;
         EXPECT_EQ(root.rank(), 1);
         EXPECT_EQ(root.kept(), (std::set<std::string>{"b1f1"}));
@@ -170,7 +169,7 @@ TEST_F(TablebaseRoot, SearchMovesOfTheFrontEndAreHonoured) {
 }
 
 TEST_F(TablebaseRoot, LeavesTheRootAloneWhereTheTablesDoNotReach) {
-    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",       // castling rights
+    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",        // castling rights
                             "4k3/8/8/8/8/8/8/RQ2K1N1 w - - 0 1"}) {  // five pieces
         SCOPED_TRACE(fen);
         Root root(fen);

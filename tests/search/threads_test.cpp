@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "movegen/perft.h"
-#include "protocol/engine.h"
 #include "protocol/go.h"
+#include "protocol/session.h"
 #include "search/control.h"
 #include "search/reporter.h"
 #include "search/root.h"
@@ -44,24 +44,24 @@ struct FinishRecorder : search::SilentReporter {
 // Searches the game position set up by `position` with `threads` threads.
 Outcome runSearch(const std::string& position, const std::string& go, int threads) {
     test::startEngine(engine());
-    protocol::Engine& e = engine();
-    e.pool.resize(threads);
+    protocol::Session& e = engine();
+    e.pool().resize(threads);
     engine().newGame();
     test::setPosition(engine(), position);
     search::GoRequest request;
     int perft = 0;
-    protocol::parseGo(engine().game, go.c_str(), request, perft);
+    protocol::parseGo(*std::make_unique<Position>(engine().game()), go.c_str(), request, perft);
     FinishRecorder recorder;
-    recorder.pool = &e.pool;
-    e.pool.start(e.game, request, e.settings, recorder);
-    e.pool.wait();
+    recorder.pool = &e.pool();
+    e.pool().start(e.game(), request, e.settings(), recorder);
+    e.pool().wait();
     EXPECT_EQ(recorder.calls.load(), 1);
     return recorder.last;
 }
 
 bool legalInGame(Move m) {
     Move moves[movegen::MaxMoves];
-    const int n = movegen::legalMoves(engine().game, moves);
+    const int n = movegen::legalMoves(*std::make_unique<Position>(engine().game()), moves);
     for (int i = 0; i < n; ++i)
         if ((moves[i] & 0x7fff) == m) return true;
     return false;
@@ -85,7 +85,7 @@ TEST(SearchThreads, ParallelSearchEndsWithALegalMoveAndCountsEveryThread) {
         if (c.helpersSearch) EXPECT_GT(o.totalNodes, o.mainNodes);
         else EXPECT_GE(o.totalNodes, o.mainNodes);
     }
-    engine().pool.resize(1);
+    engine().pool().resize(1);
 }
 
 // The threads put off the moves another thread is searching: a search that
@@ -96,7 +96,7 @@ TEST(SearchThreads, NoMoveStaysMarkedBusyAfterASearch) {
         SCOPED_TRACE(go);
         const Outcome o = runSearch(position, go, 4);
         EXPECT_TRUE(legalInGame(o.best));
-        EXPECT_TRUE(engine().pool.busy().empty());
+        EXPECT_TRUE(engine().pool().busy().empty());
     }
     search::BusyMoves busy;
     const u64 a = search::BusyMoves::keyOf(0x1234, 0x0a1c), b = search::BusyMoves::keyOf(0x1234, 0x0b1d);
@@ -108,7 +108,7 @@ TEST(SearchThreads, NoMoveStaysMarkedBusyAfterASearch) {
     EXPECT_TRUE(busy.busy(a));
     busy.clear(a);
     EXPECT_TRUE(busy.empty());
-    engine().pool.resize(1);
+    engine().pool().resize(1);
 }
 
 // The root order with five root moves, the second and the fourth searched
@@ -160,25 +160,25 @@ TEST(SearchThreads, OneThreadRepeatsExactly) {
 
 TEST(SearchThreads, StopRightAfterStartEndsEverySearchOnce) {
     test::startEngine(engine());
-    protocol::Engine& e = engine();
+    protocol::Session& e = engine();
     for (int threads : {1, 4}) {
-        e.pool.resize(threads);
+        e.pool().resize(threads);
         engine().newGame();
         test::setPosition(engine(), "startpos");
         search::GoRequest request;
         int perft = 0;
-        protocol::parseGo(engine().game, "go infinite", request, perft);
+        protocol::parseGo(*std::make_unique<Position>(engine().game()), "go infinite", request, perft);
         FinishRecorder recorder;
-        recorder.pool = &e.pool;
+        recorder.pool = &e.pool();
         for (int i = 0; i < 50; ++i) {
-            e.pool.start(e.game, request, e.settings, recorder);
-            e.pool.stop();
-            e.pool.wait();
+            e.pool().start(e.game(), request, e.settings(), recorder);
+            e.pool().stop();
+            e.pool().wait();
             EXPECT_TRUE(legalInGame(recorder.last.best));
         }
         EXPECT_EQ(recorder.calls.load(), 50);
     }
-    e.pool.resize(1);
+    e.pool().resize(1);
 }
 
 // The vote over the workers' results: each case gives every worker its last

@@ -12,7 +12,7 @@
 #include "board/board.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
-#include "protocol/engine.h"
+#include "protocol/session.h"
 #include "search/control.h"
 #include "search/reporter.h"
 #include "search/root.h"
@@ -51,7 +51,7 @@ bool isDraw(const Position& p) {
 // Replays a line from the game position; returns whether it ends at a draw,
 // after checking each move's legality and that nothing follows a draw.
 bool replayEndsInDraw(const std::vector<Move>& line) {
-    auto p = std::make_unique<Position>(engine().game);
+    auto p = std::make_unique<Position>(engine().game());
     for (std::size_t i = 0; i < line.size(); ++i) {
         EXPECT_FALSE(isDraw(*p)) << "move " << i << " follows a draw";
         p->computeAttackFacts();
@@ -81,7 +81,7 @@ TEST(Variation, EndsAtTheFirstDraw) {
         // A rook ending eight half moves before the fifty-move rule.
         {"fen 8/8/4k3/r7/8/3K4/8/7R w - - 92 120", 12},
     };
-    search::ThreadPool& pool = engine().pool;
+    search::ThreadPool& pool = engine().pool();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         engine().newGame();
@@ -89,7 +89,7 @@ TEST(Variation, EndsAtTheFirstDraw) {
         Recorder recorder;
         search::GoRequest go;
         go.depth = c.depth;
-        pool.start(engine().game, go, engine().settings, recorder);
+        pool.start(engine().game(), go, engine().settings(), recorder);
         pool.wait();
         ASSERT_FALSE(recorder.final.empty());
         for (const auto& line : recorder.reported) replayEndsInDraw(line);
@@ -102,15 +102,16 @@ TEST(Variation, EndsAtTheFirstDraw) {
 // best one's move as the result.
 TEST(Variation, MultiPvWithHelperThreads) {
     test::startEngine(engine());
-    search::ThreadPool& pool = engine().pool;
+    search::ThreadPool& pool = engine().pool();
     ASSERT_EQ(pool.resize(3), 3);
     engine().newGame();
     test::setPosition(engine(), "fen r1bq1rk1/pp1nbppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 2 8");
     Recorder recorder;
     search::GoRequest go;
     go.depth = 10;
-    engine().settings.multiPV = 3;
-    pool.start(engine().game, go, engine().settings, recorder);
+    search::Settings settings = engine().settings();
+    settings.multiPV = 3;
+    pool.start(engine().game(), go, settings, recorder);
     pool.wait();
     ASSERT_FALSE(recorder.numbers.empty());
     ASSERT_EQ(recorder.numbers.size() % 3, 0u);
@@ -124,7 +125,6 @@ TEST(Variation, MultiPvWithHelperThreads) {
         for (int j = 0; j < k; ++j) EXPECT_NE(ranked[k]->move, ranked[j]->move);
         replayEndsInDraw(std::vector<Move>(ranked[k]->pv, ranked[k]->pv + ranked[k]->pvLength));
     }
-    engine().settings.multiPV = 1;
     pool.resize(1);
 }
 
@@ -134,8 +134,8 @@ TEST(Variation, PonderMoveFallsBackToALegalTableMove) {
     test::startEngine(engine());
     engine().newGame();
     test::setPosition(engine(), "startpos");
-    search::Worker& w = engine().pool.mainWorker();
-    search::prepareRoot(w, engine().game, false);
+    search::Worker& w = engine().pool().mainWorker();
+    search::prepareRoot(w, engine().game(), false);
     const Move e2e4 = makeMoveWord(E2, E4), e7e5 = makeMoveWord(E7, E5), c7c5 = makeMoveWord(C7, C5);
     const Move line[2] = {e2e4, e7e5};
     EXPECT_EQ(search::ponderMove(w, line, 2), e7e5);
@@ -158,8 +158,8 @@ TEST(Variation, NoMoveThatLeavesTheKingInCheck) {
     test::startEngine(engine());
     engine().newGame();
     test::setPosition(engine(), "fen 4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1");
-    search::Worker& w = engine().pool.mainWorker();
-    search::prepareRoot(w, engine().game, false);
+    search::Worker& w = engine().pool().mainWorker();
+    search::prepareRoot(w, engine().game(), false);
     Move out[8];
     EXPECT_EQ(search::variationFrom(w, makeMoveWord(E7, C6), out, 8), 0);  // the knight is pinned
     EXPECT_EQ(search::variationFrom(w, makeMoveWord(E8, D8), out, 8) >= 1, true);

@@ -14,8 +14,8 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "movegen/perft.h"
-#include "protocol/engine.h"
 #include "protocol/position.h"
+#include "protocol/session.h"
 #include "protocol/uci.h"
 
 namespace test {
@@ -38,16 +38,16 @@ void Game::setOccupancy(Bitboard occ) {
         }
 }
 
-void startEngine(protocol::Engine& engine) {
-    if (engine.pool.table().sizeInBytes() != 0) return;
+void startEngine(protocol::Session& engine) {
+    if (engine.pool().table().sizeInBytes() != 0) return;
     engine.applyHashSize();
     engine.newGame();
     // Tests that search on a worker directly wait, as "isready" does, for
     // the table that start-up makes resident in the background.
-    engine.pool.waitForTables();
+    engine.pool().waitForTables();
 }
 
-void setPosition(protocol::Engine& engine, const std::string& text) {
+void setPosition(protocol::Session& engine, const std::string& text) {
     const board::Rejection r = engine.setPosition(text.c_str());
     if (r) ADD_FAILURE() << "position " << text << ": " << r.text;
 }
@@ -153,7 +153,8 @@ std::string EngineProcess::readLine(int timeoutMs) {
 std::string EngineProcess::waitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* seen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         std::string line = readLine(left > 0 ? int(left) : 0);
         if (line == "<timeout>" || line == "<eof>") return line;
         if (seen) seen->push_back(line);
@@ -173,7 +174,9 @@ bool EngineProcess::ready(int timeoutMs) {
     return waitFor("readyok", timeoutMs) == "readyok";
 }
 
-int EngineProcess::wait(int timeoutMs) { return process_.wait(driver::Clock::now() + std::chrono::milliseconds(timeoutMs)); }
+int EngineProcess::wait(int timeoutMs) {
+    return process_.wait(driver::Clock::now() + std::chrono::milliseconds(timeoutMs));
+}
 
 int isreadyBurstThenStop(EngineProcess& engine, int count, std::string& last) {
     std::string burst;

@@ -11,7 +11,7 @@
 #include "board/types.h"
 #include "driver/uci_process.h"
 #include "eval/evaluate.h"
-#include "protocol/engine.h"
+#include "protocol/session.h"
 
 namespace test {
 
@@ -40,9 +40,9 @@ std::string fenOf(const Position& pos);
 // Makes an engine of a test's own what start-up makes the command loop's:
 // its transposition table at its size and a new game set up (once per
 // engine).
-void startEngine(protocol::Engine& engine);
+void startEngine(protocol::Session& engine);
 // The engine's "position" command with `text`.
-void setPosition(protocol::Engine& engine, const std::string& text);
+void setPosition(protocol::Session& engine, const std::string& text);
 
 // Pseudo-random legal moves played on a game: one fixed seed, so a test's
 // games are the same on every run.
@@ -142,7 +142,7 @@ std::string searchInfinite(EngineProcess& engine, int depth, int timeoutMs);
 std::string expectBestMove(EngineProcess& engine, int timeoutMs, std::vector<std::string>* seen = nullptr);
 // One search: sets up `position` ("startpos ..." or "fen ..."), sends `go`
 // and reads up to its "bestmove" as expectBestMove does.
-std::string searchBestMove(EngineProcess& engine, const std::string& position, const std::string& go,
-                           int timeoutMs, std::vector<std::string>* seen = nullptr);
+std::string searchBestMove(EngineProcess& engine, const std::string& position, const std::string& go, int timeoutMs,
+                           std::vector<std::string>* seen = nullptr);
 
 }  // namespace test

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/engine.h"
+#include "protocol/session.h"
 #include "support/engine.h"
 
 namespace {
 // The engine these tests set up positions in and search with: their own.
-[[maybe_unused]] protocol::Engine& engine() {
-    static protocol::Engine instance;
+[[maybe_unused]] protocol::Session& engine() {
+    static protocol::Session instance;
     return instance;
 }
 
