@@ -96,7 +96,7 @@ void runBench(Engine& e, int depth) {
         if (taskStop(e).load()) break;
         const u64 nodes = e.pool.mainWorker().pos.nodeCount();
         total += nodes;
-        char text[6];
+        char text[board::MoveTextSize];
         io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(e.pool.mainWorker().bestMove, text),
                 static_cast<unsigned long long>(nodes), fen);
     }
