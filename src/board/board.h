@@ -213,8 +213,9 @@ struct Position {
     // FEN of the position; `out` needs 100 bytes. The position keeps no move
     // number: the last field counts the moves since the FEN it was set up from.
     void writeFen(char* out) const;
-    // Move word (with castling or en-passant kind, no promotion) for a
-    // coordinate move text; 0 when the text names no squares.
+    // Move word (with castling or en-passant kind, no promotion) for the
+    // first four characters of a coordinate move text; 0 when they name no
+    // squares. readMove (movetext.h) reads a whole word.
     Move moveFromText(const char* text) const;
     // Keeps the game inside its share of the ply stack: once it holds
     // GameRecordsMax - 1 records, only those since the last irreversible move

@@ -315,24 +315,6 @@ void Position::setStartPosition() {
     (void)setFen(StartFen);
 }
 
-Move Position::moveFromText(const char* text) const {
-    auto inRange = [](char c, char lo) { return c >= lo && c < lo + 8; };
-    if (!inRange(text[0], 'a') || !inRange(text[1], '1') || !inRange(text[2], 'a') || !inRange(text[3], '1')) return 0;
-    const int from = (text[0] - 'a') + 8 * (text[1] - '1');
-    const int to = (text[2] - 'a') + 8 * (text[3] - '1');
-    Move m = Move(from * 64 + to);
-    const int piece = pieceAt[from];
-    if (chess960) {
-        // Chess960 castling is written as the king taking its own rook.
-        if ((piece == WhiteKing && pieceAt[to] == WhiteRook) || (piece == BlackKing && pieceAt[to] == BlackRook))
-            m |= Castling960 << 12;
-    } else if ((piece == WhiteKing || piece == BlackKing) && (from - to == 2 || to - from == 2)) {
-        m |= Castling << 12;
-    }
-    if (to != 0 && to == curPly->ep && (piece == WhitePawn || piece == BlackPawn)) m |= EnPassant << 12;
-    return m;
-}
-
 void Position::compactGame() {
     const int index = plyIndex();
     if (index < GameRecordsMax - 1) return;

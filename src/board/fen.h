@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing positions as text: the start position's FEN, the word
 // reader that the FEN fields and the position command share, and the piece
-// letters. Position::setFen, setStartPosition, checkPosition, writeFen and
-// moveFromText (declared with Position) live in fen.cpp.
+// letters. Position::setFen, setStartPosition, checkPosition and writeFen
+// (declared with Position) live in fen.cpp; moveFromText in movetext.cpp.
 #pragma once
 
 #include <cstddef>

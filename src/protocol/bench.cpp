@@ -100,7 +100,7 @@ void runBench(Session& session, int depth) {
         if (session.taskStop().load()) break;
         const u64 nodes = pool.searchedNodes();
         total += nodes;
-        char text[6];
+        char text[board::MoveTextSize];
         io::say("position %2d: bestmove %-5s nodes %10llu  %s\n", ++index, moveText(pool.playedMove(), text),
                 static_cast<unsigned long long>(nodes), fen);
     }

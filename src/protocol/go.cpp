@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/movetext.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "platform/clock.h"
@@ -20,12 +21,6 @@
 namespace protocol {
 
 namespace {
-
-bool isMoveText(const char* t) {
-    std::size_t n = std::strlen(t);
-    return (n == 4 || n == 5) && t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8' && t[2] >= 'a' &&
-           t[2] <= 'h' && t[3] >= '1' && t[3] <= '8';
-}
 
 // A task needs little stack: a copy of the game (about 115 KB) and a perft's
 // recursion of at most 64 nodes of about 2 KB; four times as much again
@@ -40,7 +35,7 @@ void runPerft(Session& session, int depth) {
     // A stopped count is no count: nothing of it is printed.
     if (session.taskStop().load()) return;
     u64 total = 0;
-    char text[6];
+    char text[board::MoveTextSize];
     for (int i = 0; i < n; ++i) {
         io::say("%s: %llu\n", moveText(moves[i], text), static_cast<unsigned long long>(counts[i]));
         total += counts[i];
@@ -107,22 +102,20 @@ board::Rejection parseGo(Position& pos, const char* line, search::GoRequest& go,
         } else if (!std::strcmp(token, "ponder")) {
             go.ponder = true;
         } else if (!std::strcmp(token, "searchmoves")) {
-            // Moves follow until a word that is no move text. Only the legal
-            // ones are kept: when none is left, the root is not restricted.
+            // Moves follow until a word that is no move text: one that does
+            // not start with two squares or is longer than five characters.
+            // Only the legal ones are kept: when none is left, the root is
+            // not restricted.
             Move legal[movegen::MaxMoves];
             const int legalCount = movegen::legalMoves(pos, legal);
             for (const char* save = p; next(); save = p) {
-                if (!isMoveText(token)) {
+                const board::MoveWord word = board::readMove(pos, token);
+                if (!word.squares || std::strlen(token) > 5) {
                     p = save;
                     break;
                 }
-                Move m = pos.moveFromText(token);
-                if (std::strlen(token) == 5) {
-                    const char* kinds = "nbrq";
-                    const char* k = std::strchr(kinds, token[4]);
-                    // A fifth letter names a promotion, or the word is no move.
-                    m = k && *k ? m | Move(PromoKnight + (k - kinds)) << 12 : 0;
-                }
+                // A fifth letter other than a promotion's makes the word no move.
+                const Move m = word.exact ? word.move : 0;
                 bool kept = false;
                 for (int i = 0; i < go.searchMoveCount; ++i) kept = kept || go.searchMoves[i] == storedMove(m);
                 for (int i = 0; i < legalCount && m && !kept; ++i)

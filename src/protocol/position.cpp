@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/movetext.h"
 #include "movegen/legality.h"
 #include "movegen/movegen.h"
 
@@ -25,16 +26,9 @@ Rejection applyMoves(Position& pos, const char* text) {
 
         pos.computeAttackFacts();
         Move* end = movegen::generateAll(pos, list);
-        Move m = len >= 4 ? pos.moveFromText(token) : 0;
-        if (len == 5) {
-            switch (token[4]) {
-                case 'n': m |= PromoKnight << 12; break;
-                case 'b': m |= PromoBishop << 12; break;
-                case 'r': m |= PromoRook << 12; break;
-                case 'q': m |= PromoQueen << 12; break;
-                default: break;
-            }
-        }
+        // The list is lenient: a word is the move its squares and promotion
+        // letter name, whatever else follows them.
+        const Move m = readMove(pos, token).move;
         Move found = 0;
         for (Move* g = list; g != end; ++g)
             if (m && storedMove(*g) == m) found = *g;

@@ -2,7 +2,6 @@
 #include "protocol/report.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "protocol/go.h"
 #include "protocol/io.h"
@@ -11,21 +10,6 @@
 #include "search/syzygy.h"
 
 namespace protocol {
-
-const char* moveText(Move move, char* out) {
-    if (!move) {
-        std::strcpy(out, "NULL");
-        return out;
-    }
-    out[0] = char('a' + ((move >> 6) & 7));
-    out[1] = char('1' + ((move >> 9) & 7));
-    out[2] = char('a' + (move & 7));
-    out[3] = char('1' + ((move >> 3) & 7));
-    const int kind = moveKind(move);
-    out[4] = kind >= 4 ? "0123nbrq"[kind] : 0;
-    out[5] = 0;
-    return out;
-}
 
 const char* scoreText(int score, char* out) {
     if (search::isMateScore(score)) std::snprintf(out, 24, "mate %d", search::mateInMoves(score));
@@ -74,7 +58,7 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     Speed s = speedAt(r.elapsed, r.nodes);
     char variation[search::MaxVariation * 6 + 8];
     std::size_t len = 0;
-    char text[6];
+    char text[board::MoveTextSize];
     if (r.length == 0) len = std::size_t(std::snprintf(variation, sizeof variation, "%s", moveText(0, text)));
     for (int i = 0; i < r.length; ++i)
         len += std::size_t(std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
@@ -93,12 +77,12 @@ void UciReporter::principalVariation(const search::PvReport& r) {
 void UciReporter::depthStarted(int plies) { io::say("info depth %d\n", plies); }
 
 void UciReporter::currentMove(Move move, int number) {
-    char text[6];
+    char text[board::MoveTextSize];
     io::say("info currmove %s currmovenumber %d\n", moveText(move, text), number);
 }
 
 void UciReporter::bestMove(const search::BestMoveReport& r) {
-    char text[6], reply[6];
+    char text[board::MoveTextSize], reply[board::MoveTextSize];
     if (r.ponder) io::say("bestmove %s ponder %s\n", moveText(r.move, text), moveText(r.ponder, reply));
     else io::say("bestmove %s\n", moveText(r.move, text));
 }

@@ -4,13 +4,15 @@
 // only puts them in the protocol's words.
 #pragma once
 
+#include "board/movetext.h"
 #include "board/types.h"
 #include "search/reporter.h"
 
 namespace protocol {
 
-// "e2e4", "e7e8q", "NULL" for 0; `out` needs 6 bytes.
-const char* moveText(Move move, char* out);
+// The board's move text ("e2e4", "e7e8q", "NULL" for 0), in which every
+// report names its moves.
+using board::moveText;
 // "cp N" or "mate N"; `out` needs 24 bytes.
 const char* scoreText(int score, char* out);
 

@@ -42,12 +42,13 @@ std::string bounded(std::string line) {
 }
 
 // A "go" line starts the search on its own thread: let it run to its bounds
-// before the next line, as a front end waits for "bestmove". A ponder search
-// would wait for "ponderhit" forever, so it is stopped instead.
+// before the next line, as a front end waits for "bestmove". A ponder or
+// infinite search would wait for "ponderhit" or "stop" forever, so it is
+// stopped instead.
 void finishSearch() {
     protocol::Session& e = fuzz::engine();
     if (!e.searching()) return;
-    if (e.pool().pondering()) e.stop();
+    if (e.pool().waitsForStop()) e.stop();
     e.waitForSearch();
 }
 

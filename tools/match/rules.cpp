@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "board/makemove.h"
+#include "board/movetext.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "protocol/position.h"
-#include "protocol/report.h"
 
 namespace match {
 
@@ -52,8 +52,8 @@ Facts currentFacts(Position& pos, Move* list) {
 }
 
 string coordinate(Move m) {
-    char text[8];
-    return protocol::moveText(m, text);
+    char text[board::MoveTextSize];
+    return board::moveText(m, text);
 }
 
 namespace {
@@ -96,8 +96,10 @@ string sanOf(const Position& pos, Move m, const Move* list, int n) {
 }  // namespace
 
 Move findMove(const Position& pos, const string& text, const Move* list, int n, bool allowSan) {
-    for (int i = 0; i < n; ++i)
-        if (coordinate(list[i]) == text) return list[i];
+    // Coordinate text is read strictly: the word must be the move's own text.
+    if (const board::MoveWord word = board::readMove(pos, text.c_str()); word.exact && word.move)
+        for (int i = 0; i < n; ++i)
+            if (storedMove(list[i]) == word.move) return list[i];
     if (!allowSan) return 0;
     string t = text;
     while (!t.empty() && std::strchr("+#!?", t.back())) t.pop_back();
