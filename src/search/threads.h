@@ -100,9 +100,9 @@ public:
     void ponderHit() { searchControl.ponderHit(coarseMicros()); }
     // Whether the running search still ponders.
     bool pondering() const { return searchControl.pondering.load(); }
-    // Whether the running search (a ponder, or one without limits) ends only
-    // when it is told to: at the end of input nobody will.
-    bool waitsForStop() const { return pondering() || searchControl.limits.unlimited(); }
+    // Whether the running search (a ponder, an infinite one, or one without
+    // limits) ends only when it is told to: at the end of input nobody will.
+    bool waitsForStop() const { return pondering() || searchControl.holdUntilStop || searchControl.limits.unlimited(); }
     // The search ends now without its last report ("quit"); returns once
     // it has ended.
     void abandon();

@@ -304,6 +304,13 @@ TEST(Go, InfiniteSearchHoldsItsMoveUntilStop) {
     EXPECT_EQ(engine.waitFor("bestmove", 300), "<timeout>");
     engine.send("stop");
     EXPECT_NE(engine.waitFor("bestmove ", 2000), "<timeout>");
+    // A held search with a depth ends at the end of input, as one without
+    // limits does: nobody is left to say "stop".
+    engine.send("go depth 3 infinite");
+    EXPECT_EQ(engine.waitFor("bestmove", 1000), "<timeout>");
+    engine.closeInput();
+    EXPECT_NE(engine.waitFor("bestmove ", 10000), "<timeout>");
+    EXPECT_EQ(engine.wait(10000), 0);
 }
 
 // "searchmoves" holds even when "stop" comes before the first depth ends:
