@@ -23,7 +23,8 @@ function options(argv) {
     else o.dirs.push(path.resolve(argv[i]));
   }
   if (!o.dirs.length) o.dirs.push(__dirname);
-  if (!(o.rounds >= 1 && o.runs >= 1)) throw new Error('usage: node web/bench.js [--rounds N] [--runs N] [WEB_DIR ...]');
+  if (!(o.rounds >= 1 && o.runs >= 1))
+    throw new Error('usage: node web/bench.js [--rounds N] [--runs N] [WEB_DIR ...]');
   return o;
 }
 

@@ -34,4 +34,9 @@ module.exports = [
   { files: ['*.js', 'test/**/*.js'], languageOptions: { sourceType: 'commonjs', globals: globals.node } },
   { files: ['bench.js', 'test/**/*.js'], languageOptions: { globals: { ...globals.node, ...globals.browser } } },
   { files: ['test/**/*.mjs'], languageOptions: { sourceType: 'module', globals: globals.node } },
+  // troskav-annotate runs under Node; its build defines TROSKAV_VERSION.
+  {
+    files: ['annotate/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.node, TROSKAV_VERSION: 'readonly' } },
+  },
 ];

@@ -24,7 +24,10 @@ const types = {
   '.map': 'application/json',
   '.txt': 'text/plain; charset=utf-8',
 };
-const encodings = [['br', '.br'], ['gzip', '.gz']];
+const encodings = [
+  ['br', '.br'],
+  ['gzip', '.gz'],
+];
 
 // The file a request names below `root`, or null for a path outside it.
 function fileOf(root, url) {
@@ -58,10 +61,16 @@ function createServer({ isolated = true, root = path.join(__dirname, 'dist') } =
       headers['Cross-Origin-Resource-Policy'] = 'same-origin';
     }
     const fail = (status, text, extra = {}) => {
-      response.writeHead(status, { ...headers, 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(text), ...extra });
+      response.writeHead(status, {
+        ...headers,
+        'Content-Type': 'text/plain; charset=utf-8',
+        'Content-Length': Buffer.byteLength(text),
+        ...extra,
+      });
       response.end(request.method === 'HEAD' ? undefined : text);
     };
-    if (request.method !== 'GET' && request.method !== 'HEAD') return fail(405, 'method not allowed', { Allow: 'GET, HEAD' });
+    if (request.method !== 'GET' && request.method !== 'HEAD')
+      return fail(405, 'method not allowed', { Allow: 'GET, HEAD' });
     const file = fileOf(root, request.url);
     if (!file || /\.(br|gz)$/.test(file)) return fail(404, 'not found');
     fs.stat(file, (error, stat) => {
@@ -73,7 +82,9 @@ function createServer({ isolated = true, root = path.join(__dirname, 'dist') } =
         if (k === encodings.length) return send(file, stat, null);
         const [encoding, suffix] = encodings[k];
         if (!accepts(request, encoding)) return tryEncoding(k + 1);
-        fs.stat(file + suffix, (e, s) => (e || !s.isFile() || s.mtimeMs < stat.mtimeMs ? tryEncoding(k + 1) : send(file + suffix, s, encoding)));
+        fs.stat(file + suffix, (e, s) =>
+          e || !s.isFile() || s.mtimeMs < stat.mtimeMs ? tryEncoding(k + 1) : send(file + suffix, s, encoding)
+        );
       };
       tryEncoding(0);
     });
@@ -82,7 +93,9 @@ function createServer({ isolated = true, root = path.join(__dirname, 'dist') } =
       const etag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}${encoding ? `-${encoding}` : ''}"`;
       headers.ETag = etag;
       if (encoding) headers['Content-Encoding'] = encoding;
-      const match = String(request.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+      const match = String(request.headers['if-none-match'] || '')
+        .split(',')
+        .map((t) => t.trim().replace(/^W\//, ''));
       if (match.includes(etag)) {
         response.writeHead(304, headers);
         return response.end();
@@ -114,7 +127,9 @@ if (require.main === module) {
   server.listen(port, host, () => {
     const { address, port: bound } = server.address();
     const shown = address.includes(':') ? `[${address}]` : address;
-    console.log(`TROSKAV page at http://${address === '0.0.0.0' || address === '::' ? 'localhost' : shown}:${bound}/ (listening on ${address})`);
+    console.log(
+      `TROSKAV page at http://${address === '0.0.0.0' || address === '::' ? 'localhost' : shown}:${bound}/ (listening on ${address})`
+    );
   });
 }
 module.exports = { createServer };

@@ -37,7 +37,8 @@ TROSKAV_ALWAYS_INLINE void pieceAttacks(Position& pos, Bitboard& attacks, Bitboa
     for (Bitboard b = pos.pieceBB[base + Knight]; b;) attacks |= knightAttacks[popLowest(b)];
     for (Bitboard b = pos.pieceBB[base + LightBishop] | pos.pieceBB[base + DarkBishop]; b;)
         addSlider<1>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
-    for (Bitboard b = pos.pieceBB[base + Rook]; b;) addSlider<2>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
+    for (Bitboard b = pos.pieceBB[base + Rook]; b;)
+        addSlider<2>(pos, popLowest(b), enemyKing, attacks, checkers, blockers);
     for (Bitboard b = pos.pieceBB[base + Queen]; b;) {
         int s = popLowest(b);
         Bitboard rook = pos.rookAttacks(s), bishop = pos.bishopAttacks(s);

@@ -16,8 +16,7 @@ template <Colour By> inline Bitboard Position::attackersOf(int s) const {
     Bitboard rooks = pieceBB[base + Rook] | pieceBB[base + Queen];
     Bitboard bishops = pieceBB[base + LightBishop] | pieceBB[base + DarkBishop] | pieceBB[base + Queen];
     return (knightAttacks[s] & pieceBB[base + Knight]) | (kingAttacks[s] & pieceBB[base + King]) |
-           (pawnAttacks<opposite(By)>(s) & pieceBB[base + Pawn]) |
-           (rooks & rookReach[s] ? rookAttacks(s) & rooks : 0) |
+           (pawnAttacks<opposite(By)>(s) & pieceBB[base + Pawn]) | (rooks & rookReach[s] ? rookAttacks(s) & rooks : 0) |
            (bishops & bishopReach[s] ? bishopAttacks(s) & bishops : 0);
 }
 

@@ -17,10 +17,10 @@ struct PlyState {
     u64 pawnKey;
     u32 material;  // phase bits 0-7, material index 8-26, bit 31 = counts outside the index
     PackedScore pst;
-    u8 castle;     // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O (each right belongs to a rook)
+    u8 castle;  // 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O (each right belongs to a rook)
     u8 rule50;
-    u8 ep;         // en-passant target square, 0 = none
-    u8 captured;   // piece taken by the move that led here (0 also for en passant)
+    u8 ep;        // en-passant target square, 0 = none
+    u8 captured;  // piece taken by the move that led here (0 also for en passant)
     // Attack facts (a null move copies these too).
     Bitboard whiteAttacks;
     Bitboard blackAttacks;
@@ -239,16 +239,21 @@ private:
 };
 
 // Squares attacked by side C, pieces of C checking the enemy king, and so on.
-template <Colour C> inline Bitboard attacksOf(const PlyState& p) { return C == White ? p.whiteAttacks : p.blackAttacks; }
+template <Colour C> inline Bitboard attacksOf(const PlyState& p) {
+    return C == White ? p.whiteAttacks : p.blackAttacks;
+}
 // Enemy pieces giving check to side C's king.
-template <Colour C> inline Bitboard checkersOf(const PlyState& p) { return C == White ? p.whiteKingCheckers : p.blackKingCheckers; }
+template <Colour C> inline Bitboard checkersOf(const PlyState& p) {
+    return C == White ? p.whiteKingCheckers : p.blackKingCheckers;
+}
 // Pieces standing alone between an enemy slider and side C's king.
-template <Colour C> inline Bitboard kingBlockersOf(const PlyState& p) { return C == White ? p.whiteKingBlockers : p.blackKingBlockers; }
+template <Colour C> inline Bitboard kingBlockersOf(const PlyState& p) {
+    return C == White ? p.whiteKingBlockers : p.blackKingBlockers;
+}
 
 // Material word deltas by piece code.
-inline constexpr u32 materialDelta[16] = {
-    0, 0x144000, 0x24001, 0, 0x2401, 0x4801, 0x403, 0x106,
-    0, 0xb64000, 0x6c001, 0, 0x9001, 0x12001, 0xc03, 0x206};
+inline constexpr u32 materialDelta[16] = {0, 0x144000, 0x24001, 0, 0x2401, 0x4801,  0x403, 0x106,
+                                          0, 0xb64000, 0x6c001, 0, 0x9001, 0x12001, 0xc03, 0x206};
 
 // The castling masks of standard chess (see Position::castleMask).
 // clang-format off

@@ -23,9 +23,9 @@ struct CastleField {
     const char* text;
     u8 rights;
 };
-constexpr CastleField castleFields[16] = {
-    {"KQkq", 15}, {"KQq", 11}, {"KQk", 7}, {"KQ", 3}, {"Qkq", 14}, {"Qq", 10}, {"Qk", 6}, {"Q", 2},
-    {"Kkq", 13},  {"Kq", 9},   {"Kk", 5},  {"K", 1},  {"kq", 12},  {"q", 8},   {"k", 4},  {"-", 0}};
+constexpr CastleField castleFields[16] = {{"KQkq", 15}, {"KQq", 11}, {"KQk", 7},  {"KQ", 3}, {"Qkq", 14}, {"Qq", 10},
+                                          {"Qk", 6},    {"Q", 2},    {"Kkq", 13}, {"Kq", 9}, {"Kk", 5},   {"K", 1},
+                                          {"kq", 12},   {"q", 8},    {"k", 4},    {"-", 0}};
 
 // The Chess960 castling field, in either common form: rook files as letters
 // ("HAha", Shredder-FEN), or KQkq for the outermost rook on that side of the
@@ -77,8 +77,18 @@ Rejection readPlacement(Position& pos, const char* field) {
         const bool dark = ((rank + file) & 1) == 0;
         int piece = -1;
         switch (*c) {
-            case '/': --rank; file = 0; break;
-            case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': file += *c - '0'; break;
+            case '/':
+                --rank;
+                file = 0;
+                break;
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8': file += *c - '0'; break;
             case 'P': piece = WhitePawn; break;
             case 'N': piece = WhiteKnight; break;
             case 'K': piece = WhiteKing; break;
@@ -116,8 +126,8 @@ int enPassantSquare(const Position& pos, int file, int rank) {
     const Colour us = pos.whiteToMove ? White : Black;
     const int up = pos.whiteToMove ? 8 : -8;
     const int ownPawn = pos.whiteToMove ? WhitePawn : BlackPawn, enemyPawn = pos.whiteToMove ? BlackPawn : WhitePawn;
-    const bool plausible = sq != 0 && relativeRank(us, rank) == 5 && pos.pieceAt[sq] == 0 && pos.pieceAt[sq + up] == 0 &&
-                           pos.pieceAt[sq - up] == enemyPawn;
+    const bool plausible = sq != 0 && relativeRank(us, rank) == 5 && pos.pieceAt[sq] == 0 &&
+                           pos.pieceAt[sq + up] == 0 && pos.pieceAt[sq - up] == enemyPawn;
     if (!plausible) return 0;
     const bool fromLeft = file != 0 && pos.pieceAt[sq - up - 1] == ownPawn;
     const bool fromRight = file != 7 && pos.pieceAt[sq - up + 1] == ownPawn;

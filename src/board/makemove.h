@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/tables.h"
 #include "board/pst.h"
+#include "board/tables.h"
 
 namespace board {
 
@@ -126,7 +126,8 @@ inline u64 Position::keyAfter(Move move) const {
 // Castlings, en passant and promotions, a few in a hundred, are made out of
 // line, so that the common move needs fewer registers.
 template <Colour Us> inline void Position::make(Move move) {
-    if (moveKind(move) != Normal) [[unlikely]] makeSpecial<Us>(move);
+    if (moveKind(move) != Normal) [[unlikely]]
+        makeSpecial<Us>(move);
     else makeBody<Us, false>(move);
 }
 
@@ -220,8 +221,11 @@ template <Colour Us, bool Special> inline void Position::makeBody(Move move) {
             child->pawnKey ^= pieceSquareKey[enemyPawn][victim];
             pieceAt[victim] = 0;
         } else if (isPromotion(move)) {
-            int q = kind == PromoKnight ? Knight : kind == PromoRook ? Rook : kind == PromoQueen ? Queen
-                    : (DarkSquares & bit(to)) ? DarkBishop : LightBishop;
+            int q = kind == PromoKnight       ? Knight
+                    : kind == PromoRook       ? Rook
+                    : kind == PromoQueen      ? Queen
+                    : (DarkSquares & bit(to)) ? DarkBishop
+                                              : LightBishop;
             q = pieceOf(Us, q);
             pieceAt[to] = u8(q);
             if (pieceBB[q]) child->material |= 0x80000000u;
@@ -240,7 +244,8 @@ template <Colour Us, bool Special> inline void Position::makeBody(Move move) {
 // promotions, a few in a hundred, are taken back out of line, so that the
 // common move needs fewer registers.
 template <Colour Us> inline void Position::unmake(Move move) {
-    if (moveKind(move) != Normal) [[unlikely]] unmakeSpecial<Us>(move);
+    if (moveKind(move) != Normal) [[unlikely]]
+        unmakeSpecial<Us>(move);
     else unmakeBody<Us, false>(move);
 }
 

@@ -262,13 +262,13 @@ constexpr void buildLineGeometry(Geometry& t) {
             if (line != NoLine) {
                 int df = (fileOf(b) > fileOf(a)) - (fileOf(b) < fileOf(a));
                 int dr = (rankOf(b) > rankOf(a)) - (rankOf(b) < rankOf(a));
-                for (int f = fileOf(a) + df, r = rankOf(a) + dr; r * 8 + f != b; f += df, r += dr) between |= bit(r * 8 + f);
+                for (int f = fileOf(a) + df, r = rankOf(a) + dr; r * 8 + f != b; f += df, r += dr)
+                    between |= bit(r * 8 + f);
             }
             t.checkBlock[a][b] = between | bit(b);
         }
     }
 }
-
 
 constexpr void drawKeys(Geometry& t) {
     KeyGenerator g;

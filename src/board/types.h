@@ -50,10 +50,20 @@ constexpr Bitboard Rank1 = 0xffULL;
 // in pieceBB and never stand on a square.
 enum Piece : int {
     Empty = 0,
-    WhitePawn = 1, WhiteKnight = 2, WhiteKing = 3, WhiteLightBishop = 4,
-    WhiteDarkBishop = 5, WhiteRook = 6, WhiteQueen = 7,
-    BlackPawn = 9, BlackKnight = 10, BlackKing = 11, BlackLightBishop = 12,
-    BlackDarkBishop = 13, BlackRook = 14, BlackQueen = 15
+    WhitePawn = 1,
+    WhiteKnight = 2,
+    WhiteKing = 3,
+    WhiteLightBishop = 4,
+    WhiteDarkBishop = 5,
+    WhiteRook = 6,
+    WhiteQueen = 7,
+    BlackPawn = 9,
+    BlackKnight = 10,
+    BlackKing = 11,
+    BlackLightBishop = 12,
+    BlackDarkBishop = 13,
+    BlackRook = 14,
+    BlackQueen = 15
 };
 // Colour-free piece kinds (the White codes).
 enum PieceKind : int { Pawn = 1, Knight = 2, King = 3, LightBishop = 4, DarkBishop = 5, Rook = 6, Queen = 7 };
@@ -63,8 +73,14 @@ enum PieceKind : int { Pawn = 1, Knight = 2, King = 3, LightBishop = 4, DarkBish
 // Castling960 is a Chess960 castling, written as the king taking its own rook
 // (destination = the rook's square).
 enum MoveKind : int {
-    Normal = 0, Castling = 1, Castling960 = 2, EnPassant = 3,
-    PromoKnight = 4, PromoBishop = 5, PromoRook = 6, PromoQueen = 7
+    Normal = 0,
+    Castling = 1,
+    Castling960 = 2,
+    EnPassant = 3,
+    PromoKnight = 4,
+    PromoBishop = 5,
+    PromoRook = 6,
+    PromoQueen = 7
 };
 
 constexpr int moveTo(Move m) { return int(m & 63); }
@@ -86,9 +102,7 @@ constexpr PackedScore pack(int opening, int endgame) { return opening * 65536 + 
 constexpr int endgameOf(PackedScore s) { return int(i16(u16(u32(s) & 0xffff))); }
 constexpr int openingOf(PackedScore s) { return (s & 0x8000) ? (s >> 16) + 1 : (s >> 16); }
 // Blend by game phase 0..32; the division rounds towards zero.
-constexpr int blend(PackedScore s, int phase) {
-    return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32;
-}
+constexpr int blend(PackedScore s, int phase) { return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32; }
 
 // ---- Colour geometry -------------------------------------------------------
 // Everything that differs between the two sides' routines comes from here.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/pst.h"
 #include "eval/kingsafety.h"
 #include "eval/material.h"
 #include "eval/params.h"
@@ -12,7 +13,6 @@
 #include "eval/pawnending.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
-#include "board/pst.h"
 #include "platform/inline.h"
 
 namespace eval {
@@ -95,10 +95,8 @@ template <Colour Us> inline void updateGain(const Position& pos, movegen::GainTa
     if (p.captured && (piece & 7) != Pawn) return;
     const int gain = Us == White ? parent.evalPositional - p.evalPositional : p.evalPositional - parent.evalPositional;
     i16& t = gains.at(piece, move);
-    if (t < gain)
-        t = i16(gain);
-    else if (t > gain)
-        --t;
+    if (t < gain) t = i16(gain);
+    else if (t > gain) --t;
 }
 
 // The rows of the breakdown that come straight from the board and the
@@ -112,10 +110,8 @@ void traceBoardTerms(const Position& pos, int value, Breakdown& sink) {
     for (Bitboard b = pos.occupied; b; b &= b - 1) {
         const int sq = lowestSquare(b), piece = pos.pieceAt[sq];
         // Black entries are stored negated: Black's own view is the negation.
-        if (piece & 8)
-            sink.add(Black, TermPieceSquare, -board::pst[piece][sq]);
-        else
-            sink.add(White, TermPieceSquare, board::pst[piece][sq]);
+        if (piece & 8) sink.add(Black, TermPieceSquare, -board::pst[piece][sq]);
+        else sink.add(White, TermPieceSquare, board::pst[piece][sq]);
     }
 }
 
@@ -153,7 +149,8 @@ TROSKAV_ALWAYS_INLINE void evaluateWith(Position& pos, EvalTables& tables, int l
     } else {
         value = countMaterial(pos);
         scale = FullScale;
-        p.flags = u8((hasPieces<White>(pos) ? MaterialWhitePieces : 0) | (hasPieces<Black>(pos) ? MaterialBlackPieces : 0));
+        p.flags =
+            u8((hasPieces<White>(pos) ? MaterialWhitePieces : 0) | (hasPieces<Black>(pos) ? MaterialBlackPieces : 0));
     }
     const int phase = int(p.material & 0xff);
     PawnEntry traced;
@@ -217,15 +214,11 @@ TROSKAV_ALWAYS_INLINE void evaluateWith(Position& pos, EvalTables& tables, int l
 
     const int unscaled = value + blend(st.acc, phase);
     int y = scale * unscaled / FullScale;
-    if (y > 0)
-        y -= std::min(y, DrawFactorCap) * pawns.whiteDrawFactor / DrawFactorUnit;
-    else
-        y += std::min(-y, DrawFactorCap) * pawns.blackDrawFactor / DrawFactorUnit;
+    if (y > 0) y -= std::min(y, DrawFactorCap) * pawns.whiteDrawFactor / DrawFactorUnit;
+    else y += std::min(-y, DrawFactorCap) * pawns.blackDrawFactor / DrawFactorUnit;
     if (p.flags & MaterialBishopKnightMate) {
-        if (y > 0)
-            y -= cornerDistance(pos.blackKingSq, pos.pieceBB[WhiteLightBishop] != 0);
-        else
-            y += cornerDistance(pos.whiteKingSq, pos.pieceBB[BlackLightBishop] != 0);
+        if (y > 0) y -= cornerDistance(pos.blackKingSq, pos.pieceBB[WhiteLightBishop] != 0);
+        else y += cornerDistance(pos.whiteKingSq, pos.pieceBB[BlackLightBishop] != 0);
     }
     // Fifty-move counter: fades the score towards 0 at FiftyFadeEnd half
     // moves and keeps it there beyond (a clock read from a FEN can exceed 100).
@@ -259,18 +252,14 @@ template void evaluate<White>(Position&, EvalTables&, int, int, Move);
 template void evaluate<Black>(Position&, EvalTables&, int, int, Move);
 
 void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move) {
-    if (pos.whiteToMove)
-        evaluate<White>(pos, tables, lo, hi, move);
-    else
-        evaluate<Black>(pos, tables, lo, hi, move);
+    if (pos.whiteToMove) evaluate<White>(pos, tables, lo, hi, move);
+    else evaluate<Black>(pos, tables, lo, hi, move);
 }
 
 Breakdown explain(Position& pos, EvalTables& tables) {
     Breakdown b;
-    if (pos.whiteToMove)
-        evaluateWith<White>(pos, tables, WidestLow, WidestHigh, 0, b);
-    else
-        evaluateWith<Black>(pos, tables, WidestLow, WidestHigh, 0, b);
+    if (pos.whiteToMove) evaluateWith<White>(pos, tables, WidestLow, WidestHigh, 0, b);
+    else evaluateWith<Black>(pos, tables, WidestLow, WidestHigh, 0, b);
     return b;
 }
 

@@ -48,7 +48,8 @@ template <Colour Us, class Sink> PackedScore ownKingTerms(const Position& pos, c
         const u32 counter = st.kingAttack[Them];
         const u32 count = kingAttackCount(counter) < 15 ? kingAttackCount(counter) : 15;
         const int danger = int(kingAttackWeight(counter) * u32(kingDanger[count]) / 8);
-        s += sink.add(Us, TermKing, -(pack(danger, 0) + (Us == White ? st.pawns->whiteShelter : st.pawns->blackShelter)));
+        s += sink.add(Us, TermKing,
+                      -(pack(danger, 0) + (Us == White ? st.pawns->whiteShelter : st.pawns->blackShelter)));
     }
     return forSide<Us>(s);
 }

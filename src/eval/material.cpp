@@ -8,9 +8,9 @@ namespace {
 // Piece counts of one side, with what the rules below derive from them.
 struct Side {
     int P, N, Bl, Bd, B, R, Q;
-    int minors;  // N + B
-    int weight;  // N + B + 2R + 4Q
-    int power;   // 3(N + B + 3Q) + 5R
+    int minors;     // N + B
+    int weight;     // N + B + 2R + 4Q
+    int power;      // 3(N + B + 3Q) + 5R
     int anchor[4];  // material of this side at phases 0, 8, 24, 32
 };
 
@@ -21,10 +21,10 @@ constexpr int BishopValue[4] = {360, 325, 295, 280};
 constexpr int BishopPair[4] = {55, 50, 40, 35};
 constexpr int RookValue[4] = {610, 550, 450, 405};
 constexpr int QueenValue[4] = {1150, 1025, 875, 800};
-constexpr int TwoRooks[4] = {32, 28, 20, 16};      // subtracted
-constexpr int MajorPieces[4] = {16, 14, 10, 8};    // rooks + queens >= 2, subtracted
-constexpr int KnightPawns[4] = {5, 4, 2, 0};       // per knight and own pawn above five
-constexpr int RookPawns[4] = {0, 2, 4, 5};         // per rook and own pawn above five, subtracted
+constexpr int TwoRooks[4] = {32, 28, 20, 16};    // subtracted
+constexpr int MajorPieces[4] = {16, 14, 10, 8};  // rooks + queens >= 2, subtracted
+constexpr int KnightPawns[4] = {5, 4, 2, 0};     // per knight and own pawn above five
+constexpr int RookPawns[4] = {0, 2, 4, 5};       // per rook and own pawn above five, subtracted
 
 constexpr Side makeSide(int P, int N, int Bl, int Bd, int R, int Q) {
     Side s{P, N, Bl, Bd, Bl + Bd, R, Q, 0, 0, 0, {}};
@@ -195,7 +195,8 @@ constexpr int scaleByte(const Side& w, const Side& b) {
 constexpr int ending(const Side& w, const Side& b) {
     if (only(w, 0, 0, 0, 1) && only(b, 0, 0, 0, 1)) return EndingQueens;
     if (only(w, 0, 0, 1, 0) && only(b, 0, 0, 1, 0)) return EndingRooks;
-    if (only(w, 0, 1, 0, 0) && only(b, 0, 1, 0, 0)) return w.Bl == b.Bl ? EndingBishopsSameColour : EndingBishopsOpposite;
+    if (only(w, 0, 1, 0, 0) && only(b, 0, 1, 0, 0))
+        return w.Bl == b.Bl ? EndingBishopsSameColour : EndingBishopsOpposite;
     if (only(w, 1, 0, 0, 0) && only(b, 1, 0, 0, 0)) return EndingKnights;
     if ((only(w, 1, 0, 0, 0) && only(b, 0, 1, 0, 0)) || (only(w, 0, 1, 0, 0) && only(b, 1, 0, 0, 0)))
         return EndingKnightBishop;
@@ -209,15 +210,17 @@ constexpr u8 flagsByte(const Side& w, const Side& b) {
     int f = (b.weight ? MaterialBlackPieces : 0) | (w.weight ? MaterialWhitePieces : 0) | ending(w, b) << 2;
     if (loneMinor(w)) f |= MaterialWhiteLoneMinor;
     if (loneMinor(b)) f |= MaterialBlackLoneMinor;
-    const bool bishopKnight = w.P + b.P == 0 && ((only(w, 1, 1, 0, 0) && b.weight == 0) ||
-                                                  (only(b, 1, 1, 0, 0) && w.weight == 0));
+    const bool bishopKnight =
+        w.P + b.P == 0 && ((only(w, 1, 1, 0, 0) && b.weight == 0) || (only(b, 1, 1, 0, 0) && w.weight == 0));
     if (bishopKnight) f |= MaterialBishopKnightMate;
     return u8(f);
 }
 
 // One side's counts in the compact order Q, R, Bl, Bd, N, P (648 combinations).
 constexpr int SideCombinations = 2 * 3 * 2 * 2 * 3 * 9;
-constexpr int sideCode(int Q, int R, int Bl, int Bd, int N, int P) { return Q + 2 * (R + 3 * (Bl + 2 * (Bd + 2 * (N + 3 * P)))); }
+constexpr int sideCode(int Q, int R, int Bl, int Bd, int N, int P) {
+    return Q + 2 * (R + 3 * (Bl + 2 * (Bd + 2 * (N + 3 * P))));
+}
 
 // The whole table, evaluated by the compiler: the program starts with it in
 // its read-only data, and only the pages the search reads are ever loaded.

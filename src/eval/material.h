@@ -23,11 +23,11 @@ struct MaterialEntry {
 constexpr int MaterialEntries = 419904;
 
 // Flag bits.
-constexpr u8 MaterialBlackPieces = 0x01;  // Black has a knight, bishop, rook or queen
-constexpr u8 MaterialWhitePieces = 0x02;  // White has one
-constexpr u8 MaterialEndingMask = 0x1c;   // ending code << 2
-constexpr u8 MaterialWhiteLoneMinor = 0x20;  // White: exactly one minor piece, no other piece
-constexpr u8 MaterialBlackLoneMinor = 0x40;  // Black: the same
+constexpr u8 MaterialBlackPieces = 0x01;       // Black has a knight, bishop, rook or queen
+constexpr u8 MaterialWhitePieces = 0x02;       // White has one
+constexpr u8 MaterialEndingMask = 0x1c;        // ending code << 2
+constexpr u8 MaterialWhiteLoneMinor = 0x20;    // White: exactly one minor piece, no other piece
+constexpr u8 MaterialBlackLoneMinor = 0x40;    // Black: the same
 constexpr u8 MaterialBishopKnightMate = 0x80;  // bishop and knight against a bare king, no pawns
 
 // Ending codes (flags bits 2-4); codes 1-6 allow any pawns.

@@ -22,7 +22,9 @@ template <Colour C> inline Bitboard outOfSquare(int s, bool pawnSideToMove) {
     return pawnSideToMove ? outOfSquareBlack[s] : outOfSquareBlackFar[s];
 }
 // The pawn of side C nearest to promotion among a set on one file.
-template <Colour C> inline int mostAdvanced(Bitboard b) { return C == White ? 63 - __builtin_clzll(b) : lowestSquare(b); }
+template <Colour C> inline int mostAdvanced(Bitboard b) {
+    return C == White ? 63 - __builtin_clzll(b) : lowestSquare(b);
+}
 // Ranks the pawns of side C have reached at least `rank` (from C's side).
 template <Colour C> inline Bitboard ranksFrom(int rank) {
     return C == White ? notRanksBelow[rank] : notRanksAbove[7 - rank];
@@ -67,8 +69,7 @@ template <Colour C> int drawingRules(const Position& pos, int y, int endgamePst)
         const int p = lowestSquare(pawns);
         const bool pawnSideToMove = (pos.whiteToMove != 0) == (C == White);
         const u8* table = pawnSideToMove ? kpkPawnToMove : kpkDefenderToMove;
-        if (!kpkWin(table, turn(pos.kingSquare<C>()), turn(pos.kingSquare<Them>()), turn(p)))
-            return 0;
+        if (!kpkWin(table, turn(pos.kingSquare<C>()), turn(pos.kingSquare<Them>()), turn(p))) return 0;
         const int win = KpkWinBase + KpkWinPerRank * relativeRank(C, rankOf(p));
         return (C == White ? win : -win) + endgamePst;
     }
@@ -77,7 +78,8 @@ template <Colour C> int drawingRules(const Position& pos, int y, int endgamePst)
 
 }  // namespace
 
-template <Colour Us, class Sink> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink) {
+template <Colour Us, class Sink>
+void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink) {
     constexpr Colour Them = opposite(Us);
     constexpr int sign = Us == White ? 1 : -1;
     PlyState& ply = *pos.curPly;
@@ -126,10 +128,8 @@ template void evaluatePawnEnding<Black, Breakdown>(Position&, int, int, PawnEntr
 
 void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry) {
     NoTrace none;
-    if (pos.whiteToMove)
-        evaluatePawnEnding<White>(pos, value, scale, entry, none);
-    else
-        evaluatePawnEnding<Black>(pos, value, scale, entry, none);
+    if (pos.whiteToMove) evaluatePawnEnding<White>(pos, value, scale, entry, none);
+    else evaluatePawnEnding<Black>(pos, value, scale, entry, none);
 }
 
 }  // namespace eval

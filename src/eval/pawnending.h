@@ -19,7 +19,8 @@ namespace eval {
 // both blocker sets; evalPositional, lazyDepth, the evaluation cache and
 // maxGain are left alone. Us is the side to move.
 // Every term also goes to the sink (trace.h).
-template <Colour Us, class Sink> void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink);
+template <Colour Us, class Sink>
+void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry, Sink& sink);
 // Dispatches on pos.whiteToMove.
 void evaluatePawnEnding(Position& pos, int value, int scale, PawnEntry& entry);
 

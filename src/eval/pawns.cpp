@@ -14,9 +14,11 @@ namespace eval {
 
 // Built at compile time from the weight rows by king file.
 constexpr std::array<ShelterEntry, 8> makeShelterTable() {
-    constexpr u8 shelter[3][8] = {{30, 0, 5, 15, 20, 25, 25, 25}, {55, 0, 15, 40, 50, 55, 55, 55}, {30, 0, 10, 20, 25, 30, 30, 30}};
+    constexpr u8 shelter[3][8] = {
+        {30, 0, 5, 15, 20, 25, 25, 25}, {55, 0, 15, 40, 50, 55, 55, 55}, {30, 0, 10, 20, 25, 30, 30, 30}};
     constexpr u8 storm[3][8] = {{5, 0, 35, 15, 5, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}};
-    constexpr u8 weights[4][8] = {{10, 0, 2, 4, 6, 8, 10, 10}, {8, 0, 2, 4, 6, 7, 8, 8}, {6, 0, 2, 3, 4, 5, 6, 6}, {4, 0, 1, 2, 3, 4, 4, 4}};
+    constexpr u8 weights[4][8] = {
+        {10, 0, 2, 4, 6, 8, 10, 10}, {8, 0, 2, 4, 6, 7, 8, 8}, {6, 0, 2, 3, 4, 5, 6, 6}, {4, 0, 1, 2, 3, 4, 4, 4}};
     std::array<ShelterEntry, 8> table{};
     for (int f = 0; f < 8; ++f) {
         ShelterEntry& e = table[f];
@@ -37,7 +39,7 @@ constexpr std::array<ShelterEntry, 8> makeShelterTable() {
 constexpr std::array<ShelterEntry, 8> shelterRows = makeShelterTable();
 
 const ShelterEntry shelterTable[8] = {shelterRows[0], shelterRows[1], shelterRows[2], shelterRows[3],
-                                     shelterRows[4], shelterRows[5], shelterRows[6], shelterRows[7]};
+                                      shelterRows[4], shelterRows[5], shelterRows[6], shelterRows[7]};
 
 namespace {
 
@@ -46,15 +48,9 @@ using namespace tables;
 constexpr Bitboard LightSquares = 0x55aa55aa55aa55aaULL;
 
 // Weight of a pawn's square in the light/dark counts read by the bishop terms.
-constexpr u8 pawnSquareWeight[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,
-    1, 1, 2, 2, 2, 2, 1, 1,
-    1, 2, 3, 3, 3, 3, 2, 1,
-    1, 2, 3, 5, 5, 3, 2, 1,
-    1, 2, 3, 5, 5, 3, 2, 1,
-    1, 2, 3, 3, 3, 3, 2, 1,
-    1, 1, 2, 2, 2, 2, 1, 1,
-    0, 0, 0, 0, 0, 0, 0, 0};
+constexpr u8 pawnSquareWeight[64] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 1, 1, 1, 2, 3, 3, 3, 3,
+                                     2, 1, 1, 2, 3, 5, 5, 3, 2, 1, 1, 2, 3, 5, 5, 3, 2, 1, 1, 2, 3, 3,
+                                     3, 3, 2, 1, 1, 1, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // Passed-pawn terms by rank from the pawn's own side.
 constexpr PackedScore passedBase[8] = {0, 0, 0, 0, pack(10, 10), pack(20, 25), pack(40, 50), pack(60, 75)};
@@ -218,7 +214,8 @@ template <Colour Us, class Sink> SideStructure structureOf(const Position& pos, 
         if (!(enemy & filesLeftOf[f]) || !(enemy & filesRightOf[f])) bonus += passedOutside[r + 1];
         // Connected: up to two passers already scored beside it, lowest first.
         Bitboard partners = t.passers & pawnNeighbourhood[p];
-        for (int n = 0; n < 2 && partners; ++n) bonus += passedConnected[rankOf(popLowest(partners))] + passedConnected[r];
+        for (int n = 0; n < 2 && partners; ++n)
+            bonus += passedConnected[rankOf(popLowest(partners))] + passedConnected[r];
         t.score += sink.add(Us, TermPassed, bonus);
         t.passedFiles |= 1 << f;
         t.passers |= bit(p);
@@ -247,12 +244,14 @@ template <Colour Us, class Sink> SideKingTerms kingTermsOf(const Position& pos, 
     // king is from the square in front and the nearer the own king.
     for (Bitboard b = passers & ~ranksBelow[3]; b;) {
         const int p = popLowest(b), r = rankOf(p);
-        t.score += sink.add(Us, TermPassed, kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) -
-                                                kingDistanceOwn[r] * kingDistance(ownKing, p + 8));
+        t.score += sink.add(Us, TermPassed,
+                            kingDistanceEnemy[r] * kingDistance(enemyKing, p + 8) -
+                                kingDistanceOwn[r] * kingDistance(ownKing, p + 8));
     }
 
     // An enemy pawn beside the king that no enemy pawn defends.
-    if (enemy & kingAttacks[ownKing] & ~enemyPawnAttacks(enemy)) t.score += sink.add(Us, TermKing, LooseEnemyPawnByKing);
+    if (enemy & kingAttacks[ownKing] & ~enemyPawnAttacks(enemy))
+        t.score += sink.add(Us, TermKing, LooseEnemyPawnByKing);
     const int rights = (pos.curPly->castle >> (Us == White ? 0 : 2)) & 3;
     t.score += sink.add(Us, TermKing, CastlingRight * popCount(Bitboard(rights)));
     return t;

@@ -19,7 +19,7 @@ struct PawnCounts {
     u8 blackDarkPawns;
     u8 whitePassedFiles;  // bit f: a White pawn on file f was scored as passed
     u8 blackPassedFiles;
-    u8 whiteDrawFactor;   // 0..36: share of a White advantage taken away, out of 64
+    u8 whiteDrawFactor;  // 0..36: share of a White advantage taken away, out of 64
     u8 blackDrawFactor;
     bool operator==(const PawnCounts&) const = default;
 };
@@ -28,7 +28,7 @@ struct PawnEntry : PawnCounts {
     u64 key;                   // the pawnKey this entry was computed for
     PackedScore whiteShelter;  // shelter penalty of the White king, opening part only
     PackedScore blackShelter;
-    PackedScore score;         // pawn-structure score, White minus Black
+    PackedScore score;  // pawn-structure score, White minus Black
     bool operator==(const PawnEntry&) const = default;
 };
 static_assert(sizeof(PawnEntry) == 32);
@@ -46,7 +46,8 @@ static_assert(sizeof(PawnStructure) == 32);
 constexpr int PawnHashEntries = 65536;
 constexpr int PawnStructureEntries = 16384;
 // 2.5 MiB: the entries, then the structures.
-constexpr std::size_t PawnHashBytes = PawnHashEntries * sizeof(PawnEntry) + PawnStructureEntries * sizeof(PawnStructure);
+constexpr std::size_t PawnHashBytes =
+    PawnHashEntries * sizeof(PawnEntry) + PawnStructureEntries * sizeof(PawnStructure);
 
 // Shelter and storm weights for a king on each file: the three files of its
 // shelter, the weight of the nearest own pawn (shelter) and enemy pawn

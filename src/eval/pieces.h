@@ -46,11 +46,19 @@ template <Colour C> inline Bitboard& enemyKingBlockers(PlyState& p) {
 template <Colour C> constexpr PackedScore forSide(PackedScore s) { return C == White ? s : -s; }
 // Of a non-empty set, the square nearest to side C's back rank and the one
 // farthest from it ("nearest in front" for C's and for the enemy's pieces).
-template <Colour C> inline int backmostSquare(Bitboard b) { return C == White ? __builtin_ctzll(b) : 63 - __builtin_clzll(b); }
-template <Colour C> inline int foremostSquare(Bitboard b) { return C == White ? 63 - __builtin_clzll(b) : __builtin_ctzll(b); }
+template <Colour C> inline int backmostSquare(Bitboard b) {
+    return C == White ? __builtin_ctzll(b) : 63 - __builtin_clzll(b);
+}
+template <Colour C> inline int foremostSquare(Bitboard b) {
+    return C == White ? 63 - __builtin_clzll(b) : __builtin_ctzll(b);
+}
 // Ranks in front of rank r from side C's point of view, and behind it.
-template <Colour C> inline Bitboard ranksAhead(int rank) { return C == White ? tables::ranksAbove[rank] : tables::ranksBelow[rank]; }
-template <Colour C> inline Bitboard ranksBehind(int rank) { return C == White ? tables::ranksBelow[rank] : tables::ranksAbove[rank]; }
+template <Colour C> inline Bitboard ranksAhead(int rank) {
+    return C == White ? tables::ranksAbove[rank] : tables::ranksBelow[rank];
+}
+template <Colour C> inline Bitboard ranksBehind(int rank) {
+    return C == White ? tables::ranksBelow[rank] : tables::ranksAbove[rank];
+}
 
 // Pawn attack sets, pawn checkers, areas, loose sets and the initial king
 // attack counters; clears both blocker sets and the threat counters.

@@ -48,27 +48,28 @@ template <Colour Us> inline Move* addDiscovered(const Position& pos, Move* out, 
     constexpr Colour Them = opposite(Us);
     constexpr int up = forward(Us);
     switch (pos.pieceAt[c] & 7) {
-    case Pawn:
-        // A pawn on the seventh rank only promotes, and promotions are the
-        // capture generator's.
-        if (relativeRank(Us, rankOf(c)) == 6) return out;
-        if (fileOf(c) != fileOf(k) && !pos.pieceAt[c + up]) {
-            out = add(out, c, c + up);
-            if (relativeRank(Us, rankOf(c)) == 1 && !pos.pieceAt[c + 2 * up]) out = add(out, c, c + 2 * up);
+        case Pawn:
+            // A pawn on the seventh rank only promotes, and promotions are the
+            // capture generator's.
+            if (relativeRank(Us, rankOf(c)) == 6) return out;
+            if (fileOf(c) != fileOf(k) && !pos.pieceAt[c + up]) {
+                out = add(out, c, c + up);
+                if (relativeRank(Us, rankOf(c)) == 1 && !pos.pieceAt[c + 2 * up]) out = add(out, c, c + 2 * up);
+            }
+            for (int step : {captureRight(Us), captureLeft(Us)})
+                if ((pawnAttacks<Us>(c) & bit(c + step) & pos.occupancyOf<Them>() & allowed))
+                    out = add(out, c, c + step);
+            return out;
+        case Knight: return addAll(out, c, knightAttacks[c] & allowed);
+        case LightBishop:
+        case DarkBishop: return addAll(out, c, pos.bishopAttacks(c) & allowed);
+        case Rook: return addAll(out, c, pos.rookAttacks(c) & allowed);
+        case King: {
+            const int line = lineKind[c][k];
+            const Bitboard off = (line == LineRank || line == LineFile) ? notRookReach[k] : notBishopReach[k];
+            return addAll(out, c, kingAttacks[c] & allowed & ~attacksOf<Them>(*pos.curPly) & off);
         }
-        for (int step : {captureRight(Us), captureLeft(Us)})
-            if ((pawnAttacks<Us>(c) & bit(c + step) & pos.occupancyOf<Them>() & allowed)) out = add(out, c, c + step);
-        return out;
-    case Knight: return addAll(out, c, knightAttacks[c] & allowed);
-    case LightBishop:
-    case DarkBishop: return addAll(out, c, pos.bishopAttacks(c) & allowed);
-    case Rook: return addAll(out, c, pos.rookAttacks(c) & allowed);
-    case King: {
-        const int line = lineKind[c][k];
-        const Bitboard off = (line == LineRank || line == LineFile) ? notRookReach[k] : notBishopReach[k];
-        return addAll(out, c, kingAttacks[c] & allowed & ~attacksOf<Them>(*pos.curPly) & off);
-    }
-    default: return out;
+        default: return out;
     }
 }
 
@@ -98,7 +99,8 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
     const Bitboard rookLines = pos.rookAttacks(k), bishopLines = pos.bishopAttacks(k);
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Queen)]; b;) {
         const int s = popLowest(b);
-        out = addSafe<Us>(pos, out, s, pos.queenAttacks(s) & (rookLines | bishopLines) & allowed & ~(pawnGuard | knightGuard));
+        out = addSafe<Us>(pos, out, s,
+                          pos.queenAttacks(s) & (rookLines | bishopLines) & allowed & ~(pawnGuard | knightGuard));
     }
     for (Bitboard b = pos.pieceBB[pieceOf(Us, Rook)]; b;) {
         const int s = popLowest(b);
@@ -123,11 +125,14 @@ template <Colour Us> Move* generateChecks(const Position& pos, Move* out, Bitboa
             if (pos.pieceAt[to]) continue;
             int from = to - up;
             if (pos.pieceAt[from] != pieceOf(Us, Pawn)) {
-                if (relativeRank(Us, rankOf(k)) != 4 || pos.pieceAt[from] || pos.pieceAt[from - up] != pieceOf(Us, Pawn)) continue;
+                if (relativeRank(Us, rankOf(k)) != 4 || pos.pieceAt[from] ||
+                    pos.pieceAt[from - up] != pieceOf(Us, Pawn))
+                    continue;
                 from -= up;
             }
             const bool backed = fileAttacks[from][(pos.occupiedL90 >> shiftL90[from]) & 63] & backers;
-            if (((attacksOf<Us>(p) & bit(to)) || backed) && see<Us>(pos, makeMoveWord(from, to))) out = add(out, from, to);
+            if (((attacksOf<Us>(p) & bit(to)) || backed) && see<Us>(pos, makeMoveWord(from, to)))
+                out = add(out, from, to);
         }
     }
     *out = 0;
@@ -144,12 +149,13 @@ inline Move* addGain(const GainTable& gains, Move* out, int piece, int from, int
 }
 
 // Gain moves of every piece of one kind to empty squares.
-template <Colour Us, int Kind> inline Move* addGains(const Position& pos, const GainTable& gains, Move* out, Bitboard empty, int threshold) {
+template <Colour Us, int Kind>
+inline Move* addGains(const Position& pos, const GainTable& gains, Move* out, Bitboard empty, int threshold) {
     constexpr int piece = pieceOf(Us, Kind);
     for (Bitboard b = pos.pieceBB[piece]; b;) {
         const int s = popLowest(b);
-        const Bitboard reach = Kind == Knight ? knightAttacks[s]
-                               : Kind == Rook ? pos.rookAttacks(s)
+        const Bitboard reach = Kind == Knight  ? knightAttacks[s]
+                               : Kind == Rook  ? pos.rookAttacks(s)
                                : Kind == Queen ? pos.queenAttacks(s)
                                                : pos.bishopAttacks(s);
         for (Bitboard t = reach & empty; t;) out = addGain(gains, out, piece, s, popLowest(t), threshold);
@@ -166,7 +172,8 @@ template <Colour Us> Move* generateGainMoves(const Position& pos, const GainTabl
     const Bitboard empty = ~pos.occupied;
     for (Bitboard b = pushUp(Us, pos.pieceBB[pawn] & ~relativeRankMask(Us, 6)) & empty; b;) {
         const int to = popLowest(b);
-        if (relativeRank(Us, rankOf(to)) == 2 && !pos.pieceAt[to + up]) out = addGain(gains, out, pawn, to - up, to + up, threshold);
+        if (relativeRank(Us, rankOf(to)) == 2 && !pos.pieceAt[to + up])
+            out = addGain(gains, out, pawn, to - up, to + up, threshold);
         out = addGain(gains, out, pawn, to - up, to, threshold);
     }
     out = addGains<Us, Knight>(pos, gains, out, empty, threshold);

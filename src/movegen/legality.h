@@ -6,8 +6,8 @@
 #pragma once
 
 #include "board/attacks.h"
-#include "board/makemove.h"
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/tables.h"
 #include "board/types.h"
 
@@ -18,8 +18,8 @@ namespace detail {
 // Side Us's king on s would be attacked once the squares in `vacated` are
 // empty and the enemy pieces in `removed` (one code) are gone. The rotated
 // occupancies and the piece set are changed for the test and put back.
-template <Colour Us>
-inline bool attackedWithout(Position& pos, int s, Bitboard vacated, Bitboard filled, int removedCode, Bitboard removed) {
+template <Colour Us> inline bool attackedWithout(Position& pos, int s, Bitboard vacated, Bitboard filled,
+                                                 int removedCode, Bitboard removed) {
     using namespace board;
     for (Bitboard b = vacated ^ filled; b;) pos.toggleOccupied(popLowest(b));
     pos.pieceBB[removedCode] ^= removed;
@@ -56,8 +56,7 @@ template <Colour Us> inline bool isLegal(Position& pos, Move m) {
             pos.unmake<Us>(m);
             return !attacked;
         }
-        if (moveKind(m) == Castling)
-            return !checkers && !(attacksOf<Them>(p) & (bit(to) | bit((from + to) / 2)));
+        if (moveKind(m) == Castling) return !checkers && !(attacksOf<Them>(p) & (bit(to) | bit((from + to) / 2)));
         if (attacksOf<Them>(p) & bit(to)) return false;
         // In check the attack set misses the squares behind the king on a
         // checking slider's line, so look again with the king lifted.

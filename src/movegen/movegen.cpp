@@ -17,7 +17,8 @@ constexpr CaptureScoreTable buildCaptureScore() {
     constexpr int cls[8] = {0, 0, 1, 4, 1, 1, 2, 3};
     constexpr int victimBase[8] = {0, 168, 176, 0, 184, 184, 192, 200};
     constexpr int moverBonus[8] = {0, 8, 7, 3, 6, 6, 5, 4};
-    constexpr u32 emptyColumn[8] = {0, 0x06008000, 0x05008000, 0x07000000, 0x04008000, 0x04008000, 0x03008000, 0x02008000};
+    constexpr u32 emptyColumn[8] = {0,          0x06008000, 0x05008000, 0x07000000,
+                                    0x04008000, 0x04008000, 0x03008000, 0x02008000};
     for (int m = 1; m <= 7; ++m) {
         for (int v = 0; v <= 7; ++v) {
             u32 word;
@@ -69,7 +70,6 @@ inline Move* addCaptures(const Position& pos, Move* out, int from, int code, Bit
     return out;
 }
 
-
 // Moves of side Us's knights, bishops, rooks and queens (in that order) to
 // the squares in `targets`, scored by captureScore.
 template <Colour Us> inline Move* addPieceMoves(const Position& pos, Move* out, Bitboard targets) {
@@ -105,8 +105,10 @@ template <Colour Us> Move* generateCaptures(const Position& pos, Move* out, Bitb
     // En passant: first the pawn that captures towards file a, then the other.
     if (p.ep) {
         const int ep = p.ep;
-        if (fileOf(ep) != 7 && (pawns & bit(ep - L))) out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
-        if (fileOf(ep) != 0 && (pawns & bit(ep - R))) out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+        if (fileOf(ep) != 7 && (pawns & bit(ep - L)))
+            out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+        if (fileOf(ep) != 0 && (pawns & bit(ep - R)))
+            out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
     }
     if (target & attacksOf<Us>(p)) {
         for (Bitboard b = shiftBy(pawns & ~FileA & ~seventh, L) & target; b;) {
@@ -127,17 +129,20 @@ template <Colour Us> Move* generateCaptures(const Position& pos, Move* out, Bitb
         const int s = popLowest(b), ahead = s + forward(Us);
         if (!pos.pieceAt[ahead]) {
             out = addMove(out, s, ahead, (PromoQueen << 12) | QueenPromotionWord);
-            if (knightAttacks[ahead] & enemyKing) out = addMove(out, s, ahead, (PromoKnight << 12) | KnightPromotionWord);
+            if (knightAttacks[ahead] & enemyKing)
+                out = addMove(out, s, ahead, (PromoKnight << 12) | KnightPromotionWord);
         }
         if (fileOf(s) != 0 && (target & bit(s + L))) {
             u32 score = captureScore[pawn][pos.pieceAt[s + L]];
             out = addMove(out, s, s + L, (PromoQueen << 12) | (score + QueenPromotionCaptureBonus));
-            if (knightAttacks[s + L] & enemyKing) out = addMove(out, s, s + L, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
+            if (knightAttacks[s + L] & enemyKing)
+                out = addMove(out, s, s + L, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
         }
         if (fileOf(s) != 7 && (target & bit(s + R))) {
             u32 score = captureScore[pawn][pos.pieceAt[s + R]];
             out = addMove(out, s, s + R, (PromoQueen << 12) | (score + QueenPromotionCaptureBonus));
-            if (knightAttacks[s + R] & enemyKing) out = addMove(out, s, s + R, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
+            if (knightAttacks[s + R] & enemyKing)
+                out = addMove(out, s, s + R, (PromoKnight << 12) | (score + KnightPromotionCaptureBonus));
         }
     }
     *out = 0;
@@ -159,7 +164,8 @@ inline Move* addQuiets(const HistoryTable& history, Move* out, int from, int cod
 
 // Under-promotions of a pawn from `from` to `to`: knight (unless it checks,
 // which the capture generator covers), rook, bishop.
-inline Move* addUnderPromotions(const HistoryTable& history, Move* out, int from, int to, int pawn, Bitboard enemyKing) {
+inline Move* addUnderPromotions(const HistoryTable& history, Move* out, int from, int to, int pawn,
+                                Bitboard enemyKing) {
     u32 score = u32(history[pawn][to]) << 16;
     if (!(knightAttacks[to] & enemyKing)) out = addMove(out, from, to, (PromoKnight << 12) | score);
     out = addMove(out, from, to, (PromoRook << 12) | score);
@@ -200,7 +206,8 @@ template <Colour Us> Move* generateQuiets(const Position& pos, const HistoryTabl
         const int to = popLowest(b);
         if ((bit(to) & third) && pos.pieceAt[to + up] == 0) {
             const int two = to + up;
-            out = addMove(out, to - up, two, (u32(history[pawn][two]) << 16) | ((pawnChecks & bit(two)) ? MoveFlag : 0));
+            out =
+                addMove(out, to - up, two, (u32(history[pawn][two]) << 16) | ((pawnChecks & bit(two)) ? MoveFlag : 0));
         }
         out = addMove(out, to - up, to, (u32(history[pawn][to]) << 16) | ((pawnChecks & bit(to)) ? MoveFlag : 0));
     }
@@ -284,8 +291,10 @@ template <Colour Us> Move* generateEvasions(const Position& pos, Move* out, Bitb
         }
         if (p.ep && (t & bit(p.ep - up))) {
             const int ep = p.ep;
-            if (fileOf(ep) != 0 && (pawns & bit(ep - R))) out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
-            if (fileOf(ep) != 7 && (pawns & bit(ep - L))) out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+            if (fileOf(ep) != 0 && (pawns & bit(ep - R)))
+                out = addMove(out, ep - R, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
+            if (fileOf(ep) != 7 && (pawns & bit(ep - L)))
+                out = addMove(out, ep - L, ep, (EnPassant << 12) | captureScore[pawn][enemyPawn]);
         }
         const Bitboard blocks = t & ~pos.occupancyOf<Them>();
         const u32 pushScore = captureScore[pawn][0];
@@ -294,7 +303,8 @@ template <Colour Us> Move* generateEvasions(const Position& pos, Move* out, Bitb
             if (bit(s + up) & lastRank) out = addPromotionSet(out, s, s + up, pushScore);
             else out = addMove(out, s, s + up, pushScore);
         }
-        const Bitboard doubles = pawns & relativeRankMask(Us, 1) & pushUp(Them, ~pos.occupied) & pushUp(Them, pushUp(Them, blocks));
+        const Bitboard doubles =
+            pawns & relativeRankMask(Us, 1) & pushUp(Them, ~pos.occupied) & pushUp(Them, pushUp(Them, blocks));
         for (Bitboard b = doubles; b;) {
             const int s = popLowest(b);
             out = addMove(out, s, s + 2 * up, pushScore);
@@ -313,15 +323,18 @@ template Move* generateEvasions<White>(const Position&, Move*, Bitboard);
 template Move* generateEvasions<Black>(const Position&, Move*, Bitboard);
 
 Move* capturesForSideToMove(const Position& pos, Move* out, Bitboard mask) {
-    return pos.whiteToMove ? generateCaptures<White>(pos, out, mask & pos.blackOccupied()) : generateCaptures<Black>(pos, out, mask & pos.whiteOccupied());
+    return pos.whiteToMove ? generateCaptures<White>(pos, out, mask & pos.blackOccupied())
+                           : generateCaptures<Black>(pos, out, mask & pos.whiteOccupied());
 }
 
 Move* quietsForSideToMove(const Position& pos, Move* out) {
-    return pos.whiteToMove ? generateQuiets<White>(pos, NeutralHistory, out) : generateQuiets<Black>(pos, NeutralHistory, out);
+    return pos.whiteToMove ? generateQuiets<White>(pos, NeutralHistory, out)
+                           : generateQuiets<Black>(pos, NeutralHistory, out);
 }
 
 Move* evasionsForSideToMove(const Position& pos, Move* out) {
-    return pos.whiteToMove ? generateEvasions<White>(pos, out, ~Bitboard{0}) : generateEvasions<Black>(pos, out, ~Bitboard{0});
+    return pos.whiteToMove ? generateEvasions<White>(pos, out, ~Bitboard{0})
+                           : generateEvasions<Black>(pos, out, ~Bitboard{0});
 }
 
 Move* generateAll(const Position& pos, Move* out) {

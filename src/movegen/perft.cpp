@@ -20,7 +20,8 @@ template <Colour Us> u64 perftNode(Position& pos, int depth, const std::atomic<b
     Move list[MaxMoves];
     const bool inCheck = board::checkersOf<Us>(*pos.curPly) != 0;
     Move* end = inCheck ? generateEvasions<Us>(pos, list, ~Bitboard{0})
-                        : generateQuiets<Us>(pos, NeutralHistory, generateCaptures<Us>(pos, list, pos.occupancyOf<opposite(Us)>()));
+                        : generateQuiets<Us>(pos, NeutralHistory,
+                                             generateCaptures<Us>(pos, list, pos.occupancyOf<opposite(Us)>()));
     if (depth <= 1) return u64(countLegal<Us>(pos, list, end));
     u64 nodes = 0;
     for (Move* m = list; m != end; ++m) {

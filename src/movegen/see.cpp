@@ -74,8 +74,7 @@ template <Colour Us> bool seeExchange(const Position& pos, Move m) {
     const Bitboard queens = pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
     const Bitboard diagonal = (pos.bishopsOf<White>() | pos.bishopsOf<Black>() | queens) & allowed;
     const Bitboard straight = (pos.pieceBB[WhiteRook] | pos.pieceBB[BlackRook] | queens) & allowed;
-    const Bitboard diagonalAttackers =
-        (a8h1Attacks[to][state[LineA8H1]] | a1h8Attacks[to][state[LineA1H8]]) & diagonal;
+    const Bitboard diagonalAttackers = (a8h1Attacks[to][state[LineA8H1]] | a1h8Attacks[to][state[LineA1H8]]) & diagonal;
     if (gain > 325 && (diagonalAttackers & pos.bishopsOf<Them>() & theirs)) return false;
 
     Bitboard attackers = diagonalAttackers |

@@ -24,7 +24,8 @@ template <Colour Us> bool isValid(const Position& pos, Move m) {
         const Bitboard attacked = attacksOf<Them>(ply);
         for (int i = Us == White ? 0 : 2, last = i + 1; i <= last; ++i)
             if ((m & 0x7fff) == pos.castleMove[i])
-                return (ply.castle & (1 << i)) && !(pos.occupied & pos.castleEmpty[i]) && !(attacked & pos.castleSafe[i]);
+                return (ply.castle & (1 << i)) && !(pos.occupied & pos.castleEmpty[i]) &&
+                       !(attacked & pos.castleSafe[i]);
         return false;
     }
     if ((pos.occupancyOf<Us>() & bit(to)) || t == pieceOf(Them, King)) return false;
@@ -46,13 +47,13 @@ template <Colour Us> bool isValid(const Position& pos, Move m) {
     // by unmake as a pawn move.
     if (kind >= EnPassant) return false;
     switch (p & 7) {
-    case Knight: return (knightAttacks[from] & bit(to)) != 0;
-    case LightBishop:
-    case DarkBishop: return (pos.bishopAttacks(from) & bit(to)) != 0;
-    case Rook: return (pos.rookAttacks(from) & bit(to)) != 0;
-    case Queen: return (pos.queenAttacks(from) & bit(to)) != 0;
-    case King: return (kingAttacks[from] & bit(to) & ~attacksOf<Them>(ply)) != 0;
-    default: return false;
+        case Knight: return (knightAttacks[from] & bit(to)) != 0;
+        case LightBishop:
+        case DarkBishop: return (pos.bishopAttacks(from) & bit(to)) != 0;
+        case Rook: return (pos.rookAttacks(from) & bit(to)) != 0;
+        case Queen: return (pos.queenAttacks(from) & bit(to)) != 0;
+        case King: return (kingAttacks[from] & bit(to) & ~attacksOf<Them>(ply)) != 0;
+        default: return false;
     }
 }
 

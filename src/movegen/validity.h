@@ -15,5 +15,4 @@ namespace movegen {
 // read.
 template <Colour Us> bool isValid(const Position& pos, Move m);
 
-
 }  // namespace movegen

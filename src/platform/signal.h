@@ -14,8 +14,7 @@ namespace platform {
 class Signal {
 public:
     // Waits until `ready()` holds; `lock` is released while waiting.
-    template <class Ready>
-    void wait(std::unique_lock<std::mutex>& lock, Ready ready) {
+    template <class Ready> void wait(std::unique_lock<std::mutex>& lock, Ready ready) {
         while (!ready()) wait(lock);
     }
     // Waits for a notification (or wakes without one, as condition variables may).

@@ -82,10 +82,10 @@ std::size_t sequenceLength(std::string_view text) {
     else if (lead >= 0xe0 && lead <= 0xef) length = 3;
     else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
     else return 0;
-    if (lead == 0xe0) low = 0xa0;        // no overlong form
-    else if (lead == 0xed) high = 0x9f;  // no surrogate
-    else if (lead == 0xf0) low = 0x90;   // no overlong form
-    else if (lead == 0xf4) high = 0x8f;  // nothing beyond U+10FFFF
+    if (lead == 0xe0) low = 0xa0;                        // no overlong form
+    else if (lead == 0xed) high = 0x9f;                  // no surrogate
+    else if (lead == 0xf0) low = 0x90;                   // no overlong form
+    else if (lead == 0xf4) high = 0x8f;                  // nothing beyond U+10FFFF
     else if (lead == 0xc2 && byte(1) <= 0x9f) return 0;  // a C1 control
     if (byte(1) < low || byte(1) > high) return 0;
     for (std::size_t i = 2; i < length; ++i)

@@ -61,14 +61,17 @@ void UciReporter::principalVariation(const search::PvReport& r) {
     char text[board::MoveTextSize];
     if (r.length == 0) len = std::size_t(std::snprintf(variation, sizeof variation, "%s", moveText(0, text)));
     for (int i = 0; i < r.length; ++i)
-        len += std::size_t(std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
+        len += std::size_t(
+            std::snprintf(variation + len, sizeof variation - len, i ? " %s" : "%s", moveText(r.moves[i], text)));
     char scoreBuffer[24];
     char lineText[24] = "";
     if (r.line > 0) std::snprintf(lineText, sizeof lineText, " multipv %d", r.line);
     char hits[32];
     char wdl[40] = "";
     if (r.hasWdl) std::snprintf(wdl, sizeof wdl, " wdl %d %d %d", r.win, r.draw, r.loss);
-    const char* bound = r.bound == search::Bound::Lower ? " lowerbound" : r.bound == search::Bound::Upper ? " upperbound" : "";
+    const char* bound = r.bound == search::Bound::Lower   ? " lowerbound"
+                        : r.bound == search::Bound::Upper ? " upperbound"
+                                                          : "";
     io::say("info%s time %lld nodes %lld nps %lld%s %s %s%s%s depth %d seldepth %d pv %s\n", lineText, s.millis,
             s.nodes, s.nps, tbHitsText(r.tbHits, hits), "score", scoreText(r.score, scoreBuffer), bound, wdl, r.depth,
             r.selectiveDepth, variation);

@@ -28,7 +28,9 @@ public:
     BusyMoves& operator=(const BusyMoves&) = delete;
 
     // The key of a position's move, never 0.
-    static u64 keyOf(u64 positionKey, Move move) { return (positionKey ^ (u64(move & 0x7fff) * 0x9e3779b97f4a7c15ULL)) | 1; }
+    static u64 keyOf(u64 positionKey, Move move) {
+        return (positionKey ^ (u64(move & 0x7fff) * 0x9e3779b97f4a7c15ULL)) | 1;
+    }
     // Another thread marked this move (or a colliding one) and has not cleared it.
     bool busy(u64 moveKey) const { return slotOf(moveKey).load(std::memory_order_relaxed) == moveKey; }
     void mark(u64 moveKey) { slotOf(moveKey).store(moveKey, std::memory_order_relaxed); }

@@ -52,7 +52,8 @@ struct DeepEntry {
     u64 key;
     Move hashMove;
 };
-template <Colour Us, DeepKind K, ProbeForm F> inline DeepEntry deepPrologue(Worker& w, int beta, int depth, Move excluded) {
+template <Colour Us, DeepKind K, ProbeForm F>
+inline DeepEntry deepPrologue(Worker& w, int beta, int depth, Move excluded) {
     DeepEntry e{true, 0, 0, 0};
     if (atStackLimit(w)) return e.answer = w.pos.curPly->eval, e;
     if (clampZeroWindow(beta, e.answer)) return e;
@@ -67,7 +68,8 @@ template <Colour Us, DeepKind K, ProbeForm F> inline DeepEntry deepPrologue(Work
 
 // Singular extension of a hash move: how much better than every other move
 // is it? X is the own exclusion search (plain or in check).
-template <Colour Us, int (*X)(Worker&, int, int, Move)> inline int singularExtension(Worker& w, int beta, int depth, Move hashMove) {
+template <Colour Us, int (*X)(Worker&, int, int, Move)>
+inline int singularExtension(Worker& w, int beta, int depth, Move hashMove) {
     const int rd = singularTestDepth(depth), d = w.pos.plyIndex() - 1;
     if (X(w, beta - depth, rd, hashMove) >= beta - depth) return 0;
     int s = 4 * d <= depth ? 2 : 1;
@@ -143,8 +145,9 @@ template <Colour Us, DeepKind K> int deepNode(Worker& w, int beta, int depth, Mo
                 continue;
             }
             // Quiet moves that hang material, when even a gain will not do.
-            if (!T::cut && quietStage && (2 << (depth - 6)) + p->eval < beta + HangingMoveMargin && from != w.pos.kingSquare<Us>() &&
-                !(discovered & bit(from)) && !(m & MoveFlag) && !movegen::see<Us>(w.pos, m)) {
+            if (!T::cut && quietStage && (2 << (depth - 6)) + p->eval < beta + HangingMoveMargin &&
+                from != w.pos.kingSquare<Us>() && !(discovered & bit(from)) && !(m & MoveFlag) &&
+                !movegen::see<Us>(w.pos, m)) {
                 ++count;
                 continue;
             }
@@ -211,7 +214,8 @@ template <Colour Us, DeepKind K> int inCheckNode(Worker& w, int beta, int depth,
     int best = matedScore(w), singular = 0;
     const int sd = std::max(depth, 1);
     if constexpr (T::cut) {
-        if (depth >= SingularMinDepth && hashMove) singular = singularExtension<Us, searchExcludeInCheck<Us>>(w, beta, depth, hashMove);
+        if (depth >= SingularMinDepth && hashMove)
+            singular = singularExtension<Us, searchExcludeInCheck<Us>>(w, beta, depth, hashMove);
     }
     Move list[movegen::MaxMoves + 1];
     int count = 0;
@@ -239,7 +243,8 @@ template <Colour Us, DeepKind K> int inCheckNode(Worker& w, int beta, int depth,
                 v = -zeroWindowChild<Them, T::cut>(w, 1 - beta, nd);
                 done = v < beta;
             }
-            if (!done) v = -zeroWindowChild<Them, T::cut, false>(w, 1 - beta, depth - 2 + singular + (singular ? 0 : x));
+            if (!done)
+                v = -zeroWindowChild<Them, T::cut, false>(w, 1 - beta, depth - 2 + singular + (singular ? 0 : x));
         }
         w.pos.unmake<Us>(m);
         best = std::max(best, v);

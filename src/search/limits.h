@@ -13,8 +13,8 @@ constexpr i64 NoLimit = 0x0fffffffffffffffLL;
 
 // A go line as the front end sent it (times in milliseconds, 0 = absent).
 struct GoRequest {
-    i64 depth = 0;     // iterations; 0 = none
-    i64 moveTime = 0;  // fixed time per move
+    i64 depth = 0;                      // iterations; 0 = none
+    i64 moveTime = 0;                   // fixed time per move
     bool haveTime[2] = {false, false};  // wtime, btime given
     i64 time[2] = {0, 0};               // by colour
     i64 increment[2] = {0, 0};
@@ -36,8 +36,8 @@ struct Limits {
     i64 normal = NoLimit;
     i64 soft = NoLimit;
     i64 easy = NoLimit;
-    i64 nodes = 0;  // 0 = none
-    i64 mate = 0;   // moves; 0 = none
+    i64 nodes = 0;        // 0 = none
+    i64 mate = 0;         // moves; 0 = none
     bool untimed = true;  // no clock time for the side to move
 
     // True when nothing but a "stop" would end the search.
@@ -53,7 +53,6 @@ struct Limits {
 // several search threads the limits checked between iterations lie later
 // (ThreadedLimitPercent, params.h), never past the hard limit.
 Limits limitsFor(const GoRequest& go, i64 moveOverheadMs, Colour sideToMove, int threads = 1);
-
 
 // The deepest root iteration, in half plies.
 constexpr int MaxSearchDepth = 250;

@@ -12,9 +12,9 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "movegen/gain.h"
 #include "eval/pawns.h"
 #include "movegen/checks.h"
+#include "movegen/gain.h"
 #include "movegen/movegen.h"
 #include "movegen/see.h"
 #include "movegen/validity.h"
@@ -44,7 +44,8 @@ template <Colour Us> inline Bitboard enemyPieces(Worker& w) { return w.pos.piece
 template <Colour Us> inline Bitboard enemyPawns(Worker& w) { return w.pos.pieceBB[pieceOf(opposite(Us), Pawn)]; }
 template <Colour Us> inline Bitboard enemyMinors(Worker& w) {
     constexpr Colour Them = opposite(Us);
-    return w.pos.pieceBB[pieceOf(Them, Knight)] | w.pos.pieceBB[pieceOf(Them, LightBishop)] | w.pos.pieceBB[pieceOf(Them, DarkBishop)];
+    return w.pos.pieceBB[pieceOf(Them, Knight)] | w.pos.pieceBB[pieceOf(Them, LightBishop)] |
+           w.pos.pieceBB[pieceOf(Them, DarkBishop)];
 }
 template <Colour Us> inline Bitboard enemyRooks(Worker& w) { return w.pos.pieceBB[pieceOf(opposite(Us), Rook)]; }
 
@@ -77,7 +78,9 @@ inline int maxGainOf(Worker& w, int piece, Move m) { return w.evalTables.gains.a
 
 // The node stands on the last record the ply stack or the repetition list
 // can serve: it cannot make a move, so it answers with its static score.
-inline bool atStackLimit(Worker& w) { return w.pos.curPly >= w.pos.plyStack + (PlyStackSize - 1) || w.pos.repTop >= RepKeysSize - 1; }
+inline bool atStackLimit(Worker& w) {
+    return w.pos.curPly >= w.pos.plyStack + (PlyStackSize - 1) || w.pos.repTop >= RepKeysSize - 1;
+}
 
 // The position occurred 4, 6, ... plies earlier since the last irreversible
 // move (in the search line or in the game).
@@ -179,7 +182,8 @@ template <Colour Us> inline u64 exclusionKey(Worker& w, Move excluded) {
 // takes the tablebase's result at once; the probe itself stays out of line.
 // True with the score in `answer`.
 inline bool probeTablebase(Worker& w, u64 key, int depth, int& answer) {
-    if (depth < w.tbDepth) [[likely]] return false;
+    if (depth < w.tbDepth) [[likely]]
+        return false;
     const PlyState& p = *w.pos.curPly;
     if (p.rule50 != 0 || p.castle != 0) return false;
     if (popCount(w.pos.pieceBB[occupancyIndex(White)] | w.pos.pieceBB[occupancyIndex(Black)]) > w.tbPieces)
@@ -231,7 +235,9 @@ template <Colour Us> inline bool makeLegal(Worker& w, Move m, int lo, int hi) {
     }
     return true;
 }
-template <Colour Us> inline bool makeLegalWide(Worker& w, Move m) { return makeLegal<Us>(w, m, eval::WidestLow, eval::WidestHigh); }
+template <Colour Us> inline bool makeLegalWide(Worker& w, Move m) {
+    return makeLegal<Us>(w, m, eval::WidestLow, eval::WidestHigh);
+}
 // After makeLegal: the move checks the enemy king.
 template <Colour Us> inline bool givesCheck(Worker& w) { return checkersOf<opposite(Us)>(*w.pos.curPly) != 0; }
 
@@ -284,9 +290,10 @@ inline void orderEvasions(Worker& w, Move* begin, Move* end, Move hashMove, Move
         if (hashMove && low == hashMove) {
             *p = hashMark ? m | hashMark : 0;
         } else if (m <= CaptureWordFloor) {
-            *p = m | (low == k1   ? FirstKillerWord
-                      : low == k2 ? SecondKillerWord
-                                  : (w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << EvasionOrderShift);
+            *p = m |
+                 (low == k1   ? FirstKillerWord
+                  : low == k2 ? SecondKillerWord
+                              : (w.history[w.pos.pieceAt[moveFrom(m)]][moveTo(m)] & historyMask) << EvasionOrderShift);
         }
     }
     movegen::sortDescending(begin, end);
@@ -360,7 +367,8 @@ inline void penalizeQuiet(Worker& w, Move m, int depth) {
 // Zero-window child of a deep node at depth nd, not in check: quiescence
 // (when WithQuiescence and nd <= 1), shallow up to ShallowMaxDepth, else the deep type
 // (all nodes below a cut node, cut nodes below the others).
-template <Colour Them, bool DeepIsAll, bool WithQuiescence = true> inline int zeroWindowChild(Worker& w, int beta, int nd) {
+template <Colour Them, bool DeepIsAll, bool WithQuiescence = true>
+inline int zeroWindowChild(Worker& w, int beta, int nd) {
     if (WithQuiescence && nd <= 1) return qsearch<Them>(w, beta, 0);
     if (nd <= ShallowMaxDepth) return searchShallow<Them>(w, beta, nd);
     return DeepIsAll ? searchAll<Them>(w, beta, nd) : searchCut<Them>(w, beta, nd);

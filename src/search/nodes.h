@@ -20,7 +20,6 @@
 
 namespace search {
 
-
 // Quiescence, side to move not in check / in check. Entered with depth 0.
 template <Colour Us> int qsearch(Worker& w, int beta, int depth);
 template <Colour Us> int qsearchInCheck(Worker& w, int beta, int depth);

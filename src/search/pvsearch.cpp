@@ -31,7 +31,8 @@ inline bool probePVQuiescence(Worker& w, int alpha, int beta, int& answer, Move&
 // Prologue of both PV quiescence types: true with the answer when the node
 // ends before looking at moves. The in-check type clamps before the draw
 // tests, the other after them.
-template <bool ClampFirst> inline bool pvQuiescencePrologue(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
+template <bool ClampFirst>
+inline bool pvQuiescencePrologue(Worker& w, int alpha, int beta, int& answer, Move& hashMove) {
     if (atStackLimit(w)) return answer = w.pos.curPly->eval, true;
     if (ClampFirst && clampPV(alpha, beta, answer)) return true;
     if (isRuleDraw(w)) return answer = 0, true;
@@ -73,7 +74,7 @@ template <Colour Us> inline bool tryPVQuiescence(Worker& w, PVResult& r, Move m,
     constexpr Colour Them = opposite(Us);
     if (!makeLegalWide<Us>(w, m)) return false;
     const int v = givesCheck<Us>(w) ? -qsearchPVInCheck<Them>(w, -r.beta, -r.alpha, childDepth)
-                                   : -qsearchPV<Them>(w, -r.beta, -r.alpha, childDepth);
+                                    : -qsearchPV<Them>(w, -r.beta, -r.alpha, childDepth);
     w.pos.unmake<Us>(m);
     return r.improve(m, v, storeEarly);
 }
@@ -83,7 +84,8 @@ template <Colour Us> inline bool tryPVQuiescence(Worker& w, PVResult& r, Move m,
 template <Colour Us> bool hasLegalMove(Worker& w, bool inCheck) {
     Move list[movegen::MaxMoves];
     Move* end = inCheck ? movegen::generateEvasions<Us>(w.pos, list, AllSquares)
-                        : movegen::generateQuiets<Us>(w.pos, w.history, movegen::generateCaptures<Us>(w.pos, list, enemyPieces<Us>(w)));
+                        : movegen::generateQuiets<Us>(w.pos, w.history,
+                                                      movegen::generateCaptures<Us>(w.pos, list, enemyPieces<Us>(w)));
     const u16 slot = nextPlyMove(w);
     bool found = false;
     for (Move* m = list; m != end && !found; ++m) found = movegen::keepsKingSafe<Us>(w.pos, storedMove(*m));
@@ -216,10 +218,12 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
     // A node without a legal move stores nothing, so each of its shallower
     // searches would iterate again below it, in a tree that grows with the
     // depth without making a move (and so without a time check): it ends here.
-    const bool deepens = !hashMove ? depth >= PvIidMinDepth : depth >= PvIidTwoStepDepth && depth > deepestBound + PvIidStaleDepth;
+    const bool deepens =
+        !hashMove ? depth >= PvIidMinDepth : depth >= PvIidTwoStepDepth && depth > deepestBound + PvIidStaleDepth;
     if (deepens && !hasLegalMove<Us>(w, inCheck)) return inCheck ? matedScore(w) : 0;
     if (deepens) {
-        if ((!hashMove && depth < PvIidTwoStepDepth) || iterate(depth - 2 * IidReduction)) iterate(depth - IidReduction);
+        if ((!hashMove && depth < PvIidTwoStepDepth) || iterate(depth - 2 * IidReduction))
+            iterate(depth - IidReduction);
     }
 
     // In check every evasion is generated and ordered here; few replies
@@ -274,7 +278,9 @@ template <Colour Us> int searchPV(Worker& w, int alpha, int beta, int depth, boo
         } else {
             // Zero-window probe at alpha first; the full window only for a
             // move that beats it.
-            if (check) v = nd > ShallowMaxDepth ? -searchCutInCheck<Them>(w, -alpha, nd) : -searchShallowInCheck<Them>(w, -alpha, nd);
+            if (check)
+                v = nd > ShallowMaxDepth ? -searchCutInCheck<Them>(w, -alpha, nd)
+                                         : -searchShallowInCheck<Them>(w, -alpha, nd);
             else v = nd > ShallowMaxDepth ? -searchCut<Them>(w, -alpha, nd) : -searchShallow<Them>(w, -alpha, nd);
             if (v > alpha) v = -searchPV<Them>(w, -beta, -alpha, nd, check);
         }

@@ -23,7 +23,7 @@ struct PvReport {
     int selectiveDepth;
     const Move* moves;  // the variation, `length` moves
     int length;
-    int line = 0;  // 1.. for the lines of a MultiPV search, 0 for the single line of a normal one
+    int line = 0;    // 1.. for the lines of a MultiPV search, 0 for the single line of a normal one
     u64 tbHits = 0;  // tablebase probes that found a result, over every thread
     // Win, draw and loss in per mille (UCI_ShowWDL), when hasWdl.
     bool hasWdl = false;

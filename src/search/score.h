@@ -50,7 +50,8 @@ constexpr int scoreFromTable(int stored, int ply) {
 static_assert(MateScore + board::PlyStackSize <= 32767, "a mate stored at the deepest ply must fit 16 bits");
 static_assert(scoreFromTable(tableScore(TbWinBound + 1, 7), 7) == TbWinBound + 1 &&
               scoreFromTable(tableScore(-MateScore, 9), 9) == -MateScore && tableScore(TbWinBound, 9) == TbWinBound);
-static_assert(scoreFromTable(tableScore(MateScore - 8, 5), 9) == MateScore - 12, "a mate 3 plies below ply 5, read at ply 9");
+static_assert(scoreFromTable(tableScore(MateScore - 8, 5), 9) == MateScore - 12,
+              "a mate 3 plies below ply 5, read at ply 9");
 
 constexpr int mateIn(int plies) { return MateScore - plies; }
 constexpr int matedIn(int plies) { return plies - MateScore; }

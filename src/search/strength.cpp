@@ -34,12 +34,9 @@ struct Anchor {
 // A node cap of NoNodeCap or more is none.
 constexpr i64 NoNodeCap = i64(1) << 30;
 constexpr Anchor Anchors[] = {
-    {1000, {6, 1, 33000, 180, 650}},
-    {1350, {5, 4, 33000, 105, 355}},
-    {1600, {4, 7, 49400, 67, 227}},
-    {1850, {4, 8, 60000, 50, 170}},
-    {2000, {1, 250, 96000, 0, 0}},
-    {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // 96,000 nodes doubled 250 / 60 times
+    {1000, {6, 1, 33000, 180, 650}},     {1350, {5, 4, 33000, 105, 355}},
+    {1600, {4, 7, 49400, 67, 227}},      {1850, {4, 8, 60000, 50, 170}},
+    {2000, {1, 250, 96000, 0, 0}},       {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // 96,000 nodes doubled 250 / 60 times
     {MaxElo, {1, 250, NoNodeCap, 0, 0}},
 };
 static_assert(Anchors[0].elo == MinElo && Anchors[std::size(Anchors) - 1].elo == MaxElo);
@@ -74,7 +71,8 @@ StrengthLevel strengthLevel(int elo) {
     l.spread = lerp(lo.level.spread, hi.level.spread, t);
     l.maxLoss = lerp(lo.level.maxLoss, hi.level.maxLoss, t);
     // (Judged after rounding: the power may fall a hair short of NoNodeCap.)
-    const i64 nodes = std::llround(double(lo.level.nodes) * std::pow(double(hi.level.nodes) / double(lo.level.nodes), t));
+    const i64 nodes =
+        std::llround(double(lo.level.nodes) * std::pow(double(hi.level.nodes) / double(lo.level.nodes), t));
     l.nodes = nodes >= NoNodeCap ? 0 : nodes;
     return l;
 }

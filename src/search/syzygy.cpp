@@ -30,11 +30,11 @@
 #include "search/syzygy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -196,11 +196,11 @@ void quietInit(const std::string& path) {
 
 Wdl fromLibrary(unsigned wdl) {
     switch (wdl) {
-    case TB_LOSS: return Wdl::Loss;
-    case TB_BLESSED_LOSS: return Wdl::BlessedLoss;
-    case TB_CURSED_WIN: return Wdl::CursedWin;
-    case TB_WIN: return Wdl::Win;
-    default: return Wdl::Draw;
+        case TB_LOSS: return Wdl::Loss;
+        case TB_BLESSED_LOSS: return Wdl::BlessedLoss;
+        case TB_CURSED_WIN: return Wdl::CursedWin;
+        case TB_WIN: return Wdl::Win;
+        default: return Wdl::Draw;
     }
 }
 
@@ -249,12 +249,12 @@ bool samplePosition(const std::string& material, TbPosition& out) {
             if ((p.white | p.black) & bit) fits = false;
             (white ? p.white : p.black) |= bit;
             switch (material[i]) {
-            case 'K': p.kings |= bit; break;
-            case 'Q': p.queens |= bit; break;
-            case 'R': p.rooks |= bit; break;
-            case 'B': p.bishops |= bit; break;
-            case 'N': p.knights |= bit; break;
-            default: p.pawns |= bit; break;
+                case 'K': p.kings |= bit; break;
+                case 'Q': p.queens |= bit; break;
+                case 'R': p.rooks |= bit; break;
+                case 'B': p.bishops |= bit; break;
+                case 'N': p.knights |= bit; break;
+                default: p.pawns |= bit; break;
             }
         }
         if (!fits) continue;
@@ -281,8 +281,8 @@ bool warmTables(const std::vector<std::string>& materials) {
             [](void* context) {
                 Probe& q = *static_cast<Probe*>(context);
                 const TbPosition& p = q.p;
-                q.result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
-                                        0, 0, 0, true);
+                q.result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0,
+                                        0, 0, true);
             },
             &probe);
         if (!read || probe.result == TB_RESULT_FAILED) return false;
@@ -553,12 +553,11 @@ InitResult resultOf(std::string_view path, const Loading& l) {
     result.tables = l.count;
     result.largest = l.count > 0 ? l.most : 0;
     if (l.count > 0)
-        result.message = "found " + std::to_string(l.count) + " tablebases, up to " + std::to_string(l.most) + " pieces";
-    else
-        result.message = "no tablebases found in " + (path.empty() ? std::string("<empty>") : shown(path));
+        result.message =
+            "found " + std::to_string(l.count) + " tablebases, up to " + std::to_string(l.most) + " pieces";
+    else result.message = "no tablebases found in " + (path.empty() ? std::string("<empty>") : shown(path));
     constexpr std::size_t MostProblems = 5;
-    for (std::size_t i = 0; i < l.problems.size() && i < MostProblems; ++i)
-        result.message += "; " + l.problems[i];
+    for (std::size_t i = 0; i < l.problems.size() && i < MostProblems; ++i) result.message += "; " + l.problems[i];
     if (l.problems.size() > MostProblems)
         result.message += "; and " + std::to_string(l.problems.size() - MostProblems) + " more";
     return result;
@@ -586,8 +585,7 @@ namespace {
 // (platform::readMappedFiles): no probe is trusted after that.
 bool probeable(const TbPosition& pos) {
     const int most = largest();
-    return most > 0 && pos.castling == 0 && popCount(pos.white | pos.black) <= most &&
-           !platform::mappedFileShrank();
+    return most > 0 && pos.castling == 0 && popCount(pos.white | pos.black) <= most && !platform::mappedFileShrank();
 }
 
 // The distance-to-zero table of the position's material ("KRvK" for either
@@ -595,8 +593,8 @@ bool probeable(const TbPosition& pos) {
 DtzFile* dtzFileOf(const TbPosition& pos) {
     auto side = [&pos](u64 own, char* out) {
         *out++ = 'K';
-        for (const auto& [set, letter] : {std::pair{pos.queens, 'Q'}, {pos.rooks, 'R'}, {pos.bishops, 'B'},
-                                          {pos.knights, 'N'}, {pos.pawns, 'P'}})
+        for (const auto& [set, letter] :
+             {std::pair{pos.queens, 'Q'}, {pos.rooks, 'R'}, {pos.bishops, 'B'}, {pos.knights, 'N'}, {pos.pawns, 'P'}})
             for (int n = popCount(set & own); n > 0; --n) *out++ = letter;
         *out = 0;
     };
@@ -616,8 +614,7 @@ DtzFile* dtzFileOf(const TbPosition& pos) {
 bool usableDtz(DtzFile& d) {
     if (d.refused) return false;
     const platform::FileFacts now = platform::examineFile(d.path);
-    if (now.regular && now.length == d.length && std::equal(now.identity, now.identity + 3, d.identity))
-        return true;
+    if (now.regular && now.length == d.length && std::equal(now.identity, now.identity + 3, d.identity)) return true;
     platform::FileFacts checked;
     if (!fileProblem(d.path, std::string(d.material) + ".rtbz", false, &checked).empty()) {
         d.refused = true;
@@ -701,11 +698,11 @@ bool probeRoot(const TbPosition& pos, RootProbe& out) {
         m.from = u8(TB_GET_FROM(results[i]));
         m.to = u8(TB_GET_TO(results[i]));
         switch (TB_GET_PROMOTES(results[i])) {
-        case TB_PROMOTES_QUEEN: m.promotion = Promotion::Queen; break;
-        case TB_PROMOTES_ROOK: m.promotion = Promotion::Rook; break;
-        case TB_PROMOTES_BISHOP: m.promotion = Promotion::Bishop; break;
-        case TB_PROMOTES_KNIGHT: m.promotion = Promotion::Knight; break;
-        default: m.promotion = Promotion::None; break;
+            case TB_PROMOTES_QUEEN: m.promotion = Promotion::Queen; break;
+            case TB_PROMOTES_ROOK: m.promotion = Promotion::Rook; break;
+            case TB_PROMOTES_BISHOP: m.promotion = Promotion::Bishop; break;
+            case TB_PROMOTES_KNIGHT: m.promotion = Promotion::Knight; break;
+            default: m.promotion = Promotion::None; break;
         }
         m.enPassant = TB_GET_EP(results[i]) != 0;
         m.wdl = fromLibrary(TB_GET_WDL(results[i]));

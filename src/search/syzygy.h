@@ -38,11 +38,11 @@ constexpr Wdl effective(Wdl w, bool rule50) {
 // Score of a result at distance ply from the root, side to move's view.
 constexpr int score(Wdl w, int ply, bool rule50) {
     switch (effective(w, rule50)) {
-    case Wdl::Win:
-    case Wdl::CursedWin: return TbWin - ply;
-    case Wdl::Loss:
-    case Wdl::BlessedLoss: return ply - TbWin;
-    default: return 0;
+        case Wdl::Win:
+        case Wdl::CursedWin: return TbWin - ply;
+        case Wdl::Loss:
+        case Wdl::BlessedLoss: return ply - TbWin;
+        default: return 0;
     }
 }
 
@@ -133,9 +133,9 @@ struct RootMove {
 constexpr int MaxRootMoves = 193;
 
 struct RootProbe {
-    int count = 0;                              // legal moves, 0 when mated or stalemated
-    Wdl wdl = Wdl::Draw;                        // result of the position itself
-    unsigned dtz = 0;                           // its distance to zeroing (0 when mated or stalemated)
+    int count = 0;                               // legal moves, 0 when mated or stalemated
+    Wdl wdl = Wdl::Draw;                         // result of the position itself
+    unsigned dtz = 0;                            // its distance to zeroing (0 when mated or stalemated)
     std::array<RootMove, MaxRootMoves> moves{};  // count of them
 };
 

@@ -394,8 +394,8 @@ void check(const Material& m, bool wdl, const Bytes& f) {
             for (int i = 0; i < 4; ++i) {
                 if (!f.has(at, wide ? 2 : 1)) cutShort(f);
                 const u64 offset = std::uint16_t(at + 1 - maps);
-                const u64 readEnd = wide ? maps + 2 * (offset + u64(p.largestValue)) + 2
-                                         : maps + offset + u64(p.largestValue) + 1;
+                const u64 readEnd =
+                    wide ? maps + 2 * (offset + u64(p.largestValue)) + 2 : maps + offset + u64(p.largestValue) + 1;
                 if (readEnd > f.size) fail("a value map past the end of the file");
                 at += wide ? 2 + 2 * u64(f.le16(at)) : 1 + u64(f.b[at]);
             }

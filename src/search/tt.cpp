@@ -63,7 +63,8 @@ int TranspositionTable::hashfull() const {
     const u64 sample = entries < 1000 ? entries : 1000;
     if (!table || sample == 0) return 0;
     u64 used = 0;
-    for (u64 i = 0; i < sample; ++i) used += flagsOf(load(table[i].head)) != 0 && ageOf(load(table[i].bounds)) == currentAge;
+    for (u64 i = 0; i < sample; ++i)
+        used += flagsOf(load(table[i].head)) != 0 && ageOf(load(table[i].bounds)) == currentAge;
     return int(used * 1000 / sample);
 }
 

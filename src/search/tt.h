@@ -46,10 +46,10 @@
 namespace search {
 
 enum HashFlag : u8 {
-    HasLower = 1,   // lower bound present
-    HasUpper = 2,   // upper bound present
-    CutMark = 4,    // upper bound stored by a cut node that failed low
-    AllMark = 8,    // lower bound stored by an all node that failed high
+    HasLower = 1,  // lower bound present
+    HasUpper = 2,  // upper bound present
+    CutMark = 4,   // upper bound stored by a cut node that failed low
+    AllMark = 8,   // lower bound stored by an all node that failed high
     ExactEntry = 16
 };
 
@@ -190,7 +190,9 @@ private:
     static int upperDepthOf(u64 bounds) { return u8(bounds >> 40); }
     static int greaterDepthOf(u64 bounds) { return u8(bounds >> KeepShift); }
     static u8 ageOf(u64 bounds) { return u8(bounds >> AgeShift); }
-    static u64 headOf(u32 lock, Move move, u8 flags) { return u64(lock) | u64(storedMove(move)) << 32 | u64(flags) << 48; }
+    static u64 headOf(u32 lock, Move move, u8 flags) {
+        return u64(lock) | u64(storedMove(move)) << 32 | u64(flags) << 48;
+    }
     // The bounds word; the depths are taken to 8 bits first.
     static u64 boundsOf(int lowerDepth, int lowerValue, int upperDepth, int upperValue, int age) {
         const u8 lower = u8(lowerDepth), upper = u8(upperDepth);
@@ -258,7 +260,8 @@ template <class Reader> inline Probe TranspositionTable::probe(u64 key, int ply,
         // An entry of this search is not written again: a store would only
         // take the cache line from the other threads, and could put back
         // bounds another thread has just replaced.
-        if ((u8(step) & u8(ProbeStep::RenewNext)) && ageOf(bounds) != u8(currentAge)) store(b[i].bounds, renewed(bounds));
+        if ((u8(step) & u8(ProbeStep::RenewNext)) && ageOf(bounds) != u8(currentAge))
+            store(b[i].bounds, renewed(bounds));
         if (u8(step) & u8(ProbeStep::Stop)) {
             found.stopped = true;
             return found;

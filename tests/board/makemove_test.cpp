@@ -156,7 +156,8 @@ TEST_F(MakeMove, SpecialMoves) {
          [] { EXPECT_EQ(pos.curPly->ep, 0); }},
         {"fen 4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1 moves e2e4", "a double step beside an enemy pawn records the square",
          [] { EXPECT_EQ(pos.curPly->ep, E3); }},
-        {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "en passant removes the pawn behind and records nothing captured",
+        {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6",
+         "en passant removes the pawn behind and records nothing captured",
          [] {
              EXPECT_EQ(pos.curPly->captured, 0);
              EXPECT_EQ(pos.pieceAt[D5], Empty);
@@ -196,7 +197,7 @@ TEST_F(MakeMove, Chess960Castling) {
         const char* description;
         int kingSquare;  // a king afterwards
         int rookSquare;  // where that side's castling rook went (-1: no castling)
-        int emptied;  // a square left empty, or -1
+        int emptied;     // a square left empty, or -1
         u8 castle;
     } cases[] = {
         {"fen 4k3/8/8/8/8/8/8/5KR1 w G - 3 1 moves f1g1", "king and rook swap", G1, F1, -1, 0},
@@ -205,7 +206,8 @@ TEST_F(MakeMove, Chess960Castling) {
         {"fen 4k3/8/8/8/8/8/8/RK6 w A - 0 1 moves b1a1", "the king steps right to c1", C1, D1, A1, 0},
         {"fen 2rk4/8/8/8/8/8/8/4K3 b c - 0 1 moves d8c8", "a Black queen-side swap", C8, D8, -1, 0},
         {"fen 4k3/8/8/8/8/8/8/R2K1R1R w F - 0 1 moves d1f1", "an inner rook castles past the outer one", G1, F1, D1, 0},
-        {"fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1h1", "the king crosses the board; Black keeps its rights", G1, F1, B1, 12},
+        {"fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1h1", "the king crosses the board; Black keeps its rights", G1,
+         F1, B1, 12},
         {"fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1 moves g1g2", "a rook move clears its own right only", E1, -1, -1, 2},
         {"fen 4k1r1/8/8/8/8/8/8/1R2K1R1 b GB - 0 1 moves g8g1", "taking a rook clears its right", E1, -1, -1, 2},
         {"fen 4k3/8/8/8/8/8/8/R2K1R1R w F - 0 1 moves h1h2", "the outer rook has no right to lose", D1, -1, -1, 1},

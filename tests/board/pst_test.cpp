@@ -10,9 +10,8 @@ TEST(PieceSquare, TableValues) {
     const struct {
         int piece, square, opening, endgame;
     } cases[] = {
-        {WhiteKnight, E4, 20, 8},   {WhitePawn, E4, 4, -12},  {WhiteKing, G1, 49, -50},
-        {WhiteKing, E1, -1, -28},   {WhiteRook, D7, 8, 1},    {BlackKnight, E5, -20, -8},
-        {WhitePawn, E1, 0, 0},      {BlackPawn, D8, 0, 0},
+        {WhiteKnight, E4, 20, 8}, {WhitePawn, E4, 4, -12},    {WhiteKing, G1, 49, -50}, {WhiteKing, E1, -1, -28},
+        {WhiteRook, D7, 8, 1},    {BlackKnight, E5, -20, -8}, {WhitePawn, E1, 0, 0},    {BlackPawn, D8, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(openingOf(pst[c.piece][c.square]), c.opening) << c.piece << " " << c.square;

@@ -48,8 +48,13 @@ TEST_F(Tables, RotatedLayouts) {
 // Slider lookups agree with a square-by-square walk for random occupancies.
 TEST_F(Tables, SliderLookupsMatchRayWalks) {
     u64 seed = 12345;
-    auto next = [&] { seed ^= seed << 13; seed ^= seed >> 7; seed ^= seed << 17; return seed; };
-    auto walk = [](int s, Bitboard occ, const int (*dirs)[2]) {
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto walk = [](int s, Bitboard occ, const int(*dirs)[2]) {
         Bitboard b = 0;
         for (int d = 0; d < 4; ++d)
             for (int f = fileOf(s) + dirs[d][0], r = rankOf(s) + dirs[d][1]; f >= 0 && f < 8 && r >= 0 && r < 8;

@@ -8,12 +8,12 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/makemove.h"
-#include "movegen/gain.h"
-#include "eval/material.h"
 #include "eval/kingsafety.h"
+#include "eval/material.h"
 #include "eval/passed.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "movegen/gain.h"
 #include "support/engine.h"
 #include "support/own_game.h"
 
@@ -155,10 +155,10 @@ TEST_F(Evaluate, GainTableTracksTheMaximumAndDecays) {
         bool recorded;
     };
     const Case cases[] = {
-        {"startpos moves e2e4 e7e5 g1f3", true},              // quiet move by White
-        {"startpos moves e2e4 e7e5 g1f3 b8c6", true},         // quiet move by Black
-        {"startpos moves e2e4 d7d5 e4d5", true},              // pawn capture
-        {"startpos moves g1f3 e7e5 f3e5", false},             // knight capture
+        {"startpos moves e2e4 e7e5 g1f3", true},                      // quiet move by White
+        {"startpos moves e2e4 e7e5 g1f3 b8c6", true},                 // quiet move by Black
+        {"startpos moves e2e4 d7d5 e4d5", true},                      // pawn capture
+        {"startpos moves g1f3 e7e5 f3e5", false},                     // knight capture
         {"fen r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7a8q", false},  // capturing promotion
     };
     for (const Case& c : cases) {
@@ -223,22 +223,20 @@ TEST_F(Evaluate, RecognisedDraws) {
         bool draw;
     };
     const Case cases[] = {
-        {"k7/P7/8/8/8/8/8/1N2K3 w - - 0 1", true},      // knight, a7 pawn, king in the corner
-        {"8/P7/8/8/8/5k2/8/1N2K3 w - - 0 1", false},    // the king far away
-        {"7k/8/8/8/8/7P/8/4KB2 w - - 0 1", true},       // light bishop, h-pawn
-        {"7k/8/8/8/8/7P/8/2B1K3 w - - 0 1", false},     // dark bishop controls h8
-        {"k7/8/8/8/8/P7/8/2B1K3 w - - 0 1", true},      // dark bishop, a-pawn
-        {"7k/6p1/7p/7P/8/8/8/4KB2 w - - 0 1", false},   // the h5 exception
-        {"4kb2/8/7p/8/8/8/8/7K b - - 0 1", true},       // Black: dark bishop, h-pawn
-        {"4k3/8/8/8/8/8/p7/K2n4 b - - 0 1", true},      // Black: knight, a2 pawn
-        {"4k3/8/8/8/8/8/p7/3nK3 b - - 0 1", false},     // the White king away from a1
+        {"k7/P7/8/8/8/8/8/1N2K3 w - - 0 1", true},     // knight, a7 pawn, king in the corner
+        {"8/P7/8/8/8/5k2/8/1N2K3 w - - 0 1", false},   // the king far away
+        {"7k/8/8/8/8/7P/8/4KB2 w - - 0 1", true},      // light bishop, h-pawn
+        {"7k/8/8/8/8/7P/8/2B1K3 w - - 0 1", false},    // dark bishop controls h8
+        {"k7/8/8/8/8/P7/8/2B1K3 w - - 0 1", true},     // dark bishop, a-pawn
+        {"7k/6p1/7p/7P/8/8/8/4KB2 w - - 0 1", false},  // the h5 exception
+        {"4kb2/8/7p/8/8/8/8/7K b - - 0 1", true},      // Black: dark bishop, h-pawn
+        {"4k3/8/8/8/8/8/p7/K2n4 b - - 0 1", true},     // Black: knight, a2 pawn
+        {"4k3/8/8/8/8/8/p7/3nK3 b - - 0 1", false},    // the White king away from a1
     };
     for (const Case& c : cases) {
         const int y = whiteScoreOf(c.fen);
-        if (c.draw)
-            EXPECT_EQ(y, 0) << c.fen;
-        else
-            EXPECT_NE(y, 0) << c.fen;
+        if (c.draw) EXPECT_EQ(y, 0) << c.fen;
+        else EXPECT_NE(y, 0) << c.fen;
     }
 }
 

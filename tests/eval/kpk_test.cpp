@@ -17,9 +17,7 @@ class KingAndPawn : public ::testing::Test {};
 
 // Plain square arithmetic, kept apart from the engine's tables.
 bool onBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-bool adjacent(int a, int b) {
-    return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1;
-}
+bool adjacent(int a, int b) { return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1; }
 bool pawnAttacks(int p, int s) { return s / 8 == p / 8 + 1 && std::abs(s % 8 - p % 8) == 1; }
 bool legalWhiteToMove(int wk, int bk, int p) {
     return wk != bk && wk != p && bk != p && !adjacent(wk, bk) && !pawnAttacks(p, bk);
@@ -66,13 +64,10 @@ TEST_F(KingAndPawn, ExamplePositions) {
         bool pawnToMove, defenderToMove;
     };
     const Case cases[] = {
-        {E6, E5, E8, true, true},
-        {E5, E4, E8, true, false},
-        {E5, E4, E7, false, true},
-        {A1, A2, A8, false, false},
-        {A4, B7, A6, true, false},   // White wins only by promoting to a rook; Black takes b7
-        {H6, H5, H8, false, false},  // rook pawn with the king in the corner
-        {E1, E2, E7, false, false},  // defender in front, attacker behind the pawn
+        {E6, E5, E8, true, true},   {E5, E4, E8, true, false}, {E5, E4, E7, false, true},
+        {A1, A2, A8, false, false}, {A4, B7, A6, true, false},  // White wins only by promoting to a rook; Black takes b7
+        {H6, H5, H8, false, false},                             // rook pawn with the king in the corner
+        {E1, E2, E7, false, false},                             // defender in front, attacker behind the pawn
     };
     for (const Case& c : cases) {
         EXPECT_EQ(whiteWins(c.wk, c.bk, c.p), c.pawnToMove) << c.wk << " " << c.p << " " << c.bk;
@@ -99,10 +94,8 @@ TEST_F(KingAndPawn, EveryEntryFollowsFromOneMove) {
                             win = true;
                     const int one = p + 8, two = p + 16;
                     if (one != wk && one != bk) {
-                        if (one >= A8)
-                            win = win || promotionWinsAtOnce(wk, bk, one);
-                        else
-                            win = win || blackLoses(wk, bk, one);
+                        if (one >= A8) win = win || promotionWinsAtOnce(wk, bk, one);
+                        else win = win || blackLoses(wk, bk, one);
                         if (p < A3 && two != wk && two != bk && blackLoses(wk, bk, two)) win = true;
                     }
                     ASSERT_EQ(whiteWins(wk, bk, p), win) << "White to move " << wk << " " << bk << " " << p;

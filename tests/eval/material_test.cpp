@@ -27,14 +27,14 @@ TEST_F(MaterialTable, EntriesOfSimpleMaterial) {
         int index, value, scale, flags;
     };
     const Case cases[] = {
-        {0, 0, 192, 0x00},         // bare kings
-        {1, 1056, 128, 0x02},      // queen against bare king, blended at phase 6
-        {4, 591, 128, 0x02},       // rook: the rook-and-pawn term adds 10 at phase 8
-        {5184, 125, 184, 0x1c},    // one pawn: ending code 7
-        {576, 0, 128, 0x22},       // lone knight: factor 0, lone-minor flag
-        {47808, 156, 128, 0x02},   // White two knights against a pawn: factor 3
-        {8640, 0, 128, 0x01},      // Black two knights against a pawn: factor 0
-        {419903, 0, 128, 0x03},    // initial material
+        {0, 0, 192, 0x00},        // bare kings
+        {1, 1056, 128, 0x02},     // queen against bare king, blended at phase 6
+        {4, 591, 128, 0x02},      // rook: the rook-and-pawn term adds 10 at phase 8
+        {5184, 125, 184, 0x1c},   // one pawn: ending code 7
+        {576, 0, 128, 0x22},      // lone knight: factor 0, lone-minor flag
+        {47808, 156, 128, 0x02},  // White two knights against a pawn: factor 3
+        {8640, 0, 128, 0x01},     // Black two knights against a pawn: factor 0
+        {419903, 0, 128, 0x03},   // initial material
     };
     for (const Case& c : cases) {
         const eval::MaterialEntry& e = materialEntry(c.index);
@@ -50,19 +50,19 @@ TEST_F(MaterialTable, EndingCodesFlagsAndScales) {
         int scale, flags;
     };
     const Case cases[] = {
-        {{.R = 1}, {.N = 1}, 128, 0x43},                          // Black's knight is a lone minor
-        {{.Bl = 1, .N = 1}, {}, 128, 0x82},                        // bishop and knight against bare king
-        {{.Bl = 1, .N = 1}, {.P = 1}, 128, 0x02},                  // ... but not with a pawn on the board
-        {{.Bl = 1, .P = 3}, {.Bd = 1, .P = 2}, 48 + 4 * 3, 0x73},  // opposite bishops, code 4
-        {{.Bd = 1, .P = 3}, {.Bd = 1, .P = 2}, 120 + 2 * 3, 0x6f}, // same-coloured bishops, code 3
-        {{.R = 1, .P = 4}, {.R = 1, .P = 4}, 96 + 2 * 4, 0x0b},    // one rook each, code 2
-        {{.Q = 1, .P = 1}, {.Q = 1}, 112 + 1, 0x07},               // one queen each, code 1
-        {{.N = 1, .P = 2}, {.N = 1, .P = 2}, 128 + 2, 0x77},       // one knight each, code 5
-        {{.Bd = 1}, {.N = 1}, 128, 0x7b},                          // knight against bishop, code 6
-        {{.R = 1, .Bl = 1}, {.R = 1, .Bd = 1}, 112, 0x03},         // rook and opposite bishop each
+        {{.R = 1}, {.N = 1}, 128, 0x43},                            // Black's knight is a lone minor
+        {{.Bl = 1, .N = 1}, {}, 128, 0x82},                         // bishop and knight against bare king
+        {{.Bl = 1, .N = 1}, {.P = 1}, 128, 0x02},                   // ... but not with a pawn on the board
+        {{.Bl = 1, .P = 3}, {.Bd = 1, .P = 2}, 48 + 4 * 3, 0x73},   // opposite bishops, code 4
+        {{.Bd = 1, .P = 3}, {.Bd = 1, .P = 2}, 120 + 2 * 3, 0x6f},  // same-coloured bishops, code 3
+        {{.R = 1, .P = 4}, {.R = 1, .P = 4}, 96 + 2 * 4, 0x0b},     // one rook each, code 2
+        {{.Q = 1, .P = 1}, {.Q = 1}, 112 + 1, 0x07},                // one queen each, code 1
+        {{.N = 1, .P = 2}, {.N = 1, .P = 2}, 128 + 2, 0x77},        // one knight each, code 5
+        {{.Bd = 1}, {.N = 1}, 128, 0x7b},                           // knight against bishop, code 6
+        {{.R = 1, .Bl = 1}, {.R = 1, .Bd = 1}, 112, 0x03},          // rook and opposite bishop each
         {{.R = 1, .Bl = 1}, {.R = 1, .Bl = 1}, 128, 0x03},
-        {{.P = 6}, {.P = 2}, 192 - 8 * 6, 0x00},                   // pawns only
-        {{}, {.P = 1}, 192 - 8, 0x1c},                             // a single Black pawn, code 7
+        {{.P = 6}, {.P = 2}, 192 - 8 * 6, 0x00},  // pawns only
+        {{}, {.P = 1}, 192 - 8, 0x1c},            // a single Black pawn, code 7
     };
     for (const Case& c : cases) {
         const eval::MaterialEntry& e = materialEntry(indexOf(c.w, c.b));

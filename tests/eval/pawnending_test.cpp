@@ -228,8 +228,10 @@ TEST_F(PawnEnding, MirroredPositionMirrorsPawnEntryAndScore) {
 
 TEST_F(PawnEnding, MirroredCastlingPositionsMirrorPawnEntry) {
     const std::pair<const char*, const char*> cases[] = {
-        {"r3k2r/pp3ppp/2n5/3pp3/8/2P2N2/PP3PPP/R3K2R w KQkq - 0 1", "r3k2r/pp3ppp/2p2n2/8/3PP3/2N5/PP3PPP/R3K2R b KQkq - 0 1"},
-        {"4k2r/1p3pp1/p6p/2pP4/2P5/1P4P1/P4P1P/R3K3 w Qk - 0 1", "r3k3/p4p1p/1p4p1/2p5/2Pp4/P6P/1P3PP1/4K2R b Kq - 0 1"},
+        {"r3k2r/pp3ppp/2n5/3pp3/8/2P2N2/PP3PPP/R3K2R w KQkq - 0 1",
+         "r3k2r/pp3ppp/2p2n2/8/3PP3/2N5/PP3PPP/R3K2R b KQkq - 0 1"},
+        {"4k2r/1p3pp1/p6p/2pP4/2P5/1P4P1/P4P1P/R3K3 w Qk - 0 1",
+         "r3k3/p4p1p/1p4p1/2p5/2Pp4/P6P/1P3PP1/4K2R b Kq - 0 1"},
         {"1k6/ppp5/8/8/8/8/5PPP/6K1 w - - 0 1", "6k1/5ppp/8/8/8/8/PPP5/1K6 b - - 0 1"},
     };
     for (const auto& [fen, mirrorFen] : cases) expectMirroredEntries(entryOf(fen), entryOf(mirrorFen), fen);

@@ -42,8 +42,8 @@ TEST_F(PawnStructure, HandScoredEntries) {
         // (10, 10), king distances to e5: 2 * 18 - 1 * 24. e3 (e4 in front):
         // -(4, 8) - (5, 8). One island -3. King proximity: Black 18, White 24.
         // e4 is light (weight 5), e3 dark (weight 3).
-        {"7k/8/8/8/4P3/4P3/8/K7 w - - 0 1",
-         pack(-10 - 15 + 10 - 4 - 5, -18 - 20 + 10 + 36 - 24 - 8 - 8 - 3 + 18 - 24), 1 << 4, 25, 36, 5, 3},
+        {"7k/8/8/8/4P3/4P3/8/K7 w - - 0 1", pack(-10 - 15 + 10 - 4 - 5, -18 - 20 + 10 + 36 - 24 - 8 - 8 - 3 + 18 - 24),
+         1 << 4, 25, 36, 5, 3},
         // d5, e5: both passed (20, 25) + outside (2, 5); e5 connected to d5 (5, 10)
         // twice; king distances to d6: 4 * 24 - 2 * 30, to e6: 4 * 18 - 2 * 30;
         // one island; proximity Black 18, White 24. d5 light, e5 dark.
@@ -53,7 +53,8 @@ TEST_F(PawnStructure, HandScoredEntries) {
         // its fourth rank): (10, 10), king distances to c5: 2 * 30 - 1 * 24. One
         // island. Black's e5 is isolated on an open file (15, 20) and a
         // candidate (5, 5). Both nearest kings 18.
-        {"7k/8/8/4p3/2P5/3P4/8/K7 w - - 0 1", pack(-10 + 10 + 15 - 5, -15 + 10 + 36 - 3 + 20 - 5 + 3), 0x04, 16, 25, 6, 0},
+        {"7k/8/8/4p3/2P5/3P4/8/K7 w - - 0 1", pack(-10 + 10 + 15 - 5, -15 + 10 + 36 - 3 + 20 - 5 + 3), 0x04, 16, 25, 6,
+         0},
         // No pawns: castling terms only (one White right, two Black), no king
         // proximity, both draw factors 6 * 6.
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", pack(5 - 10, 0), 0, 36, 36, 0, 0},
@@ -77,11 +78,11 @@ TEST_F(PawnStructure, PassedWhenTheOnlyStopperIsOutnumbered) {
         int whitePassed;
     };
     const Case cases[] = {
-        {"7k/8/8/3p4/4P3/8/8/K7 w - - 0 1", 0},          // d5 stops e4, nothing defends e4
-        {"7k/8/8/3p4/4P3/3P4/8/K7 w - - 0 1", 1 << 4},   // d3 defends: one against one
-        {"7k/8/8/3p4/4P3/5P2/8/K7 w - - 0 1", 1 << 4},   // f3 likewise
-        {"7k/8/3p4/8/4P3/3P4/8/K7 w - - 0 1", 0},        // d6 is not on the capture square
-        {"7k/8/8/3p1p2/4P3/3P4/8/K7 w - - 0 1", 0},      // two stoppers, one defender
+        {"7k/8/8/3p4/4P3/8/8/K7 w - - 0 1", 0},         // d5 stops e4, nothing defends e4
+        {"7k/8/8/3p4/4P3/3P4/8/K7 w - - 0 1", 1 << 4},  // d3 defends: one against one
+        {"7k/8/8/3p4/4P3/5P2/8/K7 w - - 0 1", 1 << 4},  // f3 likewise
+        {"7k/8/3p4/8/4P3/3P4/8/K7 w - - 0 1", 0},       // d6 is not on the capture square
+        {"7k/8/8/3p1p2/4P3/3P4/8/K7 w - - 0 1", 0},     // two stoppers, one defender
     };
     for (const Case& c : cases) EXPECT_EQ(entryOf(c.fen).whitePassedFiles & (1 << 4), c.whitePassed) << c.fen;
 }
@@ -160,5 +161,6 @@ TEST(PawnTables, ShelterTableIsSymmetric) {
     EXPECT_EQ(eval::shelterTable[7].files[0], tables::fileMask[7]);
     EXPECT_EQ(eval::shelterTable[7].files[2], tables::fileMask[5]);
     for (int f = 0; f < 4; ++f)
-        for (int j = 0; j < 8; ++j) EXPECT_EQ(eval::shelterTable[f].kingFileWeights[j], eval::shelterTable[7 - f].kingFileWeights[j]);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(eval::shelterTable[f].kingFileWeights[j], eval::shelterTable[7 - f].kingFileWeights[j]);
 }

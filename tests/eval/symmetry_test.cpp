@@ -25,9 +25,7 @@ namespace {
 
 class Symmetry : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        positions = new std::vector<std::string>(generatePositions());
-    }
+    static void SetUpTestSuite() { positions = new std::vector<std::string>(generatePositions()); }
     static void TearDownTestSuite() { delete positions; }
     static std::vector<std::string>* positions;
 
@@ -53,13 +51,12 @@ std::string mirrorFen(const std::string& fen) {
     out += side == "w" ? " b " : " w ";
     std::string rights;
     for (char c : std::string("kqKQ"))
-        if (castle.find(c) != std::string::npos) rights += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
+        if (castle.find(c) != std::string::npos)
+            rights += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
     out += rights.empty() ? "-" : rights;
     out += ' ';
-    if (ep == "-")
-        out += ep;
-    else
-        out += std::string{ep[0], ep[1] == '3' ? '6' : '3'};
+    if (ep == "-") out += ep;
+    else out += std::string{ep[0], ep[1] == '3' ? '6' : '3'};
     return out + rest;
 }
 
@@ -160,7 +157,6 @@ TEST_F(Symmetry, AttackFactsMatchTheStandAloneRoutine) {
         }
     }
 }
-
 
 // The breakdown comes from the evaluation's own code: its total is the
 // evaluation, its rows add up to it exactly (the rounding of the phase blend

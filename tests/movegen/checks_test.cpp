@@ -36,7 +36,8 @@ Move* checksForSideToMove(Move* out, Bitboard mask) {
 bool givesCheck(Move m) {
     const bool white = pos.whiteToMove;
     pos.makeMove(m);
-    const bool check = white ? pos.attackersOf<White>(pos.blackKingSq) != 0 : pos.attackersOf<Black>(pos.whiteKingSq) != 0;
+    const bool check =
+        white ? pos.attackersOf<White>(pos.blackKingSq) != 0 : pos.attackersOf<Black>(pos.whiteKingSq) != 0;
     pos.unmakeMove(m);
     return check;
 }
@@ -50,7 +51,8 @@ TEST(CheckingMoves, EveryMoveChecksAndOnlyCandidatesRepeat) {
         const bool white = pos.whiteToMove;
         const Bitboard own = white ? pos.whiteOccupied() : pos.blackOccupied();
         const Bitboard enemy = white ? pos.blackOccupied() : pos.whiteOccupied();
-        const Bitboard heavy = white ? pos.pieceBB[BlackQueen] | pos.pieceBB[BlackRook] : pos.pieceBB[WhiteQueen] | pos.pieceBB[WhiteRook];
+        const Bitboard heavy =
+            white ? pos.pieceBB[BlackQueen] | pos.pieceBB[BlackRook] : pos.pieceBB[WhiteQueen] | pos.pieceBB[WhiteRook];
         const int enemyKing = white ? pos.blackKingSq : pos.whiteKingSq;
         const Bitboard candidates = own & (white ? pos.curPly->blackKingBlockers : pos.curPly->whiteKingBlockers);
         Move all[MaxMoves];
@@ -144,7 +146,8 @@ TEST(GainMoves, ThresholdSortAndDomain) {
         // The domain: quiet moves to empty squares, no castling, no promotion.
         Move quiets[MaxMoves];
         std::vector<Move> expected;
-        const Move* qend = white ? generateQuiets<White>(pos, movegen::NeutralHistory, quiets) : generateQuiets<Black>(pos, movegen::NeutralHistory, quiets);
+        const Move* qend = white ? generateQuiets<White>(pos, movegen::NeutralHistory, quiets)
+                                 : generateQuiets<Black>(pos, movegen::NeutralHistory, quiets);
         for (const Move* q = quiets; q != qend; ++q) {
             const Move m = *q & 0xfff;
             if (moveKind(*q) != Normal) continue;
@@ -153,11 +156,13 @@ TEST(GainMoves, ThresholdSortAndDomain) {
         }
         std::sort(expected.begin(), expected.end(), [](Move a, Move b) { return a > b; });
         Move list[MaxMoves];
-        Move* end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 60) : generateGainMoves<Black>(pos, setup.tables().gains, list, 60);
+        Move* end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 60)
+                          : generateGainMoves<Black>(pos, setup.tables().gains, list, 60);
         EXPECT_EQ(*end, 0u);
         EXPECT_EQ(std::vector<Move>(list, end), expected);
         // Nothing reaches the threshold: a lone terminator.
-        end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 1000) : generateGainMoves<Black>(pos, setup.tables().gains, list, 1000);
+        end = white ? generateGainMoves<White>(pos, setup.tables().gains, list, 1000)
+                    : generateGainMoves<Black>(pos, setup.tables().gains, list, 1000);
         EXPECT_EQ(end, list);
         EXPECT_EQ(list[0], 0u);
     }

@@ -62,25 +62,25 @@ int compareWithMaking(const std::string& fen) {
 // out of, through and into attacks.
 TEST(Legality, AgreesWithMakingTheMoveInCornerPositions) {
     const char* fens[] = {
-        "4k3/8/8/8/4r3/8/4R3/4K3 w - - 0 1",            // rook pinned on a file
-        "4k3/8/8/8/8/2b5/3B4/4K3 w - - 0 1",            // bishop pinned on a diagonal
-        "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1",            // knight pinned, cannot move
-        "4k3/8/8/8/8/8/r2QK3/8 w - - 0 1",              // queen pinned on a rank
-        "4k3/8/1b6/8/3P4/8/8/6K1 w - - 0 1",            // nothing pinned: the king is elsewhere
-        "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",              // en passant uncovers the rank
-        "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",            // the same for Black
-        "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",          // en passant with the king in check
-        "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3",           // en passant takes the checking pawn
-        "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",              // king next to a checking queen
-        "4k3/8/8/8/4r3/8/8/4K3 w - - 0 1",              // king stepping back along the checking file
-        "4k3/8/8/8/7b/8/8/4K3 w - - 0 1",               // ... and along a checking diagonal
-        "4k3/8/8/8/4r3/8/3n4/R3K2R w KQ - 0 1",         // double check
-        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",         // castling both ways
+        "4k3/8/8/8/4r3/8/4R3/4K3 w - - 0 1",     // rook pinned on a file
+        "4k3/8/8/8/8/2b5/3B4/4K3 w - - 0 1",     // bishop pinned on a diagonal
+        "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1",     // knight pinned, cannot move
+        "4k3/8/8/8/8/8/r2QK3/8 w - - 0 1",       // queen pinned on a rank
+        "4k3/8/1b6/8/3P4/8/8/6K1 w - - 0 1",     // nothing pinned: the king is elsewhere
+        "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",       // en passant uncovers the rank
+        "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",     // the same for Black
+        "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",   // en passant with the king in check
+        "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3",    // en passant takes the checking pawn
+        "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",       // king next to a checking queen
+        "4k3/8/8/8/4r3/8/8/4K3 w - - 0 1",       // king stepping back along the checking file
+        "4k3/8/8/8/7b/8/8/4K3 w - - 0 1",        // ... and along a checking diagonal
+        "4k3/8/8/8/4r3/8/3n4/R3K2R w KQ - 0 1",  // double check
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",  // castling both ways
         "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
-        "1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1",         // b1 attacked: queen side still allowed
-        "4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1",           // passing square attacked
-        "4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1",           // landing square attacked
-        "4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1",           // castling out of check
+        "1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1",  // b1 attacked: queen side still allowed
+        "4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1",    // passing square attacked
+        "4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1",    // landing square attacked
+        "4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1",    // castling out of check
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     };

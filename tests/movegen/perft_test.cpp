@@ -55,16 +55,16 @@ TEST(Perft, StandardPositions) {
 // castling through attacked squares (counts from an independent generator).
 TEST(Perft, RuleCorners) {
     const PerftCase cases[] = {
-        {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 3, 492},                 // en passant pinned along a diagonal
-        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},            // en passant with a discovered check
-        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},              // double step into a rank pin
-        {"8/8/3k4/3p4/8/3P4/3K4/8 w - - 0 1", 4, 3213},                 // bare pawns
-        {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 3, 27826},        // castling under attack
-        {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 4, 1720476},       // castling rights lost by captures
-        {"8/P1k5/K7/8/8/8/8/8 w - - 0 1", 4, 1329},                     // under-promotion near the king
-        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 6, 3821001},              // promotion into a rook's line
-        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, 9483},           // promotions with captures
-        {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},                // a lone king against queen and knight
+        {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3", 3, 492},            // en passant pinned along a diagonal
+        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},       // en passant with a discovered check
+        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},         // double step into a rank pin
+        {"8/8/3k4/3p4/8/3P4/3K4/8 w - - 0 1", 4, 3213},            // bare pawns
+        {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 3, 27826},   // castling under attack
+        {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 4, 1720476},  // castling rights lost by captures
+        {"8/P1k5/K7/8/8/8/8/8 w - - 0 1", 4, 1329},                // under-promotion near the king
+        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 6, 3821001},         // promotion into a rook's line
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, 9483},      // promotions with captures
+        {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},           // a lone king against queen and knight
     };
     for (const PerftCase& c : cases) {
         setup.set("fen " + c.fen);

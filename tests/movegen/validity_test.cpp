@@ -18,7 +18,6 @@
 
 namespace movegen {
 
-
 namespace {
 
 // Every word some generator can produce in some position: all normal moves,

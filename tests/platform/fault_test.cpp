@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 
 // Runs `body` in a child process and returns its wait status; the child
 // ends with `body`'s return value as its exit status.
-template <typename Body>
-int inChild(Body body) {
+template <typename Body> int inChild(Body body) {
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) ::_exit(body());

@@ -41,10 +41,12 @@ struct StackJob {
 TEST(PlatformThread, RunsItsEntryOnAStackOfTheGivenSize) {
     StackJob job{12 * 16};
     platform::Thread thread;
-    ASSERT_TRUE(thread.start([](void* p) {
-        auto& j = *static_cast<StackJob*>(p);
-        j.result = deepRecursion(j.depth);
-    }, &job, std::size_t(16) << 20));
+    ASSERT_TRUE(thread.start(
+        [](void* p) {
+            auto& j = *static_cast<StackJob*>(p);
+            j.result = deepRecursion(j.depth);
+        },
+        &job, std::size_t(16) << 20));
     thread.join();
     EXPECT_GE(job.result, 0);
 }
@@ -59,12 +61,14 @@ TEST(PlatformSignal, WakesTheWaiterAndTimesOut) {
         bool seen = false;
     } shared;
     platform::Thread waiter;
-    ASSERT_TRUE(waiter.start([](void* p) {
-        auto& s = *static_cast<Shared*>(p);
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.signal.wait(lock, [&s] { return s.ready; });
-        s.seen = true;
-    }, &shared, std::size_t(1) << 20));
+    ASSERT_TRUE(waiter.start(
+        [](void* p) {
+            auto& s = *static_cast<Shared*>(p);
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.signal.wait(lock, [&s] { return s.ready; });
+            s.seen = true;
+        },
+        &shared, std::size_t(1) << 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -104,8 +108,14 @@ TEST(PlatformBits, CountsAgreeWithABitByBitCount) {
         x ^= x << 17;
         return x;
     };
-    const std::uint64_t fixed[] = {0, 1, 0x8000000000000000ULL, ~std::uint64_t{0}, 0x7fff, 0xfffe000000000000ULL,
-                                   0x1111111111111111ULL & 0x7fff7fffULL, 0xf00000000000000fULL};
+    const std::uint64_t fixed[] = {0,
+                                   1,
+                                   0x8000000000000000ULL,
+                                   ~std::uint64_t{0},
+                                   0x7fff,
+                                   0xfffe000000000000ULL,
+                                   0x1111111111111111ULL & 0x7fff7fffULL,
+                                   0xf00000000000000fULL};
     for (std::uint64_t b : fixed) {
         EXPECT_EQ(platform::bitCount(b), slow(b)) << std::hex << b;
         if (slow(b) <= 15) {
@@ -124,8 +134,8 @@ TEST(PlatformBits, CountsAgreeWithABitByBitCount) {
 }
 
 TEST(PlatformMemory, LargeTablesAreZeroedAndAligned) {
-    for (const std::size_t bytes : {std::size_t(4096), std::size_t(100000), platform::LargePageBytes,
-                                    3 * platform::LargePageBytes + 4096}) {
+    for (const std::size_t bytes :
+         {std::size_t(4096), std::size_t(100000), platform::LargePageBytes, 3 * platform::LargePageBytes + 4096}) {
         auto* p = static_cast<unsigned char*>(platform::allocateLarge(bytes));
         ASSERT_NE(p, nullptr) << bytes;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 4096, 0u) << bytes;
@@ -197,8 +207,7 @@ TEST(PlatformFiles, FoldersFilesAndPrivateLinks) {
     const std::size_t cut = linkFolder.find_last_of("/\\") + 1;
     const std::string name = linkFolder.substr(cut), stem = "troskav-syzygy-";
     ASSERT_EQ(name.rfind(stem, 0), 0u) << name;
-    const std::string stale =
-        linkFolder.substr(0, cut) + stem + "999999999" + name.substr(name.find('-', stem.size()));
+    const std::string stale = linkFolder.substr(0, cut) + stem + "999999999" + name.substr(name.find('-', stem.size()));
     ASSERT_TRUE(std::filesystem::create_directory(stale)) << stale;
     const std::string second = platform::makePrivateFolder(error);
     EXPECT_FALSE(second.empty() || second == linkFolder) << "a second folder of its own: " << second;

@@ -71,7 +71,8 @@ TEST(CommandLine, StartingWithoutMemorySaysSo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
-    FILE* run = ::popen("ulimit -v 25000 && echo quit | timeout 30 " TROSKAV_BINARY " 2>/dev/null; echo status $?", "r");
+    FILE* run =
+        ::popen("ulimit -v 25000 && echo quit | timeout 30 " TROSKAV_BINARY " 2>/dev/null; echo status $?", "r");
     ASSERT_NE(run, nullptr);
     std::string output;
     char buffer[256];

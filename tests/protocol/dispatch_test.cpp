@@ -28,19 +28,45 @@ TEST(Dispatch, CommandTable) {
         const char* line;
         const char* command;  // nullptr: the line is ignored
     } cases[] = {
-        {"quit", "quit"},           {"quit now", nullptr},          {"quitx", nullptr},
-        {"stop", "stop"},           {"stop ", nullptr},             {"isready", "isready"},
-        {"isready now", nullptr},   {"ucinewgame", "ucinewgame"},   {"ucinewgame x", nullptr},
-        {"ponderhit", "ponderhit"}, {"ponderhit ", nullptr},        {"uci", "uci"},
-        {"uci ", nullptr},          {"ucix", nullptr},              {"d", "d"},
-        {"d ", nullptr},            {"eval", "eval"},               {"eval ", nullptr},
-        {"evalbench", "evalbench"}, {"evalbench 3", nullptr},       {"bench", "bench"},
-        {"bench 9", "bench"},       {"bench ", "bench"},            {"benchx", nullptr},
-        {"go", "go"},               {"go depth 3", "go"},           {"gofoo", "go"},
-        {"position", "position"},   {"positionXstartpos", "position"}, {"position startpos", "position"},
-        {"setoption", "setoption"}, {"setoption name Hash value 8", "setoption"}, {"setoptionx", "setoption"},
-        {"", nullptr},              {" uci", nullptr},              {"UCI", nullptr},
-        {"g", nullptr},             {"positio", nullptr},           {"setoptio", nullptr},
+        {"quit", "quit"},
+        {"quit now", nullptr},
+        {"quitx", nullptr},
+        {"stop", "stop"},
+        {"stop ", nullptr},
+        {"isready", "isready"},
+        {"isready now", nullptr},
+        {"ucinewgame", "ucinewgame"},
+        {"ucinewgame x", nullptr},
+        {"ponderhit", "ponderhit"},
+        {"ponderhit ", nullptr},
+        {"uci", "uci"},
+        {"uci ", nullptr},
+        {"ucix", nullptr},
+        {"d", "d"},
+        {"d ", nullptr},
+        {"eval", "eval"},
+        {"eval ", nullptr},
+        {"evalbench", "evalbench"},
+        {"evalbench 3", nullptr},
+        {"bench", "bench"},
+        {"bench 9", "bench"},
+        {"bench ", "bench"},
+        {"benchx", nullptr},
+        {"go", "go"},
+        {"go depth 3", "go"},
+        {"gofoo", "go"},
+        {"position", "position"},
+        {"positionXstartpos", "position"},
+        {"position startpos", "position"},
+        {"setoption", "setoption"},
+        {"setoption name Hash value 8", "setoption"},
+        {"setoptionx", "setoption"},
+        {"", nullptr},
+        {" uci", nullptr},
+        {"UCI", nullptr},
+        {"g", nullptr},
+        {"positio", nullptr},
+        {"setoptio", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.line + "\"");
@@ -63,15 +89,18 @@ TEST(Dispatch, CommandTable) {
 TEST(Dispatch, MatchingRulesAndExitStatus) {
     const ProtocolCase cases[] = {
         {"uci\nquit\n", "id name TROSKAV " TROSKAV_VERSION " w32\n", "", 0},
-        {"uci\n", "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max 512\n", "", 0},
+        {"uci\n",
+         "option name Hash type spin default 64 min 4 max 2048\noption name Threads type spin default 1 min 1 max "
+         "512\n",
+         "", 0},
         {"uci\n", "option name Clear Hash type button\noption name UCI_Chess960 type check default false\n", "", 0},
         {"isready\n", "readyok\n", "", 0},
         {"isready\r\n", "readyok\n", "", 0},
-        {"uci \n", "", "uciok", 0},                      // exact word only
+        {"uci \n", "", "uciok", 0},  // exact word only
         {"isready now\n", "", "readyok", 0},
-        {"quit now\nisready\n", "readyok\n", "", 0},     // not a quit
-        {"quit\nisready\n", "", "readyok", 0},           // nothing after quit is read
-        {"", "TROSKAV " TROSKAV_VERSION " w32\n", "", 0},             // end of input is a normal end
+        {"quit now\nisready\n", "readyok\n", "", 0},       // not a quit
+        {"quit\nisready\n", "", "readyok", 0},             // nothing after quit is read
+        {"", "TROSKAV " TROSKAV_VERSION " w32\n", "", 0},  // end of input is a normal end
         {"position startpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
         {"gofoo perft 1\n", "Nodes searched: 20\n", "", 0},  // "go" is a prefix
         {"positionXstartpos moves e2e4\ngo perft 1\n", "Nodes searched: 20\n", "", 0},
@@ -84,12 +113,14 @@ TEST(Dispatch, MatchingRulesAndExitStatus) {
         // Unknown options are named; known ones (any case, buttons without a value) are not.
         {"setoption name Style value solid\n", "info string unknown option Style\n", "", 0},
         {"setoption name multipv value 3\nsetoption name Move Overhead value 0\nsetoption name Clear Hash\n"
-         "setoption name Ponder value true\nisready\n", "readyok\n", "unknown option", 0},
+         "setoption name Ponder value true\nisready\n",
+         "readyok\n", "unknown option", 0},
         // "d": board rows, FEN, key, checkers; nothing while a search runs.
         {"position startpos moves e2e4 e7e5 g1f3\nd\n",
          "8 r n b q k b n r\n7 p p p p . p p p\n6 . . . . . . . .\n5 . . . . p . . .\n4 . . . . P . . .\n"
          "3 . . . . . N . .\n2 P P P P . P P P\n1 R N B Q K B . R\n"
-         "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nKey: ", "", 0},
+         "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nKey: ",
+         "", 0},
         {"position fen 4k3/8/8/8/1b6/8/4r3/R3K2R w KQ - 3 20\nd\n", "Checkers: e2 b4\n", "", 0},
         {"position startpos\nd\n", "Checkers: none\n", "", 0},
         {"position startpos\ngo infinite\nd\nstop\n", "bestmove ", "Fen:", 0},
@@ -146,14 +177,16 @@ TEST(Dispatch, RejectionsEndTheProgram) {
         {"position startpos moves e2", "NYET: e2\n"},
         {"position startpos moves e7e8q", "NYET: e7e8q\n"},
         {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3", "NYET: e2d3\n"},  // leaves the king in check
-        {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8", "NYET: b7b8\n"},  // a promotion needs its letter
+        {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8", "NYET: b7b8\n"},    // a promotion needs its letter
         {"go depth 3 frobnicate", "NYET: frobnicate\n"},
         {"position startpos moves " + std::string(1100, 'a'), "NYET: token longer than 1023 characters\n"},
         // The input a rejection quotes is shown with its unprintable and invalid bytes escaped.
         {"position startpos moves e2e4 \xc2\x85\x01", "NYET: \\xC2\\x85\\x01\n"},
         {"position fen 4k3/8/8/8/8/8/8/4K3 w - \xe2\x82 0 1", "NYET ep \\xE2\\x82\n"},
         {"position fen " + start + " w K\xc3\xa9\x7f - 0 1", "NYET rok K\xc3\xa9\\x7F\n"},
-        {"go \xff\xfe\xed\xa0\x80" "bad\x1b[2J", "NYET: \\xFF\\xFE\\xED\\xA0\\x80bad\\x1B[2J\n"},
+        {"go \xff\xfe\xed\xa0\x80"
+         "bad\x1b[2J",
+         "NYET: \\xFF\\xFE\\xED\\xA0\\x80bad\\x1B[2J\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.substr(0, 120));
@@ -212,13 +245,13 @@ TEST(Dispatch, EchoedInputIsEscaped) {
         {"plain C:\\tb\\wdl", "plain C:\\tb\\wdl"},
         {"tab\there", "tab\\x09here"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
-        {"\x7f\x80\xbf", "\\x7F\\x80\\xBF"},                  // DEL, lone continuation bytes
+        {"\x7f\x80\xbf", "\\x7F\\x80\\xBF"},  // DEL, lone continuation bytes
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},  // e acute, euro, an emoji
-        {"\xc2\x85\xc2\xa0", "\\xC2\\x85\xc2\xa0"},         // a C1 control; a no-break space
+        {"\xc2\x85\xc2\xa0", "\\xC2\\x85\xc2\xa0"},             // a C1 control; a no-break space
         {"\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},  // overlong forms
-        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                 // a surrogate
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                    // a surrogate
         {"\xf4\x90\x80\x80\xf5", "\\xF4\\x90\\x80\\x80\\xF5"},  // beyond U+10FFFF
-        {"\xe2\x82", "\\xE2\\x82"},                           // cut short at the end
+        {"\xe2\x82", "\\xE2\\x82"},                             // cut short at the end
         {"\xe2\x82x", "\\xE2\\x82x"},
     };
     for (const auto& c : cases) {

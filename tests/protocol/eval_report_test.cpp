@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const rows[] = {"material", "imbalance", "psqt", "pawns", "passed", "mobility", "threats",
-                            "outposts", "lines", "king", "trapped", "rounding", "scaling"};
+const char* const rows[] = {"material", "imbalance", "psqt", "pawns",   "passed",   "mobility", "threats",
+                            "outposts", "lines",     "king", "trapped", "rounding", "scaling"};
 
 TEST(EvalReport, TableAndDataLineAddUpToTheScore) {
     const char* fens[] = {
@@ -28,7 +28,8 @@ TEST(EvalReport, TableAndDataLineAddUpToTheScore) {
         SCOPED_TRACE(fen);
         const test::RunResult r = test::runEngine(std::string("position fen ") + fen + "\neval\nd\nisready\n");
         const std::vector<std::string> out = test::lines(r.output);
-        auto at = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("info string eval ", 0) == 0; });
+        auto at = std::find_if(out.begin(), out.end(),
+                               [](const std::string& l) { return l.rfind("info string eval ", 0) == 0; });
         ASSERT_NE(at, out.end());
         const int score = std::stoi(at->substr(17));
         ASSERT_EQ(*++at, "term       white-mg white-eg black-mg black-eg   net-mg   net-eg       cp");

@@ -41,7 +41,9 @@ public:
 private:
     static constexpr int Size = 64 * 64 * 64;
     static int index(int wk, int wx, int bk) { return (wk * 64 + wx) * 64 + bk; }
-    static bool adjacent(int a, int b) { return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1; }
+    static bool adjacent(int a, int b) {
+        return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1;
+    }
     // One step from `from` in direction `dir` (the first four are the
     // rook's), false off the board.
     static bool step(int from, int dir, int& to) {
@@ -64,7 +66,7 @@ private:
     }
 
     void solve() {
-        std::vector<uint8_t> replies(Size, 0);  // Black's replies not yet known to lose
+        std::vector<uint8_t> replies(Size, 0);    // Black's replies not yet known to lose
         std::vector<std::pair<bool, int>> queue;  // (White to move, index), by distance
         for (int i = 0; i < Size; ++i) {
             const int wk = i / 4096, wx = i / 64 % 64, bk = i % 64;
@@ -194,14 +196,10 @@ const struct {
     int depth;
     bool shortest;
 } Cases[] = {
-    {"8/8/8/8/8/8/8/1RK3k1 w - - 0 1", 24, true},
-    {"8/8/8/8/8/k7/8/K3R3 w - - 0 1", 22, true},
-    {"1k6/8/8/8/8/2R5/8/K7 w - - 0 1", 24, true},
-    {"7k/8/8/8/8/8/6R1/K7 w - - 0 1", 24, true},
-    {"8/8/1k6/8/8/8/4R3/K7 w - - 0 1", 22, false},
-    {"8/6k1/8/8/4R3/8/8/K7 w - - 0 1", 20, false},
-    {"2k5/8/8/8/8/8/8/KQ6 w - - 0 1", 22, true},
-    {"8/8/4k3/8/8/8/8/K1Q5 w - - 0 1", 24, true},
+    {"8/8/8/8/8/8/8/1RK3k1 w - - 0 1", 24, true},  {"8/8/8/8/8/k7/8/K3R3 w - - 0 1", 22, true},
+    {"1k6/8/8/8/8/2R5/8/K7 w - - 0 1", 24, true},  {"7k/8/8/8/8/8/6R1/K7 w - - 0 1", 24, true},
+    {"8/8/1k6/8/8/8/4R3/K7 w - - 0 1", 22, false}, {"8/6k1/8/8/4R3/8/8/K7 w - - 0 1", 20, false},
+    {"2k5/8/8/8/8/8/8/KQ6 w - - 0 1", 22, true},   {"8/8/4k3/8/8/8/8/K1Q5 w - - 0 1", 24, true},
 };
 
 }  // namespace
@@ -280,5 +278,6 @@ TEST_P(MateDistance, MateLimitFindsTheShortestMate) {
 INSTANTIATE_TEST_SUITE_P(Settings, MateDistance,
                          ::testing::Values(Setting{1, false}, Setting{1, true}, Setting{2, false}, Setting{2, true}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
-                             return std::to_string(info.param.threads) + (info.param.tables ? "ThreadsTables" : "Threads");
+                             return std::to_string(info.param.threads) +
+                                    (info.param.tables ? "ThreadsTables" : "Threads");
                          });

@@ -27,9 +27,11 @@ TEST(ProtocolDoc, ExampleSessionIsWhatTheEngineSays) {
     for (std::string line; std::getline(in, line);) {
         if (line == "<!-- session -->") inside = true;
         else if (line == "<!-- end of session -->") inside = false;
-        else if (inside && (line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0 || line == "< ")) session.push_back(line);
+        else if (inside && (line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0 || line == "< "))
+            session.push_back(line);
         // A build without the tablebase library lists no Syzygy options.
-        if (!TROSKAV_SYZYGY && !session.empty() && session.back().rfind("< option name Syzygy", 0) == 0) session.pop_back();
+        if (!TROSKAV_SYZYGY && !session.empty() && session.back().rfind("< option name Syzygy", 0) == 0)
+            session.pop_back();
     }
     ASSERT_GT(session.size(), 10u);
     test::EngineProcess engine;

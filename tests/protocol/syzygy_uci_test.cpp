@@ -3,14 +3,14 @@
 // bad paths, search scores against the tables, won endings played out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +45,8 @@ const std::string Tables = TROSKAV_TEST_DATA "/syzygy";
 std::vector<std::string> linesUntil(test::EngineProcess& engine, const std::string& prefix, int timeoutMs = 60000) {
     std::vector<std::string> seen;
     const std::string last = engine.waitFor(prefix, timeoutMs, &seen);
-    EXPECT_EQ(last.rfind(prefix, 0), 0u) << "waiting for " << prefix << ", last line: " << (seen.empty() ? "" : seen.back());
+    EXPECT_EQ(last.rfind(prefix, 0), 0u) << "waiting for " << prefix
+                                         << ", last line: " << (seen.empty() ? "" : seen.back());
     return seen;
 }
 
@@ -93,16 +94,15 @@ std::set<std::string> legalMoves(bool* inCheck = nullptr) {
     for (int i = 0; i < n; ++i) texts.insert(protocol::moveText(moves[i], text));
     if (inCheck) {
         pos.computeAttackFacts();
-        *inCheck = (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
+        *inCheck =
+            (pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly)) != 0;
     }
     return texts;
 }
 
 class SyzygyEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(search::syzygy::init(Tables).largest, 4);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(search::syzygy::init(Tables).largest, 4); }
     static void TearDownTestSuite() { search::syzygy::init(""); }
 };
 
@@ -116,8 +116,7 @@ TEST_F(SyzygyEngine, OptionsAreListedAndEveryLoadIsReportedOnce) {
         "option name Syzygy50MoveRule type check default true",
         "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     };
-    for (const std::string& option : expected)
-        EXPECT_EQ(std::count(uci.begin(), uci.end(), option), 1) << option;
+    for (const std::string& option : expected) EXPECT_EQ(std::count(uci.begin(), uci.end(), option), 1) << option;
     const struct {
         std::string command, answer;
     } cases[] = {
@@ -203,14 +202,13 @@ TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
     };
     std::mt19937 random(20261225);
     const auto flip = [&random](Bytes& b, std::size_t from, int count) {
-        for (int i = 0; i < count; ++i)
-            b[from + random() % (b.size() - from)] ^= char(1 + random() % 255);
+        for (int i = 0; i < count; ++i) b[from + random() % (b.size() - from)] ^= char(1 + random() % 255);
     };
     const struct {
         const char* name;
         std::function<void(Bytes&)> damage;
-        int rounds = 1;       // each with other random bytes
-        bool named = true;    // some damaged file is certainly left out
+        int rounds = 1;     // each with other random bytes
+        bool named = true;  // some damaged file is certainly left out
     } cases[] = {
         {"header bytes 4-63 set to 0xff",
          [](Bytes& b) { std::fill(b.begin() + 4, b.begin() + std::min<std::size_t>(64, b.size()), char(0xff)); }},
@@ -225,15 +223,15 @@ TEST_F(SyzygyEngine, DamagedTablesNeverCrashTheEngine) {
          [](Bytes& b) { b.resize(std::max<std::size_t>(80, b.size() / 2 / 64 * 64 + 16)); }},
     };
     const char* const fens[] = {
-        "8/8/2k5/8/8/7r/8/3QK3 w - - 0 1",      // KQvKR
-        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",       // KQvK
-        "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",       // KRvK
-        "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",    // KRvKP
-        "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",      // KPvK
-        "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",     // KPvKP
-        "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",    // KBNvK
-        "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",    // KBvKN
-        "8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1",   // KRPvKR, to reach the four-piece tables
+        "8/8/2k5/8/8/7r/8/3QK3 w - - 0 1",     // KQvKR
+        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",      // KQvK
+        "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",      // KRvK
+        "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",   // KRvKP
+        "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",     // KPvK
+        "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",    // KPvKP
+        "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",   // KBNvK
+        "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",   // KBvKN
+        "8/8/4k3/8/3P4/1r6/8/R3K3 w - - 0 1",  // KRPvKR, to reach the four-piece tables
     };
     test::EngineProcess engine;
     engine.send("uci");
@@ -321,8 +319,11 @@ TEST_F(SyzygyEngine, NoPrivateFolderOutlivesTheEngine) {
         const char* how;
         int signal;  // 0: "quit" (or the end of input, with close)
         bool close;
-    } endings[] = {{"quit", 0, false}, {"end of input", 0, true}, {"SIGTERM", SIGTERM, false},
-                   {"SIGINT", SIGINT, false}, {"SIGHUP", SIGHUP, false}};
+    } endings[] = {{"quit", 0, false},
+                   {"end of input", 0, true},
+                   {"SIGTERM", SIGTERM, false},
+                   {"SIGINT", SIGINT, false},
+                   {"SIGHUP", SIGHUP, false}};
     for (const auto& e : endings) {
         SCOPED_TRACE(e.how);
         test::EngineProcess engine;
@@ -373,14 +374,16 @@ TEST_F(SyzygyEngine, TablesThatChangeUnderTheEngineNeverHangIt) {
     ::setenv("TMPDIR", temp.c_str(), 1);
     const auto privateFolders = [&] {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(temp)) n += e.path().filename().string().rfind("troskav-syzygy-", 0) == 0;
+        for (const auto& e : fs::directory_iterator(temp))
+            n += e.path().filename().string().rfind("troskav-syzygy-", 0) == 0;
         return n;
     };
     const auto freshTables = [&] {
         fs::remove_all(base);
         fs::create_directories(temp);
         fs::create_directories(tables);
-        for (const auto& entry : fs::directory_iterator(Tables)) fs::copy_file(entry.path(), tables / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(Tables))
+            fs::copy_file(entry.path(), tables / entry.path().filename());
     };
     // A copy of KRvK.rtbz with every byte behind its header drawn at random.
     const auto damagedCopy = [&](const fs::path& to) {
@@ -396,7 +399,11 @@ TEST_F(SyzygyEngine, TablesThatChangeUnderTheEngineNeverHangIt) {
         std::function<void()> beforeLoad, afterLoad;
         const char* report;  // what the load's line names as left out, or ""
     } cases[] = {
-        {"FIFO", [&] { fs::remove(tables / "KQvKR.rtbw"); ASSERT_EQ(::mkfifo((tables / "KQvKR.rtbw").c_str(), 0600), 0); },
+        {"FIFO",
+         [&] {
+             fs::remove(tables / "KQvKR.rtbw");
+             ASSERT_EQ(::mkfifo((tables / "KQvKR.rtbw").c_str(), 0600), 0);
+         },
          [] {}, "KQvKR.rtbw: not a file"},
         {"emptied DTZ", [] {}, [&] { fs::resize_file(tables / "KRvK.rtbz", 0); }, ""},
         {"damaged DTZ swapped in", [] {},
@@ -471,12 +478,10 @@ TEST_F(SyzygyEngine, TablesThatChangeUnderTheEngineNeverHangIt) {
 
 TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
     const char* const positions[] = {
-        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",     "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",
-        "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",  "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",
-        "8/8/8/8/4k3/8/4P3/4K3 b - - 0 1",    "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",
-        "8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1",  "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1",
-        "8/8/3k4/8/8/2K5/8/1Q3r2 w - - 0 1",  "8/8/3k4/8/8/2K5/8/1Q3r2 b - - 0 1",
-        "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1",  "8/8/8/4k3/8/8/8/3QK3 w - - 96 80",
+        "8/8/8/4k3/8/8/8/3QK3 b - - 0 1",    "8/8/8/8/8/2k5/8/R3K3 w - - 0 1",    "8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1",
+        "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",   "8/8/8/8/4k3/8/4P3/4K3 b - - 0 1",   "8/8/8/3pP3/8/8/2k5/K7 w - d6 0 2",
+        "8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1", "8/8/8/8/8/5k2/4p3/1R2K3 w - - 0 1", "8/8/3k4/8/8/2K5/8/1Q3r2 w - - 0 1",
+        "8/8/3k4/8/8/2K5/8/1Q3r2 b - - 0 1", "8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1", "8/8/8/4k3/8/8/8/3QK3 w - - 96 80",
     };
     test::EngineProcess engine;
     startWithTables(engine);
@@ -490,7 +495,8 @@ TEST_F(SyzygyEngine, SearchesAgreeWithTheTables) {
         std::set<std::string> kept;
         for (int i = 0; i < probe.count; ++i) {
             const search::syzygy::RootMove& m = probe.moves[i];
-            std::string s = {char('a' + m.from % 8), char('1' + m.from / 8), char('a' + m.to % 8), char('1' + m.to / 8)};
+            std::string s = {char('a' + m.from % 8), char('1' + m.from / 8), char('a' + m.to % 8),
+                             char('1' + m.to / 8)};
             if (m.promotion != search::syzygy::Promotion::None) s += " qrbn"[int(m.promotion)];
             if (m.keeps) kept.insert(s);
         }
@@ -522,15 +528,15 @@ TEST_F(SyzygyEngine, EveryReportedScoreCarriesTheTablesVerdict) {
         int multiPV;
         int verdict;  // 1 win, 0 draw, -1 loss, side to move's view
     } cases[] = {
-        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true, 1, 0},      // KBvK
-        {"8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1", true, 3, 0},   // KBvKN
-        {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", true, 1, 1},       // KRvK
+        {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true, 1, 0},    // KBvK
+        {"8/8/3k4/8/2n5/2K5/8/1B6 w - - 0 1", true, 3, 0},  // KBvKN
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", true, 1, 1},     // KRvK
         {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", true, 2, -1},
         {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1", true, 3, 1},    // KBNvK
         {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 90 70", true, 1, 0},  // a cursed win
         {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 90 70", false, 1, 1},
-        {"8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1", true, 1, -1},   // KRvKP
-        {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", true, 1, 1},        // KQvK, a short mate
+        {"8/8/8/8/8/5k2/4p3/1R2K3 b - - 0 1", true, 1, -1},  // KRvKP
+        {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", true, 1, 1},      // KQvK, a short mate
     };
     test::EngineProcess engine;
     startWithTables(engine);
@@ -556,7 +562,8 @@ TEST_F(SyzygyEngine, EveryReportedScoreCarriesTheTablesVerdict) {
                 EXPECT_TRUE(!mate && n == 0) << line;
             } else {
                 const int signedScore = c.verdict * n;
-                EXPECT_TRUE(mate ? signedScore > 0 : signedScore > search::TbWinBound && signedScore <= search::TbWin) << line;
+                EXPECT_TRUE(mate ? signedScore > 0 : signedScore > search::TbWinBound && signedScore <= search::TbWin)
+                    << line;
             }
             EXPECT_EQ(figures[1 - c.verdict], 1000) << line;
         }
@@ -568,7 +575,8 @@ TEST_F(SyzygyEngine, EveryReportedScoreCarriesTheTablesVerdict) {
 
 // The engine plays both sides from `fen` until the game ends; returns how:
 // "mate", "stalemate", "fifty moves" or "too long", and the plies played.
-std::string playOut(test::EngineProcess& engine, const std::string& fen, int& plies, std::vector<int>* scores = nullptr) {
+std::string playOut(test::EngineProcess& engine, const std::string& fen, int& plies,
+                    std::vector<int>* scores = nullptr) {
     std::string moves;
     for (plies = 0; plies < 300; ++plies) {
         setup.set("fen " + fen + (moves.empty() ? "" : " moves" + moves));
@@ -588,8 +596,8 @@ std::string playOut(test::EngineProcess& engine, const std::string& fen, int& pl
 }
 
 TEST_F(SyzygyEngine, WonEndingsAreMatedWithinTheFiftyMoveRule) {
-    for (const char* fen : {"8/8/8/8/3k4/8/8/R3K3 w - - 0 1",           // KRvK, mate in 16
-                            "8/8/3k4/8/8/2K5/2Q5/6r1 w - - 0 1"}) {    // KQvKR, no capture at hand
+    for (const char* fen : {"8/8/8/8/3k4/8/8/R3K3 w - - 0 1",        // KRvK, mate in 16
+                            "8/8/3k4/8/8/2K5/2Q5/6r1 w - - 0 1"}) {  // KQvKR, no capture at hand
         SCOPED_TRACE(fen);
         test::EngineProcess engine;
         startWithTables(engine);

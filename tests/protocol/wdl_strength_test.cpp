@@ -59,16 +59,17 @@ TEST(ShowWdl, FiguresFollowEveryScore) {
         EXPECT_EQ(line.find(" wdl "), std::string::npos) << line;
 
     engine.send("setoption name UCI_ShowWDL value true");
-    static const std::regex scored(" score (cp|mate) (-?\\d+)(?: lowerbound| upperbound)? wdl (\\d+) (\\d+) (\\d+) depth ");
+    static const std::regex scored(
+        " score (cp|mate) (-?\\d+)(?: lowerbound| upperbound)? wdl (\\d+) (\\d+) (\\d+) depth ");
     const struct {
         std::string position;
         const char* certain;  // the figures the last line must give, or nullptr
     } cases[] = {
         {middlegame, nullptr},
-        {"startpos moves f2f3 e7e5 g2g4", " wdl 1000 0 0 "},        // Black mates at once
-        {"startpos moves f2f3 e7e5 g2g4 d8h4", " wdl 0 0 1000 "},   // mated: no move left
-        {"fen k7/8/1K6/8/8/8/8/7R b - - 0 1", " wdl 0 0 1000 "},     // mated after the only move
-        {"fen 4k3/8/8/8/8/8/8/RQ2K3 w - - 0 1", nullptr},           // far ahead
+        {"startpos moves f2f3 e7e5 g2g4", " wdl 1000 0 0 "},       // Black mates at once
+        {"startpos moves f2f3 e7e5 g2g4 d8h4", " wdl 0 0 1000 "},  // mated: no move left
+        {"fen k7/8/1K6/8/8/8/8/7R b - - 0 1", " wdl 0 0 1000 "},   // mated after the only move
+        {"fen 4k3/8/8/8/8/8/8/RQ2K3 w - - 0 1", nullptr},          // far ahead
     };
     engine.send("setoption name MultiPV value 2");
     for (const auto& c : cases) {
@@ -119,7 +120,8 @@ TEST(LimitStrength, WeakLevelsPlayTheLineTheyReport) {
     for (int round = 0; round < 4; ++round) {
         for (const std::string& position : positions) {
             SCOPED_TRACE(position);
-            const std::vector<std::string> lines = searchLines(engine, position, "go wtime 4000 btime 4000 winc 40 binc 40");
+            const std::vector<std::string> lines =
+                searchLines(engine, position, "go wtime 4000 btime 4000 winc 40 binc 40");
             ASSERT_GE(lines.size(), 3u);
             const std::vector<std::string> best = words(lines.back());
             EXPECT_TRUE(legalMoves(position).count(best[1])) << lines.back();

@@ -31,7 +31,8 @@ TEST(Limits, MoveOverheadComesOffEveryClockLimit) {
         const Limits l = limitsFor(clockRequest(c.time, c.increment), c.overhead, Black);
         const i64 off = c.overhead * 1000;
         EXPECT_FALSE(l.untimed);
-        for (auto [with, without] : {std::pair{l.hard, base.hard}, {l.normal, base.normal}, {l.soft, base.soft}, {l.easy, base.easy}}) {
+        for (auto [with, without] :
+             {std::pair{l.hard, base.hard}, {l.normal, base.normal}, {l.soft, base.soft}, {l.easy, base.easy}}) {
             EXPECT_EQ(with, without > off ? without - off : 0);
         }
     }

@@ -49,8 +49,8 @@ TEST(WdlModel, MatesAndTablebaseScoresAreCertain) {
         int score;
         WdlFigures expected;
     } cases[] = {
-        {mateIn(1), {1000, 0, 0}},      {mateIn(40), {1000, 0, 0}},   {matedIn(2), {0, 0, 1000}},
-        {TbWin - 5, {1000, 0, 0}},      {TbWinBound + 1, {1000, 0, 0}}, {5 - TbWin, {0, 0, 1000}},
+        {mateIn(1), {1000, 0, 0}}, {mateIn(40), {1000, 0, 0}},     {matedIn(2), {0, 0, 1000}},
+        {TbWin - 5, {1000, 0, 0}}, {TbWinBound + 1, {1000, 0, 0}}, {5 - TbWin, {0, 0, 1000}},
     };
     for (const auto& c : cases) {
         for (int material : {0, 30, 78}) {
@@ -88,13 +88,20 @@ TEST(RootVerdicts, ScoresCarryTheTablesVerdict) {
         RootVerdict verdict;
         int searched, reported;
     } cases[] = {
-        {RootVerdict::None, -688, -688},        {RootVerdict::None, mateIn(3), mateIn(3)},
-        {RootVerdict::Draw, -688, 0},           {RootVerdict::Draw, 38, 0},
-        {RootVerdict::Draw, TbWin - 3, 0},      {RootVerdict::Win, 612, band},
-        {RootVerdict::Win, -40, band},          {RootVerdict::Win, 0, band},
-        {RootVerdict::Win, TbWin - 3, TbWin - 3}, {RootVerdict::Win, mateIn(7), mateIn(7)},
-        {RootVerdict::Win, 3 - TbWin, band},    {RootVerdict::Loss, 250, -band},
-        {RootVerdict::Loss, matedIn(6), matedIn(6)}, {RootVerdict::Loss, 9 - TbWin, 9 - TbWin},
+        {RootVerdict::None, -688, -688},
+        {RootVerdict::None, mateIn(3), mateIn(3)},
+        {RootVerdict::Draw, -688, 0},
+        {RootVerdict::Draw, 38, 0},
+        {RootVerdict::Draw, TbWin - 3, 0},
+        {RootVerdict::Win, 612, band},
+        {RootVerdict::Win, -40, band},
+        {RootVerdict::Win, 0, band},
+        {RootVerdict::Win, TbWin - 3, TbWin - 3},
+        {RootVerdict::Win, mateIn(7), mateIn(7)},
+        {RootVerdict::Win, 3 - TbWin, band},
+        {RootVerdict::Loss, 250, -band},
+        {RootVerdict::Loss, matedIn(6), matedIn(6)},
+        {RootVerdict::Loss, 9 - TbWin, 9 - TbWin},
     };
     for (const auto& c : cases) EXPECT_EQ(verdictScore(c.verdict, 12, c.searched), c.reported) << c.searched;
     // However long the distance, the score stays in the band.

@@ -38,7 +38,8 @@ protected:
         protocol::parseGo(game(), go.c_str(), request, perft);
         settings.multiPV = multiPV;
         std::istringstream texts(searchMoves);
-        for (std::string m; texts >> m;) request.searchMoves[request.searchMoveCount++] = game().moveFromText(m.c_str());
+        for (std::string m; texts >> m;)
+            request.searchMoves[request.searchMoveCount++] = game().moveFromText(m.c_str());
         pool.start(game(), request, settings, silent);
         pool.wait();
         return pool.mainWorker();
@@ -80,7 +81,8 @@ TEST_F(Root, OneSortedListServesBothLoops) {
         {"startpos", 8, 1, "b1c3"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.position) + " multipv " + std::to_string(c.multiPV) + " searchmoves " + c.searchMoves);
+        SCOPED_TRACE(std::string(c.position) + " multipv " + std::to_string(c.multiPV) + " searchmoves " +
+                     c.searchMoves);
         pool.newGame();
         setPosition(c.position);
         const search::Worker& w = run("go depth " + std::to_string(c.depth), c.multiPV, c.searchMoves);

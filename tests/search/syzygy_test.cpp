@@ -41,12 +41,12 @@ TbPosition fromFen(const std::string& fen) {
             const u64 b = u64{1} << sq++;
             (std::isupper(static_cast<unsigned char>(c)) ? p.white : p.black) |= b;
             switch (std::tolower(static_cast<unsigned char>(c))) {
-            case 'k': p.kings |= b; break;
-            case 'q': p.queens |= b; break;
-            case 'r': p.rooks |= b; break;
-            case 'b': p.bishops |= b; break;
-            case 'n': p.knights |= b; break;
-            default: p.pawns |= b; break;
+                case 'k': p.kings |= b; break;
+                case 'q': p.queens |= b; break;
+                case 'r': p.rooks |= b; break;
+                case 'b': p.bishops |= b; break;
+                case 'n': p.knights |= b; break;
+                default: p.pawns |= b; break;
             }
         }
     }
@@ -131,13 +131,16 @@ struct Expected {
     const char* losing;
 };
 const Expected cases[] = {
-    {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "Win", 11, "Ka2, Qc1, Qd1, Qe1, Qf1, Qg1, Qh1, Qa2, Qb2, Qe4, Qb5, Qf5, Qb6, Qg6, Qb7, Qh7, Qb8", "Qc2, Qb3, Qd3, Qb4", ""},
+    {"8/8/8/8/8/2k5/8/KQ6 w - - 0 1", "Win", 11,
+     "Ka2, Qc1, Qd1, Qe1, Qf1, Qg1, Qh1, Qa2, Qb2, Qe4, Qb5, Qf5, Qb6, Qg6, Qb7, Qh7, Qb8", "Qc2, Qb3, Qd3, Qb4", ""},
     {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", "Loss", 14, "", "", "Kd2, Kc4, Kd4"},
-    {"8/8/8/8/8/2k5/8/KQ6 w - - 95 80", "CursedWin", 11, "", "Ka2, Qc1, Qd1, Qe1, Qf1, Qg1, Qh1, Qa2, Qb2, Qe4, Qb5, Qf5, Qb6, Qg6, Qb7, Qh7, Qb8, Qc2, Qb3, Qd3, Qb4", ""},
+    {"8/8/8/8/8/2k5/8/KQ6 w - - 95 80", "CursedWin", 11, "",
+     "Ka2, Qc1, Qd1, Qe1, Qf1, Qg1, Qh1, Qa2, Qb2, Qe4, Qb5, Qf5, Qb6, Qg6, Qb7, Qh7, Qb8, Qc2, Qb3, Qd3, Qb4", ""},
     {"8/8/8/4k3/8/8/2RK4/8 b - - 0 1", "Loss", 28, "", "", "Kd4, Ke4, Kf4, Kd5, Kf5, Kd6, Ke6, Kf6"},
     {"8/8/8/8/8/8/1kR5/7K b - - 0 1", "Draw", 0, "", "Kxc2", "Ka1, Kb1, Ka3, Kb3"},
     {"8/8/8/8/8/8/3k4/r6K w - - 0 1", "Loss", 12, "", "", "Kg2, Kh2"},
-    {"8/8/8/4k3/8/8/8/KBN5 w - - 0 1", "Win", 58, "Ka2, Kb2, Ba2, Bc2, Bd3, Bg6, Bh7, Na2, Ne2, Nb3, Nd3", "Be4, Bf5", ""},
+    {"8/8/8/4k3/8/8/8/KBN5 w - - 0 1", "Win", 58, "Ka2, Kb2, Ba2, Bc2, Bd3, Bg6, Bh7, Na2, Ne2, Nb3, Nd3", "Be4, Bf5",
+     ""},
     {"8/8/8/4k3/8/8/8/KBN5 b - - 90 60", "BlessedLoss", 59, "", "Kd4, Kf4, Kd5, Kd6, Ke6, Kf6", ""},
     {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "Win", 1, "Kd1, Kf1, Kd2, Ke2, Kf2, e8=Q, e8=R", "e8=N, e8=B", ""},
     {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", "Loss", 4, "", "", "Kd8, Kf8"},
@@ -146,9 +149,12 @@ const Expected cases[] = {
     {"8/8/8/8/3Pp3/8/k7/7K b - d3 0 1", "Win", 1, "exd3", "Kb1, Kb2, Kb3, e3", "Ka1, Ka3"},
     {"8/8/8/8/2k5/1p6/8/3K1R2 b - - 0 1", "Loss", 8, "", "", "Kc3, Kd3, Kb4, Kd4, Kb5, Kc5, Kd5, b2"},
     {"8/8/8/8/8/2k5/1p6/3K1R2 w - - 0 1", "Win", 5, "Rf3", "Ke2", "Ke1, Re1, Rg1, Rh1, Rf2, Rf4, Rf5, Rf6, Rf7, Rf8"},
-    {"8/8/8/4k3/8/8/3r4/KQ6 w - - 0 1", "Win", 3, "Qc1, Qe1, Qf1, Qg1, Qh1, Qb3, Qb4, Qb5, Qb6, Qg6, Qb7, Qh7, Qb8", "Qa2, Qb2", "Qd1, Qc2, Qd3, Qe4, Qf5"},
-    {"8/8/8/4k3/8/8/3r4/KQ6 b - - 0 1", "Loss", 58, "", "", "Kd4, Kf4, Kd5, Kd6, Ke6, Kf6, Rd1, Ra2, Rb2, Rc2, Re2, Rf2, Rg2, Rh2, Rd3, Rd4, Rd5, Rd6, Rd7, Rd8"},
-    {"8/8/8/4k3/8/8/3r4/KQ6 w - - 96 70", "Win", 3, "Qe1", "Qc1, Qf1, Qg1, Qh1, Qb3, Qb4, Qb5, Qb6, Qg6, Qb7, Qh7, Qb8, Qa2, Qb2", "Qd1, Qc2, Qd3, Qe4, Qf5"},
+    {"8/8/8/4k3/8/8/3r4/KQ6 w - - 0 1", "Win", 3, "Qc1, Qe1, Qf1, Qg1, Qh1, Qb3, Qb4, Qb5, Qb6, Qg6, Qb7, Qh7, Qb8",
+     "Qa2, Qb2", "Qd1, Qc2, Qd3, Qe4, Qf5"},
+    {"8/8/8/4k3/8/8/3r4/KQ6 b - - 0 1", "Loss", 58, "", "",
+     "Kd4, Kf4, Kd5, Kd6, Ke6, Kf6, Rd1, Ra2, Rb2, Rc2, Re2, Rf2, Rg2, Rh2, Rd3, Rd4, Rd5, Rd6, Rd7, Rd8"},
+    {"8/8/8/4k3/8/8/3r4/KQ6 w - - 96 70", "Win", 3, "Qe1",
+     "Qc1, Qf1, Qg1, Qh1, Qb3, Qb4, Qb5, Qb6, Qg6, Qb7, Qh7, Qb8, Qa2, Qb2", "Qd1, Qc2, Qd3, Qe4, Qf5"},
     {"8/8/8/3k4/8/8/2BK4/5n2 w - - 0 1", "Draw", 0, "", "Kc1, Kd1, Ke1, Ke2, Kc3, Kd3", ""},
     {"8/8/8/3k4/8/8/2BK4/6n1 b - - 0 1", "Draw", 0, "", "Kc4, Kd4, Kc5, Ke5, Kc6, Kd6, Ke6, Ne2, Nf3, Nh3", ""},
 };
@@ -194,8 +200,7 @@ TEST_F(Syzygy, RootProbeAgreesWithTheFathomCommand) {
         EXPECT_EQ(s.losing, moveSet(e.losing));
         // With the fifty-move rule the moves kept are the best of fathom's
         // three lists, and only those.
-        const std::set<std::string> best =
-            !s.winning.empty() ? s.winning : !s.drawing.empty() ? s.drawing : s.losing;
+        const std::set<std::string> best = !s.winning.empty() ? s.winning : !s.drawing.empty() ? s.drawing : s.losing;
         EXPECT_EQ(s.kept, best);
     }
 }
@@ -388,11 +393,11 @@ TEST(SyzygyBadInput, TruncatedAndDamagedCopiesAreLeftOut) {
     ASSERT_EQ(names.size(), 20u);
     const auto cut = [](std::uintmax_t size, int kind) -> std::uintmax_t {
         switch (kind) {
-        case 0: return 0;
-        case 1: return 16;
-        case 2: return size / 2 / 64 * 64 + 16;  // half, keeping the length rule
-        case 3: return size > 80 ? size - 64 : 16;  // one block short, keeping the rule
-        default: return size - 1;
+            case 0: return 0;
+            case 1: return 16;
+            case 2: return size / 2 / 64 * 64 + 16;     // half, keeping the length rule
+            case 3: return size > 80 ? size - 64 : 16;  // one block short, keeping the rule
+            default: return size - 1;
         }
     };
     for (int kind = 0; kind <= 5; ++kind) {

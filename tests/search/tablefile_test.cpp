@@ -27,9 +27,9 @@ struct MadeTable {
 
     MadeTable() {
         put32(0x5d23e871);
-        bytes.push_back(0x01);                              // both sides
+        bytes.push_back(0x01);                                            // both sides
         for (const int b : {0x00, 0x66, 0x55, 0xee}) bytes.push_back(b);  // order, K Q k
-        bytes.push_back(0);                                 // to an even offset
+        bytes.push_back(0);                                               // to an even offset
         for (std::size_t& at : pairs) {
             at = bytes.size();
             for (const int b : {0x00, 0, 1, 0}) bytes.push_back(b);  // flags, block size 1, index bits 1
@@ -84,7 +84,10 @@ TEST(TableFile, AMadeTableWithManyBlocksPassesAndEachBrokenFieldIsNamed) {
         {"an entry of the middle naming a wrong but near block",
          [](MadeTable& t) { t.set32(t.index[0] + 6 * 7000, 5); }, ""},
         {"block sizes of the middle out of all proportion",
-         [](MadeTable& t) { for (int i = 0; i < 40000; ++i) t.bytes[t.sizes[1] + 2 * 50000 + i] = 0xff; }, ""},
+         [](MadeTable& t) {
+             for (int i = 0; i < 40000; ++i) t.bytes[t.sizes[1] + 2 * 50000 + i] = 0xff;
+         },
+         ""},
         {"the first entry walking back before the first block", [](MadeTable& t) { t.set32(t.index[0], 0); },
          "an index entry before the first block"},
         {"the last entry naming the block after the last",

@@ -36,9 +36,7 @@ const u64 K = keyWithLock(0xabcdef01u);
 
 class HashTable : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        tt().resize(4);
-    }
+    static void SetUpTestSuite() { tt().resize(4); }
     void SetUp() override {
         clearTable();
         savedKey = pos.curPly->key;
@@ -123,7 +121,8 @@ TEST_F(HashTable, ClearsAndNewTablesLeaveNothingStored) {
         for (u64 b = 0; b < buckets; ++b)
             for (int i = 0; i < 4; ++i) {
                 const TableEntry e = tt().entryAt(4 * b, i);
-                set += e.lock || e.move || e.flags || e.age || e.lowerDepth || e.upperDepth || e.lowerValue || e.upperValue;
+                set += e.lock || e.move || e.flags || e.age || e.lowerDepth || e.upperDepth || e.lowerValue ||
+                       e.upperValue;
             }
         for (u64 b = 0; b < pvBuckets; ++b)
             for (int i = 0; i < 4; ++i) {
@@ -312,7 +311,8 @@ TEST_F(HashTable, NodeMarksDecideInPlaceUpdates) {
     const Case cases[] = {
         // Plain stores drop the mark of the bound they replace.
         {HasLower | AllMark, 3, 0, [] { tt().storeLower(K, 1, 3, 0, 0); }, true, HasLower},
-        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { tt().storeUpper(K, 3, 0, 0); }, true, HasUpper | HasLower | AllMark},
+        {HasUpper | CutMark | HasLower | AllMark, 2, 3, [] { tt().storeUpper(K, 3, 0, 0); }, true,
+         HasUpper | HasLower | AllMark},
         // Cut and all stores update an unmarked entry only where their bound
         // is missing.
         {HasUpper, 0, 3, [] { tt().storeUpperCut(pos.curPly->key, 5, 0, 0); }, false, 0},
@@ -400,10 +400,10 @@ TEST_F(HashTable, ExactStoreOverDeeperBoundUsesTheVictim) {
 }
 
 TEST_F(HashTable, ExactStoreClearsShallowerDuplicates) {
-    tt().storeLower(K, 1, 5, 10, 0);   // slot 0
-    tt().storeLower(K, 2, 3, 20, 0);   // does not fit slot 0: slot 1
-    tt().storeUpper(K, 30, 0, 0);      // slot 0 takes the upper bound in place
-    tt().storeLower(K, 3, 4, 20, 0);   // slot 1 in place
+    tt().storeLower(K, 1, 5, 10, 0);  // slot 0
+    tt().storeLower(K, 2, 3, 20, 0);  // does not fit slot 0: slot 1
+    tt().storeUpper(K, 30, 0, 0);     // slot 0 takes the upper bound in place
+    tt().storeLower(K, 3, 4, 20, 0);  // slot 1 in place
     place(3, u32(K >> 32), 0, 2, 0, HasLower);
     tt().storeUpper(keyWithLock(7), 1, 0, 0);  // slot 2: another position
     tt().storeExact(pos.curPly->key, 0x77, 6, 33, 0);

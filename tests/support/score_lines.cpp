@@ -12,7 +12,8 @@ namespace test {
 
 bool parseScore(const std::string& line, ScoreLine& out) {
     static const std::regex scored(
-        " score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl \\d+ \\d+ \\d+)? depth (\\d+) seldepth \\d+ pv (.*)$");
+        " score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl \\d+ \\d+ \\d+)? depth (\\d+) seldepth \\d+ pv "
+        "(.*)$");
     std::smatch m;
     if (!std::regex_search(line, m, scored)) return false;
     out.mate = m[1] == "mate";

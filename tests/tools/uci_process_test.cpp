@@ -73,7 +73,8 @@ TEST(UciProcess, AnEngineThatClosedItsInput) {
 // Signals that interrupt the driver's waits (a timer, a child ending)
 // neither lose a line nor end the wait early.
 TEST(UciProcess, InterruptedWaitsGoOn) {
-    struct sigaction action {}, saved{};
+    struct sigaction action {
+    }, saved{};
     action.sa_handler = [](int) {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: the calls see EINTR

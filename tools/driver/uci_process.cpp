@@ -26,7 +26,9 @@ UciProcess::~UciProcess() { stop(false); }
 bool UciProcess::start(const std::vector<std::string>& argv, int input) { return launch(argv[0], argv, input); }
 
 // The shell's messages name it "sh", as a shell started by name does.
-bool UciProcess::startShell(const std::string& command) { return launch("/bin/sh", {"sh", "-c", "exec " + command}, -1); }
+bool UciProcess::startShell(const std::string& command) {
+    return launch("/bin/sh", {"sh", "-c", "exec " + command}, -1);
+}
 
 bool UciProcess::launch(const std::string& path, const std::vector<std::string>& argv, int input) {
     signal(SIGPIPE, SIG_IGN);

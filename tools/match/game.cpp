@@ -131,8 +131,8 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
         Engine& e = engine[idx];
         const char* who = side == 0 ? "White" : "Black";
         string go = "go wtime " + std::to_string(std::max<i64>(1, clock[0] / 1000)) + " btime " +
-                    std::to_string(std::max<i64>(1, clock[1] / 1000)) + " winc " +
-                    std::to_string(inc[0] / 1000) + " binc " + std::to_string(inc[1] / 1000);
+                    std::to_string(std::max<i64>(1, clock[1] / 1000)) + " winc " + std::to_string(inc[0] / 1000) +
+                    " binc " + std::to_string(inc[1] / 1000);
         if (opt.movesToGo) go += " movestogo " + std::to_string(opt.movesToGo - movesMade[side] % opt.movesToGo);
 
         string score = "", depth = "", line, best;
@@ -181,8 +181,8 @@ void playGame(Position& board, Game& g, Engine* engine, const Options& opt) {
         clock[side] += inc[side] - used;
         if (opt.movesToGo && ++movesMade[side] % opt.movesToGo == 0) clock[side] += base[side];
         char comment[64];
-        std::snprintf(comment, sizeof comment, "%s%s%s%s%.3fs", score.c_str(), depth.empty() ? "" : "/",
-                      depth.c_str(), score.empty() && depth.empty() ? "" : " ", double(used) / 1e6);
+        std::snprintf(comment, sizeof comment, "%s%s%s%s%.3fs", score.c_str(), depth.empty() ? "" : "/", depth.c_str(),
+                      score.empty() && depth.empty() ? "" : " ", double(used) / 1e6);
         g.comments.push_back(comment);
         if (overAfterMove(g, ++plies, opt)) return;
     }

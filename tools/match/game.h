@@ -19,7 +19,7 @@ struct Game {
     int number = 0;  // 1-based
     const Opening* opening = nullptr;
     bool firstIsWhite = true;  // engine 1 has White
-    vector<string> moves;  // coordinate, opening moves included
+    vector<string> moves;      // coordinate, opening moves included
     vector<string> sans;
     vector<string> comments;  // per engine move: score, depth, time
     vector<u64> keys;

@@ -119,11 +119,13 @@ int main(int argc, char** argv) {
 
     std::FILE* pgn = nullptr;
     if (opt.pgnFile == "-") pgn = stdout;
-    else if (!opt.pgnFile.empty() && !(pgn = std::fopen(opt.pgnFile.c_str(), "w"))) usageError("cannot write " + opt.pgnFile);
+    else if (!opt.pgnFile.empty() && !(pgn = std::fopen(opt.pgnFile.c_str(), "w")))
+        usageError("cannot write " + opt.pgnFile);
 
     const string odds = opt.tcText[0] == opt.tcText[1] ? "" : " (second engine " + opt.tcText[1] + ")";
-    std::printf("%d games, %zu openings, tc %s%s%s, concurrency %d\n", c.games, openings.size(), opt.tcText[0].c_str(), odds.c_str(),
-                opt.movesToGo ? (" movestogo " + std::to_string(opt.movesToGo)).c_str() : "", opt.concurrency);
+    std::printf("%d games, %zu openings, tc %s%s%s, concurrency %d\n", c.games, openings.size(), opt.tcText[0].c_str(),
+                odds.c_str(), opt.movesToGo ? (" movestogo " + std::to_string(opt.movesToGo)).c_str() : "",
+                opt.concurrency);
     std::fflush(stdout);
 
     Tally tally;

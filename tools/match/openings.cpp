@@ -9,9 +9,9 @@
 #include <memory>
 #include <sstream>
 
+#include "match/options.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
-#include "match/options.h"
 
 namespace match {
 
@@ -25,16 +25,9 @@ vector<string> words(const string& line) {
 namespace {
 
 const char* const BuiltinOpenings[] = {
-    "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",
-    "e2e4 c7c5 g1f3 d7d6",
-    "e2e4 e7e6 d2d4 d7d5",
-    "e2e4 c7c6 d2d4 d7d5",
-    "d2d4 d7d5 c2c4 e7e6",
-    "d2d4 g8f6 c2c4 e7e6 g1f3",
-    "d2d4 g8f6 c2c4 g7g6 b1c3",
-    "c2c4 e7e5 b1c3 g8f6",
-    "g1f3 d7d5 g2g3 g8f6",
-    "e2e4 e7e5 g1f3 g8f6",
+    "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "e2e4 c7c5 g1f3 d7d6",      "e2e4 e7e6 d2d4 d7d5",      "e2e4 c7c6 d2d4 d7d5",
+    "d2d4 d7d5 c2c4 e7e6",           "d2d4 g8f6 c2c4 e7e6 g1f3", "d2d4 g8f6 c2c4 g7g6 b1c3", "c2c4 e7e5 b1c3 g8f6",
+    "g1f3 d7d5 g2g3 g8f6",           "e2e4 e7e5 g1f3 g8f6",
 };
 
 bool allDigits(const string& s) { return !s.empty() && s.find_first_not_of("0123456789") == string::npos; }

@@ -10,11 +10,11 @@
 namespace match {
 
 struct Opening {
-    string fen;  // empty: the start position
+    string fen;            // empty: the start position
     vector<string> moves;  // coordinate notation
     vector<string> sans;
     vector<u64> keys;  // repetition keys from the start through the moves
-    Facts facts;  // of the position after the moves
+    Facts facts;       // of the position after the moves
     int fullMove = 1;
     string source;  // where it came from, for messages
 };

@@ -20,7 +20,9 @@ string pgnEscape(const string& s) {
 
 string pgnText(const Game& g, const Options& opt) {
     std::ostringstream out;
-    auto tag = [&](const char* name, const string& value) { out << '[' << name << " \"" << pgnEscape(value) << "\"]\n"; };
+    auto tag = [&](const char* name, const string& value) {
+        out << '[' << name << " \"" << pgnEscape(value) << "\"]\n";
+    };
     tag("Event", "troskav_match");
     tag("Site", "?");
     tag("Date", g.date);
@@ -33,7 +35,9 @@ string pgnText(const Game& g, const Options& opt) {
         tag("SetUp", "1");
         tag("FEN", g.opening->fen);
     }
-    auto control = [&opt](int e) { return opt.movesToGo ? std::to_string(opt.movesToGo) + "/" + opt.tcText[e] : opt.tcText[e]; };
+    auto control = [&opt](int e) {
+        return opt.movesToGo ? std::to_string(opt.movesToGo) + "/" + opt.tcText[e] : opt.tcText[e];
+    };
     const int whiteEngine = g.firstIsWhite ? 0 : 1;
     if (opt.tcText[0] == opt.tcText[1]) {
         tag("TimeControl", control(0));

@@ -41,8 +41,8 @@ Facts currentFacts(Position& pos, Move* list) {
     }
     // Dead positions by material: bare kings plus at most one minor piece,
     // or bishops only, all on squares of one colour.
-    const Bitboard heavy = pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn] | pos.pieceBB[WhiteRook] | pos.pieceBB[BlackRook] |
-                           pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
+    const Bitboard heavy = pos.pieceBB[WhitePawn] | pos.pieceBB[BlackPawn] | pos.pieceBB[WhiteRook] |
+                           pos.pieceBB[BlackRook] | pos.pieceBB[WhiteQueen] | pos.pieceBB[BlackQueen];
     const int knights = popCount(pos.pieceBB[WhiteKnight] | pos.pieceBB[BlackKnight]);
     const Bitboard light = pos.pieceBB[WhiteLightBishop] | pos.pieceBB[BlackLightBishop];
     const Bitboard dark = pos.pieceBB[WhiteDarkBishop] | pos.pieceBB[BlackDarkBishop];

@@ -27,7 +27,6 @@ struct Facts {
     u64 key = 0;  // repetition key
 };
 
-
 // Fills `list` with the legal moves (and the board's attack facts) and
 // describes the position.
 Facts currentFacts(Position& pos, Move* list);

@@ -142,10 +142,17 @@ async function* inputText(files, counter) {
 async function makeLane(command, settings) {
   let lastLine = Date.now();
   let restartedWhy = null;
-  const engine = new Engine({
-    line: () => { lastLine = Date.now(); },
-    restarted: (why) => { restartedWhy = why; },
-  }, { connect: nativeConnection(command) });
+  const engine = new Engine(
+    {
+      line: () => {
+        lastLine = Date.now();
+      },
+      restarted: (why) => {
+        restartedWhy = why;
+      },
+    },
+    { connect: nativeConnection(command) }
+  );
   await withTimeout(engine.start(), 30000, () => new Error(`the engine ${command} did not answer "uci" within 30 s`));
   for (const [name, value] of Object.entries(settings.options)) engine.setOption(name, value);
   await engine.isReady();
@@ -155,9 +162,13 @@ async function makeLane(command, settings) {
       lastLine = Date.now();
       let timer;
       const hung = new Promise((_, reject) => {
-        timer = setInterval(() => {
-          if (Date.now() - lastLine > settings.quiet) reject(Object.assign(new Error('the engine stopped answering'), { retry: true }));
-        }, Math.min(1000, settings.quiet / 4));
+        timer = setInterval(
+          () => {
+            if (Date.now() - lastLine > settings.quiet)
+              reject(Object.assign(new Error('the engine stopped answering'), { retry: true }));
+          },
+          Math.min(1000, settings.quiet / 4)
+        );
       });
       // A game given up for a hung engine fails later, when the engine is
       // closed: that failure is nobody's to hear.
@@ -175,8 +186,10 @@ async function makeLane(command, settings) {
     close() {
       try {
         engine.send('quit');
-      } catch { /* already gone */ }
-      engine.ready?.catch(() => {});  // a start that the close cuts short
+      } catch {
+        /* already gone */
+      }
+      engine.ready?.catch(() => {}); // a start that the close cuts short
       engine.abandon(new Error('closed'));
     },
   };
@@ -184,8 +197,12 @@ async function makeLane(command, settings) {
 
 function withTimeout(promise, ms, failure) {
   let timer;
-  return Promise.race([promise, new Promise((_, reject) => { timer = setTimeout(() => reject(failure()), ms); })])
-    .finally(() => clearTimeout(timer));
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(failure()), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
 }
 
 // Where an earlier run stopped: the games already in `file` but the last
@@ -227,10 +244,14 @@ export async function main(argv) {
     if (interrupted) process.exit(130);
     interrupted = true;
   });
-  process.on('SIGTERM', () => { interrupted = true; });
+  process.on('SIGTERM', () => {
+    interrupted = true;
+  });
 
   const counter = { bytes: 0, chars: 0 };
-  const totalBytes = o.files.every((f) => f !== '-' && fs.existsSync(f)) ? o.files.reduce((n, f) => n + fs.statSync(f).size, 0) : 0;
+  const totalBytes = o.files.every((f) => f !== '-' && fs.existsSync(f))
+    ? o.files.reduce((n, f) => n + fs.statSync(f).size, 0)
+    : 0;
   const progress = !o.quiet && process.stderr.isTTY;
   const started = Date.now();
   const stats = { games: 0, chars: 0, positions: 0, inaccuracy: 0, mistake: 0, blunder: 0, skipped: [] };
@@ -272,7 +293,10 @@ export async function main(argv) {
         text = game.text;
         const why = result.error.message;
         stats.skipped.push({ number: game.number, line: game.line, why });
-        if (!o.quiet) process.stderr.write(`${progress ? '\r\x1b[K' : ''}troskav-annotate: game ${game.number} (line ${game.line}) copied unchanged: ${why}\n`);
+        if (!o.quiet)
+          process.stderr.write(
+            `${progress ? '\r\x1b[K' : ''}troskav-annotate: game ${game.number} (line ${game.line}) copied unchanged: ${why}\n`
+          );
       } else {
         text = result.pgn;
         stats.positions += result.positions;
@@ -289,12 +313,17 @@ export async function main(argv) {
   if (out !== 1) fs.closeSync(out);
   if (!o.quiet) {
     const seconds = (Date.now() - started) / 1000;
-    const lines = [`${progress ? '\r\x1b[K' : ''}troskav-annotate: ${stats.games} games, ${stats.positions} positions in ${formatTime(seconds)}` +
-      `; marks: ${stats.inaccuracy} inaccuracies, ${stats.mistake} mistakes, ${stats.blunder} blunders; ` +
-      `${stats.skipped.length} games copied unchanged`];
+    const lines = [
+      `${progress ? '\r\x1b[K' : ''}troskav-annotate: ${stats.games} games, ${stats.positions} positions in ${formatTime(seconds)}` +
+        `; marks: ${stats.inaccuracy} inaccuracies, ${stats.mistake} mistakes, ${stats.blunder} blunders; ` +
+        `${stats.skipped.length} games copied unchanged`,
+    ];
     for (const s of stats.skipped) lines.push(`  game ${s.number} (line ${s.line}): ${s.why}`);
-    if (interrupted) lines.push('troskav-annotate: interrupted; the output holds every game finished before it, whole' +
-      (o.output ? ` (go on with --resume -o ${o.output})` : ''));
+    if (interrupted)
+      lines.push(
+        'troskav-annotate: interrupted; the output holds every game finished before it, whole' +
+          (o.output ? ` (go on with --resume -o ${o.output})` : '')
+      );
     process.stderr.write(`${lines.join('\n')}\n`);
   }
   if (firstFailure && stats.games === 0) throw new Failure(firstFailure.message);
@@ -309,7 +338,12 @@ function formatTime(seconds) {
   return `${Math.floor(m / 60)} h ${m % 60} min`;
 }
 
-main(process.argv.slice(2)).then((code) => { process.exitCode = code || 0; }, (e) => {
-  process.stderr.write(`troskav-annotate: ${e instanceof Failure ? e.message : e.stack || e.message}\n`);
-  process.exitCode = 2;
-});
+main(process.argv.slice(2)).then(
+  (code) => {
+    process.exitCode = code || 0;
+  },
+  (e) => {
+    process.stderr.write(`troskav-annotate: ${e instanceof Failure ? e.message : e.stack || e.message}\n`);
+    process.exitCode = 2;
+  }
+);

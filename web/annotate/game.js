@@ -7,17 +7,28 @@ import { Reviewer, reasonsFor } from '../src/reviewer.js';
 
 // The review's settings for every search: full strength, the engine's own
 // chances, and the game's kind of chess.
-const settings = (chess960) => ({ UCI_LimitStrength: 'false', UCI_ShowWDL: 'true', UCI_Chess960: chess960 ? 'true' : 'false' });
+const settings = (chess960) => ({
+  UCI_LimitStrength: 'false',
+  UCI_ShowWDL: 'true',
+  UCI_Chess960: chess960 ? 'true' : 'false',
+});
 
 // The reviewer's search on the page's engine wrapper: { bestmove, lines }
 // from the side to move's view. An engine that gives nothing has failed:
 // the game is done again on another.
 async function search(engine, { fen, go, multipv, fresh }, chess960) {
   const lines = [];
-  const result = await engine.analyse(fen, [], go, (info) => {
-    const k = info.multipv - 1;
-    if (info.score && (!info.bound || !lines[k])) lines[k] = info;
-  }, { MultiPV: multipv, ...settings(chess960) }, { newGame: fresh });
+  const result = await engine.analyse(
+    fen,
+    [],
+    go,
+    (info) => {
+      const k = info.multipv - 1;
+      if (info.score && (!info.bound || !lines[k])) lines[k] = info;
+    },
+    { MultiPV: multipv, ...settings(chess960) },
+    { newGame: fresh }
+  );
   if (!result || !lines[0]) throw Object.assign(new Error('the engine gave no result'), { retry: true });
   return { bestmove: result.bestmove, lines };
 }
@@ -42,8 +53,14 @@ export async function annotateGame(text, engine, { nodes, annotator }) {
   const { evals, verdicts } = await reviewer.run();
   for (const [k, v] of verdicts.entries()) {
     if (!v?.mark) continue;
-    v.reasons = await reasonsFor({ start: moves[k].parent.fen, uci: moves[k].uci, before: evals[k], after: evals[k + 1], verdict: v,
-      explain: (fen) => engine.explain(fen, settings(chess960)) });
+    v.reasons = await reasonsFor({
+      start: moves[k].parent.fen,
+      uci: moves[k].uci,
+      before: evals[k],
+      after: evals[k + 1],
+      verdict: v,
+      explain: (fen) => engine.explain(fen, settings(chess960)),
+    });
   }
   if (tree.stopped) {
     const at = tree.stopped.at;

@@ -21,13 +21,17 @@ export function nativeConnection(command) {
       for (const p of parts) handlers.line(p.replace(/\r$/, ''));
     });
     child.stderr.setEncoding('utf8');
-    child.stderr.on('data', (chunk) => { for (const l of chunk.split('\n')) if (l) handlers.error(l); });
+    child.stderr.on('data', (chunk) => {
+      for (const l of chunk.split('\n')) if (l) handlers.error(l);
+    });
     child.on('error', (e) => end(e.message));
     child.on('exit', (code, signal) => end(signal ? `signal ${signal}` : `exit code ${code}`));
     // A write to a process that has just ended fails: the exit says why.
     child.stdin.on('error', () => {});
     return {
-      post: (line) => { if (!ended) child.stdin.write(`${line}\n`); },
+      post: (line) => {
+        if (!ended) child.stdin.write(`${line}\n`);
+      },
       terminate: () => {
         ended = true;
         child.kill('SIGKILL');

@@ -12,8 +12,8 @@
 // `emit(item, result)` is called in input order. Stops taking new items
 // when `stopped()` says so, and resolves once every item taken is emitted.
 export async function runInOrder({ games, workers, makeWorker, emit, stopped = () => false, retries = 3 }) {
-  const done = new Map();   // results that wait for an earlier one
-  let next = 0;             // the index of the next result to emit
+  const done = new Map(); // results that wait for an earlier one
+  let next = 0; // the index of the next result to emit
   let taken = 0;
   const source = games[Symbol.asyncIterator]();
   let exhausted = false;

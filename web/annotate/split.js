@@ -11,10 +11,10 @@
 // offset in characters just past it (a leading byte-order mark not
 // counted).
 export async function* splitGames(chunks) {
-  let lines = [];       // the current game's lines
-  let start = 1;        // the line the current game starts on
+  let lines = []; // the current game's lines
+  let start = 1; // the line the current game starts on
   let lineNo = 0;
-  let moved = false;    // the current game has text beyond its tags
+  let moved = false; // the current game has text beyond its tags
   let inComment = false;
   let number = 0;
   let rest = '';
@@ -32,7 +32,8 @@ export async function* splitGames(chunks) {
       start = lineNo;
     }
     consumed += line.length;
-    if (!lines.length && !trimmed) {  // blank lines between games belong to none
+    if (!lines.length && !trimmed) {
+      // blank lines between games belong to none
       start = lineNo + 1;
       return;
     }
@@ -42,7 +43,9 @@ export async function* splitGames(chunks) {
       // Braces open and close comments; a ';' comment runs to the line's end.
       for (let i = 0; i < bare.length; ++i) {
         const c = bare[i];
-        if (inComment) { if (c === '}') inComment = false; } else if (c === '{') inComment = true;
+        if (inComment) {
+          if (c === '}') inComment = false;
+        } else if (c === '{') inComment = true;
         else if (c === ';') break;
       }
     }

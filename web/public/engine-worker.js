@@ -16,7 +16,11 @@ self.Module = {
   // Once main() waits for its first line, an exit is the engine's own (the
   // one before is the runtime's, when main first yields): tell the page,
   // which starts a new worker.
-  postRun: [() => { waiting = true; }],
+  postRun: [
+    () => {
+      waiting = true;
+    },
+  ],
   quit: (code, toThrow) => {
     if (!waiting) throw toThrow;
     postMessage({ exit: code });

@@ -15,9 +15,19 @@ import { evalTerms } from './engine.js';
 
 // The rows of the breakdown in a player's words.
 const termLabels = {
-  material: 'Material', imbalance: 'Material balance', psqt: 'Piece placement', pawns: 'Pawn structure',
-  passed: 'Passed pawns', mobility: 'Mobility', threats: 'Threats', outposts: 'Outposts', lines: 'Files and lines',
-  king: 'King safety', trapped: 'Trapped pieces', rounding: 'Rounding', scaling: 'Scaling (drawish material, fifty moves)',
+  material: 'Material',
+  imbalance: 'Material balance',
+  psqt: 'Piece placement',
+  pawns: 'Pawn structure',
+  passed: 'Passed pawns',
+  mobility: 'Mobility',
+  threats: 'Threats',
+  outposts: 'Outposts',
+  lines: 'Files and lines',
+  king: 'King safety',
+  trapped: 'Trapped pieces',
+  rounding: 'Rounding',
+  scaling: 'Scaling (drawish material, fifty moves)',
 };
 const pawns = (cp) => `${cp > 0 ? '+' : cp < 0 ? '−' : ''}${(Math.abs(cp) / 100).toFixed(2)}`;
 
@@ -35,7 +45,9 @@ export class Analysis {
     $('analyse-set').addEventListener('click', () => this.setPosition($('analyse-fen').value));
     $('analyse-go').addEventListener('click', () => this.start());
     $('analyse-stop').addEventListener('click', () => this.stop());
-    $('analyse-multipv').addEventListener('change', () => { if (this.running) this.start(); });
+    $('analyse-multipv').addEventListener('change', () => {
+      if (this.running) this.start();
+    });
     $('analyse-terms-box').addEventListener('toggle', () => {
       if (!$('analyse-terms-box').open) return;
       if (this.running) this.start();
@@ -43,7 +55,9 @@ export class Analysis {
     });
   }
 
-  termsShown() { return $('analyse-terms-box').open; }
+  termsShown() {
+    return $('analyse-terms-box').open;
+  }
 
   // The breakdown of `node`'s position (the engine stops a running search
   // for it; start() asks for it before its own search).
@@ -59,7 +73,8 @@ export class Analysis {
     if (!e || node !== this.current) return;
     table.dataset.fen = node.fen;
     const head = document.createElement('tr');
-    for (const h of ['', 'White', 'Black', 'net']) head.append(Object.assign(document.createElement('th'), { textContent: h }));
+    for (const h of ['', 'White', 'Black', 'net'])
+      head.append(Object.assign(document.createElement('th'), { textContent: h }));
     const rows = [head];
     const side = (r, c) => Math.trunc((e.phase * r[c][0] + (32 - e.phase) * r[c][1]) / 32);
     for (const t of evalTerms) {
@@ -69,7 +84,12 @@ export class Analysis {
       if (!parts && r.cp === 0) continue;
       const tr = document.createElement('tr');
       tr.dataset.term = t;
-      for (const cell of [termLabels[t] || t, parts ? pawns(side(r, 'white')) : '', parts ? pawns(side(r, 'black')) : '', pawns(r.cp)])
+      for (const cell of [
+        termLabels[t] || t,
+        parts ? pawns(side(r, 'white')) : '',
+        parts ? pawns(side(r, 'black')) : '',
+        pawns(r.cp),
+      ])
         tr.append(Object.assign(document.createElement('td'), { textContent: cell }));
       rows.push(tr);
     }
@@ -111,7 +131,9 @@ export class Analysis {
     if (next && next !== this.current) this.goTo(next);
   }
 
-  rules(node = this.current) { return new Rules(node.fen, { chess960: this.chess960 }); }
+  rules(node = this.current) {
+    return new Rules(node.fen, { chess960: this.chess960 });
+  }
 
   redraw() {
     const rules = this.rules();
@@ -202,22 +224,31 @@ export class Analysis {
       const li = document.createElement('li');
       li.className = 'line';
       const score = Object.assign(document.createElement('b'), { textContent: scoreText(s) });
-      const depth = Object.assign(document.createElement('span'), { className: 'depth', textContent: `depth ${info.depth}` });
+      const depth = Object.assign(document.createElement('span'), {
+        className: 'depth',
+        textContent: `depth ${info.depth}`,
+      });
       li.append(score, ' ', depth, ' ');
       const wdl = whiteWdl(info.wdl, turn);
       if (wdl) {
         const [w, d, l] = wdl;
-        li.append(Object.assign(document.createElement('span'), {
-          className: 'wdl', title: 'White wins / draw / Black wins',
-          textContent: `W ${Math.round(w / 10)}% D ${Math.round(d / 10)}% L ${Math.round(l / 10)}%`,
-        }), ' ');
+        li.append(
+          Object.assign(document.createElement('span'), {
+            className: 'wdl',
+            title: 'White wins / draw / Black wins',
+            textContent: `W ${Math.round(w / 10)}% D ${Math.round(d / 10)}% L ${Math.round(l / 10)}%`,
+          }),
+          ' '
+        );
       }
       const moves = document.createElement('span');
       moves.className = 'moves';
       const line = sanMoves(fen, info.pv);
       line.forEach((m, i) => {
         const span = Object.assign(document.createElement('span'), {
-          className: 'pv-move', textContent: i === 0 || m.white ? numbered([m]) : m.san, title: 'play the line to here',
+          className: 'pv-move',
+          textContent: i === 0 || m.white ? numbered([m]) : m.san,
+          title: 'play the line to here',
         });
         span.addEventListener('click', () => this.playLine(info, i + 1));
         moves.append(span, ' ');
@@ -242,22 +273,32 @@ export class Analysis {
       return;
     }
     // Only the newest search speaks: an older one ends after this starts.
-    const search = this.search = (this.search || 0) + 1;
+    const search = (this.search = (this.search || 0) + 1);
     const mine = () => search === this.search && node === this.current && this.running;
     this.running = true;
     this.engine.owner = this;
     $('analyse-status').textContent = 'Analysing…';
-    const options = { MultiPV: Number($('analyse-multipv').value), ...fullStrength(this.engine, { chess960: this.chess960 }) };
+    const options = {
+      MultiPV: Number($('analyse-multipv').value),
+      ...fullStrength(this.engine, { chess960: this.chess960 }),
+    };
     let result;
     try {
-      result = await this.engine.analyse(node.fen, [], 'infinite', (info) => {
-        if (!mine() || !info.score) return;
-        this.lines[info.multipv] = info;
-        this.redraw();
-        const i = this.lines[1];
-        if (i && this.board.owner === this)
-          $('analyse-status').textContent = `Analysing: depth ${i.depth}, ${(i.nodes || 0).toLocaleString('en')} nodes, ${Math.round((i.nps || 0) / 1000)} kN/s`;
-      }, options);
+      result = await this.engine.analyse(
+        node.fen,
+        [],
+        'infinite',
+        (info) => {
+          if (!mine() || !info.score) return;
+          this.lines[info.multipv] = info;
+          this.redraw();
+          const i = this.lines[1];
+          if (i && this.board.owner === this)
+            $('analyse-status').textContent =
+              `Analysing: depth ${i.depth}, ${(i.nodes || 0).toLocaleString('en')} nodes, ${Math.round((i.nps || 0) / 1000)} kN/s`;
+        },
+        options
+      );
     } catch {
       return;
     }

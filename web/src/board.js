@@ -30,8 +30,7 @@ export class Board {
     for (const type of ['mousedown', 'touchstart', 'pointerdown'])
       element.parentElement.addEventListener(type, forget, { capture: true, passive: true });
     // A change of the board's size redraws it at the new size.
-    if (typeof ResizeObserver !== 'undefined')
-      new ResizeObserver(() => this.ground.redrawAll()).observe(element);
+    if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => this.ground.redrawAll()).observe(element);
   }
 
   // Gives the board to `owner` (a view), which then draws on it.
@@ -65,10 +64,13 @@ export class Board {
   // bar beside the board and as a number.
   showEval(owner, evaluation) {
     if (owner !== this.owner) return;
-    const fill = document.getElementById('eval-fill'), text = document.getElementById('eval-number');
+    const fill = document.getElementById('eval-fill'),
+      text = document.getElementById('eval-number');
     fill.style.height = `${whitePercent(evaluation)}%`;
     text.textContent = evaluation ? scoreText(evaluation.score) : '';
-    text.title = evaluation?.wdl ? `White ${Math.round(evaluation.wdl[0] / 10)}%, draw ${Math.round(evaluation.wdl[1] / 10)}%, Black ${Math.round(evaluation.wdl[2] / 10)}%` : '';
+    text.title = evaluation?.wdl
+      ? `White ${Math.round(evaluation.wdl[0] / 10)}%, draw ${Math.round(evaluation.wdl[1] / 10)}%, Black ${Math.round(evaluation.wdl[2] / 10)}%`
+      : '';
   }
 
   // Asks `owner`'s mover (colour 'w' or 'b') for a promotion piece:

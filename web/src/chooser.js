@@ -15,13 +15,16 @@ const results = /1-0|0-1|1\/2-1\/2/g;
 // [{ headers }] for each game of `text`, in the reader's order.
 export function gamesOf(text) {
   const games = [];
-  let game = null, state = 'before';
+  let game = null,
+    state = 'before';
   const end = () => {
     if (game && (game.moves || Object.keys(game.headers).length)) games.push({ headers: game.headers });
     game = null;
     state = 'before';
   };
-  for (let line of String(text || '').replace(/^\uFEFF/, '').split('\n')) {
+  for (let line of String(text || '')
+    .replace(/^\uFEFF/, '')
+    .split('\n')) {
     if (line.endsWith('\r')) line = line.slice(0, -1);
     if (state === 'comment') {
       const close = line.indexOf('}');

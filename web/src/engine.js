@@ -35,29 +35,70 @@ export function parseInfo(line) {
   const info = { multipv: 1, pv: [] };
   for (let i = 1; i < t.length; ++i) {
     switch (t[i]) {
-      case 'depth': info.depth = Number(t[++i]); break;
-      case 'seldepth': info.seldepth = Number(t[++i]); break;
-      case 'multipv': info.multipv = Number(t[++i]); break;
-      case 'nodes': info.nodes = Number(t[++i]); break;
-      case 'nps': info.nps = Number(t[++i]); break;
-      case 'time': info.time = Number(t[++i]); break;
-      case 'hashfull': case 'tbhits': case 'currmovenumber': case 'currmove': ++i; break;
-      case 'lowerbound': case 'upperbound': info.bound = t[i]; break;
+      case 'depth':
+        info.depth = Number(t[++i]);
+        break;
+      case 'seldepth':
+        info.seldepth = Number(t[++i]);
+        break;
+      case 'multipv':
+        info.multipv = Number(t[++i]);
+        break;
+      case 'nodes':
+        info.nodes = Number(t[++i]);
+        break;
+      case 'nps':
+        info.nps = Number(t[++i]);
+        break;
+      case 'time':
+        info.time = Number(t[++i]);
+        break;
+      case 'hashfull':
+      case 'tbhits':
+      case 'currmovenumber':
+      case 'currmove':
+        ++i;
+        break;
+      case 'lowerbound':
+      case 'upperbound':
+        info.bound = t[i];
+        break;
       case 'score':
         info.score = t[i + 1] === 'mate' ? { mate: Number(t[i + 2]) } : { cp: Number(t[i + 2]) };
         i += 2;
         break;
-      case 'wdl': info.wdl = [Number(t[i + 1]), Number(t[i + 2]), Number(t[i + 3])]; i += 3; break;
-      case 'pv': info.pv = t.slice(i + 1); i = t.length; break;
-      case 'string': i = t.length; break;
+      case 'wdl':
+        info.wdl = [Number(t[i + 1]), Number(t[i + 2]), Number(t[i + 3])];
+        i += 3;
+        break;
+      case 'pv':
+        info.pv = t.slice(i + 1);
+        i = t.length;
+        break;
+      case 'string':
+        i = t.length;
+        break;
     }
   }
   return info;
 }
 
 // The term groups of the engine's breakdown, in its order.
-export const evalTerms = ['material', 'imbalance', 'psqt', 'pawns', 'passed', 'mobility', 'threats', 'outposts', 'lines',
-  'king', 'trapped', 'rounding', 'scaling'];
+export const evalTerms = [
+  'material',
+  'imbalance',
+  'psqt',
+  'pawns',
+  'passed',
+  'mobility',
+  'threats',
+  'outposts',
+  'lines',
+  'king',
+  'trapped',
+  'rounding',
+  'scaling',
+];
 
 // Reads "info string evalterms phase P scale S total T <term> wmg weg bmg beg cp ..."
 // into { phase, scale, total, rows: { term: { white: [mg, eg], black: [mg, eg], cp } } };
@@ -122,7 +163,11 @@ export class Engine {
   start() {
     const generation = ++this.generation;
     this.options.clear();
-    const current = (f) => (...a) => { if (generation === this.generation) f(...a); };
+    const current =
+      (f) =>
+      (...a) => {
+        if (generation === this.generation) f(...a);
+      };
     this.worker = this.connect(this.threads, {
       line: current((l) => this.receive(l)),
       error: current((l) => this.events.line?.(l, true)),
@@ -193,15 +238,20 @@ export class Engine {
   // what waited for it and starts a new one.
   ended(reason) {
     const nyet = this.lastLines.find((l) => l.startsWith('NYET'));
-    const why = nyet ? `the engine refused the position (${explainRejection(nyet)}) and was restarted`
+    const why = nyet
+      ? `the engine refused the position (${explainRejection(nyet)}) and was restarted`
       : `the engine stopped (${reason}) and was restarted`;
     this.abandon(new Error(why));
     this.start();
     this.events.restarted?.(why);
   }
 
-  has(option) { return this.options.has(option.toLowerCase()); }
-  option(option) { return this.options.get(option.toLowerCase()); }
+  has(option) {
+    return this.options.has(option.toLowerCase());
+  }
+  option(option) {
+    return this.options.get(option.toLowerCase());
+  }
 
   send(line) {
     this.events.line?.(line, false);

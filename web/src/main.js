@@ -20,7 +20,9 @@ function log(text, fromEngine) {
   if (logLines.length > 400) logLines.splice(0, logLines.length - 400);
   if ($('log-box').open) $('log').textContent = logLines.join('\n');
 }
-$('log-box').addEventListener('toggle', () => { $('log').textContent = logLines.join('\n'); });
+$('log-box').addEventListener('toggle', () => {
+  $('log').textContent = logLines.join('\n');
+});
 
 let threadText = 'one thread';
 let view = null;
@@ -59,7 +61,7 @@ function offerThreads() {
     const n = Number(select.value);
     engine.settings.set('Threads', n);
     threadText = n > 1 ? `${n} threads` : 'one thread';
-    if ((n > 1) !== engine.threads) {
+    if (n > 1 !== engine.threads) {
       // The other build: whatever ran ends with the old worker.
       engine.threads = n > 1;
       engine.restart();
@@ -132,7 +134,17 @@ function openLink() {
   return false;
 }
 
-window.troskav = { engine, showView, play, analysis, review, board, get view() { return view; } };
+window.troskav = {
+  engine,
+  showView,
+  play,
+  analysis,
+  review,
+  board,
+  get view() {
+    return view;
+  },
+};
 offerThreads();
 engine.start();
 play.newGame();

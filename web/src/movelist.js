@@ -29,7 +29,10 @@ export class MoveList {
     const stack = [{ node: root.children[0], number: true, main: true }];
     while (stack.length) {
       const t = stack.pop();
-      if (t.text) { out.append(Object.assign(document.createElement('span'), { className: 'paren', textContent: t.text }), ' '); continue; }
+      if (t.text) {
+        out.append(Object.assign(document.createElement('span'), { className: 'paren', textContent: t.text }), ' ');
+        continue;
+      }
       const n = t.node;
       if (!n) continue;
       const el = document.createElement('span');

@@ -18,7 +18,8 @@ let table = null;
 function positions() {
   if (!table) {
     table = new Map();
-    for (const [epd, entry] of Object.entries(ecoModule.eco)) table.set(keyOf(epd), { eco: entry.eco, name: entry.name });
+    for (const [epd, entry] of Object.entries(ecoModule.eco))
+      table.set(keyOf(epd), { eco: entry.eco, name: entry.name });
   }
   return table;
 }

@@ -16,14 +16,27 @@ import { moveNumberOf } from './san.js';
 // `game` chessops's and the lines those the game's text spans.
 export function splitGames(text) {
   const games = [];
-  let line = 1, first = 1;
+  let line = 1,
+    first = 1;
   // chessops stops reading a game past a budget of work; this one holds a
   // game of a hundred thousand moves and its comments.
-  const parser = new PgnParser((game, error) => {
-    games.push({ headers: Object.fromEntries(game.headers), game, firstLine: first, lastLine: line, tooLong: !!error });
-    first = line;
-  }, () => new Map(), 30_000_000);
-  const lines = String(text || '').replace(/^\uFEFF/, '').split('\n');
+  const parser = new PgnParser(
+    (game, error) => {
+      games.push({
+        headers: Object.fromEntries(game.headers),
+        game,
+        firstLine: first,
+        lastLine: line,
+        tooLong: !!error,
+      });
+      first = line;
+    },
+    () => new Map(),
+    30_000_000
+  );
+  const lines = String(text || '')
+    .replace(/^\uFEFF/, '')
+    .split('\n');
   for (const [i, l] of lines.entries()) {
     line = i + 1;
     parser.parse(`${l}\n`, { stream: true });
@@ -54,13 +67,20 @@ export const isChess960 = (headers) => /960|fischer/i.test(headers.Variant || ''
 // SAN is written in the game's lines, outside comments and tags.
 function lineOf(text, game, san, occurrence) {
   if (!text) return null;
-  const lines = text.replace(/^\uFEFF/, '').split('\n').slice(game.firstLine - 1, game.lastLine);
+  const lines = text
+    .replace(/^\uFEFF/, '')
+    .split('\n')
+    .slice(game.firstLine - 1, game.lastLine);
   const blank = (s) => s.replace(/[^\n]/g, ' ');
-  const moves = lines.map((l) => (/^\s*(\[|%)/.test(l) ? '' : l)).join('\n')
-    .replace(/\{[^}]*\}?/g, blank).replace(/;[^\n]*/g, blank);
+  const moves = lines
+    .map((l) => (/^\s*(\[|%)/.test(l) ? '' : l))
+    .join('\n')
+    .replace(/\{[^}]*\}?/g, blank)
+    .replace(/;[^\n]*/g, blank);
   const escaped = san.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/O/g, '[O0]');
   const re = new RegExp(`(?<![\\w-])${escaped}(?![\\w=-])`, 'g');
-  let m, n = 0;
+  let m,
+    n = 0;
   while ((m = re.exec(moves))) {
     if (n++ === occurrence) return game.firstLine + (moves.slice(0, m.index).match(/\n/g) || []).length;
   }
@@ -72,7 +92,8 @@ const nullMove = /^(--|Z0|0000|OOOO|@@)$/;
 
 // A lichess export's own analysis in a comment: its verdict sentences
 // (with the figures lichess writes before them, "(0.20 → 0.90)").
-const oldVerdicts = /\s*(?:\([-+#]?[\d.]+ → [-+#]?[\d.]+\)\s*)?\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
+const oldVerdicts =
+  /\s*(?:\([-+#]?[\d.]+ → [-+#]?[\d.]+\)\s*)?\b(?:(?:Inaccuracy|Mistake|Blunder)\.|Checkmate is now unavoidable\.|Lost forced checkmate sequence\.|Missed forced checkmate sequence\.?)(?:\s+\S+ was best\.)?/g;
 // A move's comments as the review shows them: one text, without a
 // file's own verdict sentences, which the review's marks replace.
 const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').trim();
@@ -108,7 +129,8 @@ export function readGame(game, text, { partial = false } = {}) {
   const stack = [];
   const seen = new Map();
   const top = game.game.moves.children;
-  if (top[0]) stack.push({ from: top[0], parent: root, rules: new Rules(startFen, { chess960 }), siblings: top, main: true });
+  if (top[0])
+    stack.push({ from: top[0], parent: root, rules: new Rules(startFen, { chess960 }), siblings: top, main: true });
   let stopped = null;
   while (stack.length) {
     const { from, parent, rules, siblings, main } = stack.pop();
@@ -132,17 +154,27 @@ export function readGame(game, text, { partial = false } = {}) {
       }
       // The variations beside an illegal move of a variation are still read
       // (beside one of the main line they would read as its continuation).
-      if (variations && !main) for (let i = siblings.length - 1; i >= 1; --i) stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
+      if (variations && !main)
+        for (let i = siblings.length - 1; i >= 1; --i)
+          stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
       continue;
     }
     const node = {
-      ...move, ...before, nags: [...(data.nags || [])], comment: shownComment(data.comments || []), comments: data.comments || [],
-      startingComments: data.startingComments || [], parent, children: [],
+      ...move,
+      ...before,
+      nags: [...(data.nags || [])],
+      comment: shownComment(data.comments || []),
+      comments: data.comments || [],
+      startingComments: data.startingComments || [],
+      parent,
+      children: [],
     };
     parent.children.push(node);
     // The text goes on with this move's variations, then its continuation.
     if (from.children[0]) stack.push({ from: from.children[0], parent: node, rules, siblings: from.children, main });
-    if (variations) for (let i = siblings.length - 1; i >= 1; --i) stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
+    if (variations)
+      for (let i = siblings.length - 1; i >= 1; --i)
+        stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
   }
   headers.Result = headers.Result || '*';
   return stopped ? { headers, chess960, root, stopped } : { headers, chess960, root };
@@ -198,11 +230,26 @@ function reviewedComments(comments, evaluation, reasons) {
 // [%eval], its verdict sentences and judging NAGs); a null move is never
 // judged.
 export function exportPgn(headers, root, { evals = [], verdicts = [], chess960 = false } = {}) {
-  const tags = new Map(Object.entries({ Event: '?', Site: '?', Date: '????.??.??', Round: '?', White: '?', Black: '?', Result: '*', ...headers }));
+  const tags = new Map(
+    Object.entries({
+      Event: '?',
+      Site: '?',
+      Date: '????.??.??',
+      Round: '?',
+      White: '?',
+      Black: '?',
+      Result: '*',
+      ...headers,
+    })
+  );
   if (chess960 && !isChess960(headers)) tags.set('Variant', 'Chess960');
   const main = new Set(mainLine(root));
   const ply = new Map(mainLine(root).map((n, k) => [n, k]));
-  const game = { headers: tags, comments: root.comments || (root.comment ? [root.comment] : []), moves: { children: [] } };
+  const game = {
+    headers: tags,
+    comments: root.comments || (root.comment ? [root.comment] : []),
+    moves: { children: [] },
+  };
   // Copied without recursion: each page node with the chessops node it becomes.
   const stack = root.children.map((n) => [n, game.moves]).reverse();
   const better = [];
@@ -235,29 +282,34 @@ export function exportPgn(headers, root, { evals = [], verdicts = [], chess960 =
 // comment, so that comments read back as they were, nor between a move and
 // its number or its NAG).
 function wrapMoves(pgn) {
-  return pgn.split('\n').map((line) => {
-    if (line.length <= 80 || line.startsWith('[')) return line;
-    const out = [];
-    let start = 0, lastSpace = -1, depth = 0;
-    for (let i = 0; i < line.length; ++i) {
-      const c = line[i];
-      if (c === '{') depth += 1;
-      else if (c === '}') depth = Math.max(0, depth - 1);
-      else if (c === ' ' && depth === 0 && line[i - 1] !== '.' && line[i + 1] !== '$') {
-        if (i - start > 80 && lastSpace > start) {
-          out.push(line.slice(start, lastSpace));
-          start = lastSpace + 1;
+  return pgn
+    .split('\n')
+    .map((line) => {
+      if (line.length <= 80 || line.startsWith('[')) return line;
+      const out = [];
+      let start = 0,
+        lastSpace = -1,
+        depth = 0;
+      for (let i = 0; i < line.length; ++i) {
+        const c = line[i];
+        if (c === '{') depth += 1;
+        else if (c === '}') depth = Math.max(0, depth - 1);
+        else if (c === ' ' && depth === 0 && line[i - 1] !== '.' && line[i + 1] !== '$') {
+          if (i - start > 80 && lastSpace > start) {
+            out.push(line.slice(start, lastSpace));
+            start = lastSpace + 1;
+          }
+          lastSpace = i;
         }
-        lastSpace = i;
       }
-    }
-    if (line.length - start > 80 && lastSpace > start) {
-      out.push(line.slice(start, lastSpace));
-      start = lastSpace + 1;
-    }
-    out.push(line.slice(start));
-    return out.join('\n');
-  }).join('\n');
+      if (line.length - start > 80 && lastSpace > start) {
+        out.push(line.slice(start, lastSpace));
+        start = lastSpace + 1;
+      }
+      out.push(line.slice(start));
+      return out.join('\n');
+    })
+    .join('\n');
 }
 
 // Adds the moves `line` (UCI) from `fen` below the chessops node `parent`,

@@ -26,7 +26,10 @@ export class Play {
     this.thinking = false;
     this.halted = false;
     this.active = false;
-    this.moveList = new MoveList($('play-moves'), (node) => { this.viewing = node; this.redraw(); });
+    this.moveList = new MoveList($('play-moves'), (node) => {
+      this.viewing = node;
+      this.redraw();
+    });
     this.root = { fen: DEFAULT_POSITION, children: [], comment: '', nags: [], parent: null };
     this.last = this.root;
     this.chess960 = false;
@@ -36,15 +39,29 @@ export class Play {
     $('play-new').addEventListener('click', () => this.newGame());
     $('play-takeback').addEventListener('click', () => this.takeback());
     $('play-mode').addEventListener('change', () => this.showModeInputs());
-    $('play-copy').addEventListener('click', () => navigator.clipboard?.writeText($('play-pgn').value).then(() => { $('play-status').textContent = 'PGN copied.'; }, () => {}));
+    $('play-copy').addEventListener('click', () =>
+      navigator.clipboard?.writeText($('play-pgn').value).then(
+        () => {
+          $('play-status').textContent = 'PGN copied.';
+        },
+        () => {}
+      )
+    );
   }
 
-  get rules() { return new Rules(this.last.fen, { chess960: this.chess960 }); }
+  get rules() {
+    return new Rules(this.last.fen, { chess960: this.chess960 });
+  }
 
   enter() {
     this.active = true;
     this.board.activate(this);
-    if (this.clockWaited) notify(this.name, 'The engine\'s clock waited while you were away: it thinks only while Play is shown.', 'warning');
+    if (this.clockWaited)
+      notify(
+        this.name,
+        "The engine's clock waited while you were away: it thinks only while Play is shown.",
+        'warning'
+      );
     this.clockWaited = false;
     this.redraw();
     this.tick();
@@ -72,7 +89,10 @@ export class Play {
   // ← → Home End look back over the game; a move is made from its end only.
   key(key) {
     const next = stepFrom(this.viewing || this.last, this.root, key);
-    if (next) { this.viewing = next === this.last ? null : next; this.redraw(); }
+    if (next) {
+      this.viewing = next === this.last ? null : next;
+      this.redraw();
+    }
   }
 
   showStrengthChoice() {
@@ -125,7 +145,9 @@ export class Play {
   }
 
   engineToMove() {
-    return this.active && !this.thinking && !this.halted && !this.over() && this.rules.turn() !== this.person && this.started;
+    return (
+      this.active && !this.thinking && !this.halted && !this.over() && this.rules.turn() !== this.person && this.started
+    );
   }
 
   redraw() {
@@ -135,8 +157,15 @@ export class Play {
     const personToMove = this.rules.turn() === this.person;
     this.headers.Result = this.result();
     $('play-pgn').value = exportPgn(this.headers, this.root, { chess960: this.chess960 });
-    $('play-status').textContent = over || (this.thinking ? 'TROSKAV is thinking…' : personToMove ? 'Your move.'
-      : this.halted ? 'The engine cannot play on from this position: start a new game.' : '');
+    $('play-status').textContent =
+      over ||
+      (this.thinking
+        ? 'TROSKAV is thinking…'
+        : personToMove
+          ? 'Your move.'
+          : this.halted
+            ? 'The engine cannot play on from this position: start a new game.'
+            : '');
     $('play-takeback').disabled = !this.root.children.length || !!over;
     this.board.show(this, new Rules(node.fen, { chess960: this.chess960 }), {
       movable: atEnd && !over && personToMove && !this.thinking ? colourOf(this.person) : null,
@@ -149,7 +178,8 @@ export class Play {
   }
 
   async personMove(from, to) {
-    const at = this.last, generation = this.generation;
+    const at = this.last,
+      generation = this.generation;
     const move = await this.board.personMove(this, this.rules, from, to);
     if (!move || at !== this.last || generation !== this.generation) return this.redraw();
     this.append(move);
@@ -226,8 +256,12 @@ export class Play {
     this.person = side === 'auto' ? turn : side;
     this.orientation = colourOf(this.person);
     this.headers = {
-      Event: 'Game on the page', Site: '?', Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'), Round: '?',
-      White: this.person === 'w' ? 'You' : 'TROSKAV', Black: this.person === 'b' ? 'You' : 'TROSKAV',
+      Event: 'Game on the page',
+      Site: '?',
+      Date: new Date().toISOString().slice(0, 10).replace(/-/g, '.'),
+      Round: '?',
+      White: this.person === 'w' ? 'You' : 'TROSKAV',
+      Black: this.person === 'b' ? 'You' : 'TROSKAV',
     };
     if (fen !== DEFAULT_POSITION) Object.assign(this.headers, { SetUp: '1', FEN: fen });
     if (this.chess960) this.headers.Variant = 'Chess960';
@@ -273,7 +307,11 @@ export class Play {
   tick() {
     const c = this.clock;
     if (!c) return;
-    if (this.over() || !this.root.children.length) { this.stopClock(); this.drawClock(); return; }
+    if (this.over() || !this.root.children.length) {
+      this.stopClock();
+      this.drawClock();
+      return;
+    }
     if (c.since === null) c.since = Date.now();
     clearInterval(this.timer);
     this.timer = setInterval(() => {
@@ -283,7 +321,10 @@ export class Play {
         c[side] = 0;
         this.flag = side;
         this.generation += 1;
-        if (this.thinking) { this.thinking = false; this.engine.stop(); }
+        if (this.thinking) {
+          this.thinking = false;
+          this.engine.stop();
+        }
         this.stopClock();
         this.redraw();
       }

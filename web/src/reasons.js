@@ -28,7 +28,8 @@ const rankOf = (sq) => sq >> 3;
 const fileName = (f) => 'abcdefgh'[f];
 // A rank counted from side c's own back rank (0) to the far one (7).
 const relRank = (sq, c) => (c === 'white' ? rankOf(sq) : 7 - rankOf(sq));
-const list = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
+const list = (items) =>
+  items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 const numberWords = ['', 'a', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight'];
 
 export function positionOf(fen) {
@@ -49,10 +50,12 @@ function moveOf(pos, uci) {
 const numberOf = (pos) => `${pos.fullmoves}${pos.turn === 'white' ? '.' : '…'}`;
 function sanLine(pos, moves) {
   const p = pos.clone();
-  return moves.map((m, i) => {
-    const label = p.turn === 'white' || i === 0 ? `${numberOf(p)} ` : '';
-    return label + makeSanAndPlay(p, m);
-  }).join(' ');
+  return moves
+    .map((m, i) => {
+      const label = p.turn === 'white' || i === 0 ? `${numberOf(p)} ` : '';
+      return label + makeSanAndPlay(p, m);
+    })
+    .join(' ');
 }
 
 // Plays `moves` (UCI) from `start` and keeps what a reason needs: every
@@ -78,8 +81,10 @@ export function playLine(start, moves, limit = 20) {
     const ply = { move, by: piece.color, capture: null, promotion: null };
     const castle = piece.role === 'king' && pos.board.get(move.to)?.color === piece.color;
     if (castle) {
-      const rank = rankOf(move.from) * 8, short = move.to > move.from;
-      const king = names[move.from], rook = names[move.to];
+      const rank = rankOf(move.from) * 8,
+        short = move.to > move.from;
+      const king = names[move.from],
+        rook = names[move.to];
       names[move.from] = names[move.to] = undefined;
       names[rank + (short ? 6 : 2)] = king;
       names[rank + (short ? 5 : 3)] = rook;
@@ -89,8 +94,10 @@ export function playLine(start, moves, limit = 20) {
       }
     } else {
       let taken = move.to;
-      if (piece.role === 'pawn' && fileOf(move.from) !== fileOf(move.to) && !pos.board.get(move.to)) taken = move.to + (piece.color === 'white' ? -8 : 8);
-      if (pos.board.get(taken)) ply.capture = { piece: { ...names[taken], role: pos.board.get(taken).role }, at: move.to };
+      if (piece.role === 'pawn' && fileOf(move.from) !== fileOf(move.to) && !pos.board.get(move.to))
+        taken = move.to + (piece.color === 'white' ? -8 : 8);
+      if (pos.board.get(taken))
+        ply.capture = { piece: { ...names[taken], role: pos.board.get(taken).role }, at: move.to };
       names[taken] = undefined;
       const moved = names[move.from];
       names[move.from] = undefined;
@@ -110,7 +117,7 @@ export function playLine(start, moves, limit = 20) {
   const busy = (k) => plies[k].capture || plies[k + 1]?.capture || plies[k].check || plies[k - 1]?.check;
   while (end < plies.length && end < limit + 8 && busy(end)) end += 1;
   const used = plies.slice(0, end);
-  const after = (k) => (k < plies.length ? (plies[k + 1]?.before || pos) : null);
+  const after = (k) => (k < plies.length ? plies[k + 1]?.before || pos : null);
   return {
     start: first,
     plies: used,
@@ -127,7 +134,8 @@ export function playLine(start, moves, limit = 20) {
 // asked for: after the played move and after the better move, as FENs,
 // with both lines.
 export function endsOf(start, played, better) {
-  const p = playLine(start, played), b = playLine(start, better);
+  const p = playLine(start, played),
+    b = playLine(start, better);
   const fen = (line) => (line.board1 ? makeFenOf(line.board1) : start);
   return { played: { fen: fen(p), line: p }, better: { fen: fen(b), line: b } };
 }
@@ -214,13 +222,19 @@ function pieceList(xs) {
 }
 function counted(xs) {
   const kinds = [...new Set(xs.map((x) => x.role))].sort((a, b) => values[b] - values[a]);
-  return list(kinds.map((k) => {
-    const n = xs.filter((x) => x.role === k).length;
-    return n === 1 ? (/^[aeiou]/.test(k) ? `an ${k}` : `a ${k}`) : `${numberWords[n] || n} ${k}s`;
-  }));
+  return list(
+    kinds.map((k) => {
+      const n = xs.filter((x) => x.role === k).length;
+      return n === 1 ? (/^[aeiou]/.test(k) ? `an ${k}` : `a ${k}`) : `${numberWords[n] || n} ${k}s`;
+    })
+  );
 }
 const sameGroup = (g, h) => {
-  const key = (xs) => xs.map((x) => x.color + x.role + x.name).sort().join();
+  const key = (xs) =>
+    xs
+      .map((x) => x.color + x.role + x.name)
+      .sort()
+      .join();
   return key(g.lost) === key(h.lost) && key(g.won) === key(h.won);
 };
 
@@ -232,9 +246,16 @@ function materialReasons(played, better, mover) {
   const them = other(mover);
   const out = [];
   const theirs = (line) => line.promotions.filter((p) => p.color === them);
-  for (const p of theirs(played).filter((p) => !theirs(better).some((q) => q.pawn === p.pawn)).slice(0, 1))
-    out.push({ term: 'material', weight: values[p.role], text: `${sideName[them]}'s pawn on ${p.pawn} goes on to make a ${p.role} on ${p.to}` });
-  const a = account(played, mover), b = account(better, mover);
+  for (const p of theirs(played)
+    .filter((p) => !theirs(better).some((q) => q.pawn === p.pawn))
+    .slice(0, 1))
+    out.push({
+      term: 'material',
+      weight: values[p.role],
+      text: `${sideName[them]}'s pawn on ${p.pawn} goes on to make a ${p.role} on ${p.to}`,
+    });
+  const a = account(played, mover),
+    b = account(better, mover);
   const loss = b.total - a.total;
   if (loss < 50) return out;
   const found = [];
@@ -244,33 +265,58 @@ function materialReasons(played, better, mover) {
   // exchanges go both ways is told as their balance, like for like
   // cancelled, so that no loss is named without what came back for it.
   const balance = (groups) => {
-    const lost = groups.flatMap((g) => g.lost), won = groups.flatMap((g) => g.won);
+    const lost = groups.flatMap((g) => g.lost),
+      won = groups.flatMap((g) => g.won);
     cancel(lost, won);
     return { lost, won };
   };
   const playedOwn = a.groups.filter((g) => !b.groups.some((h) => sameGroup(g, h)));
   if (playedOwn.some((g) => g.net > 0) && playedOwn.some((g) => g.net < 0)) {
     const { lost, won } = balance(playedOwn);
-    if (lost.length) found.push({ term: 'material', weight: Math.min(loss, worth(lost) - worth(won)), text: `along the line ${side} gives ${counted(lost)}${won.length ? ` for ${counted(won)}` : ''}` });
+    if (lost.length)
+      found.push({
+        term: 'material',
+        weight: Math.min(loss, worth(lost) - worth(won)),
+        text: `along the line ${side} gives ${counted(lost)}${won.length ? ` for ${counted(won)}` : ''}`,
+      });
   } else {
     // Pieces lost for nothing, other than one left hanging, are named together.
     const given = [];
     for (const g of playedOwn) {
       if (g.net >= 0) continue;
       const reply = played.plies[1]?.capture && played.plies[1].capture.at === g.at && g.firstBy === them;
-      if (g.won.length) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} lost for ${counted(g.won)}` });
-      else if (reply) found.push({ term: 'material', weight: Math.min(loss, -g.net), text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} left hanging` });
+      if (g.won.length)
+        found.push({
+          term: 'material',
+          weight: Math.min(loss, -g.net),
+          text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} lost for ${counted(g.won)}`,
+        });
+      else if (reply)
+        found.push({
+          term: 'material',
+          weight: Math.min(loss, -g.net),
+          text: `${pieceList(g.lost)} ${g.lost.length > 1 ? 'are' : 'is'} left hanging`,
+        });
       else given.push(g);
     }
     if (given.length) {
       const lost = given.flatMap((g) => g.lost);
-      found.push({ term: 'material', weight: Math.min(loss, worth(lost)), text: `${pieceList(lost)} ${lost.length > 1 ? 'are' : 'is'} lost` });
+      found.push({
+        term: 'material',
+        weight: Math.min(loss, worth(lost)),
+        text: `${pieceList(lost)} ${lost.length > 1 ? 'are' : 'is'} lost`,
+      });
     }
   }
   const betterOwn = b.groups.filter((g) => !a.groups.some((h) => sameGroup(g, h)));
   if (betterOwn.some((g) => g.net < 0) && betterOwn.some((g) => g.net > 0)) {
     const { lost, won } = balance(betterOwn);
-    if (won.length) found.push({ term: 'material', weight: Math.min(loss, worth(won) - worth(lost)), text: `the better line wins ${counted(won)}${lost.length ? ` for ${counted(lost)}` : ''}` });
+    if (won.length)
+      found.push({
+        term: 'material',
+        weight: Math.min(loss, worth(won) - worth(lost)),
+        text: `the better line wins ${counted(won)}${lost.length ? ` for ${counted(lost)}` : ''}`,
+      });
   } else {
     for (const g of betterOwn) {
       if (g.net <= 0) continue;
@@ -292,7 +338,10 @@ function bishopPairReason(played, better, mover) {
     const pair = g.traded.find(([lost, won]) => lost.role === 'bishop' && won.role === 'knight');
     if (!pair) continue;
     // The move that takes the knight names both pieces by its square.
-    const text = pair[0].name === pair[1].name ? `the bishop goes for the knight on ${pair[1].name}` : `${pieceName(pair[0])} goes for ${pieceName(pair[1])}`;
+    const text =
+      pair[0].name === pair[1].name
+        ? `the bishop goes for the knight on ${pair[1].name}`
+        : `${pieceName(pair[0])} goes for ${pieceName(pair[1])}`;
     return [{ term: 'material', weight: 30, text: `${text}, and the pair of bishops with it` }];
   }
   return [];
@@ -306,7 +355,10 @@ function mateText(line, n) {
   if (line.all.length < k) return '';
   const end = line.all[k]?.before || (line.all.length === k ? finalOf(line) : null);
   if (!end || !end.isCheckmate()) return '';
-  return sanLine(line.start, line.all.slice(0, k).map((p) => p.move));
+  return sanLine(
+    line.start,
+    line.all.slice(0, k).map((p) => p.move)
+  );
 }
 function finalOf(line) {
   const last = line.all[line.all.length - 1];
@@ -345,25 +397,41 @@ const pawnsOnFile = (board, c, f) => pawns(board, c).filter((s) => fileOf(s) ===
 // neighbouring file ahead of it.
 function passers(board, c) {
   const enemy = pawns(board, other(c));
-  return pawns(board, c).filter((s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c)));
+  return pawns(board, c).filter(
+    (s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c))
+  );
 }
 
 function passedReasons(S, A, B, mover, betterSan) {
   const them = other(mover);
   const out = [];
-  const fresh = passers(A.board, them).filter((s) => !passers(B.board, them).includes(s) && !passers(S.board, them).includes(s)).sort((x, y) => relRank(y, them) - relRank(x, them));
-  if (fresh.length) out.push({ term: 'passed', weight: 15 + 12 * relRank(fresh[0], them), text: `a passed pawn on ${makeSquare(fresh[0])} for ${sideName[them]}` });
+  const fresh = passers(A.board, them)
+    .filter((s) => !passers(B.board, them).includes(s) && !passers(S.board, them).includes(s))
+    .sort((x, y) => relRank(y, them) - relRank(x, them));
+  if (fresh.length)
+    out.push({
+      term: 'passed',
+      weight: 15 + 12 * relRank(fresh[0], them),
+      text: `a passed pawn on ${makeSquare(fresh[0])} for ${sideName[them]}`,
+    });
   const ownFiles = new Set(passers(A.board, mover).map(fileOf));
-  const missed = passers(B.board, mover).filter((s) => !ownFiles.has(fileOf(s))).sort((x, y) => relRank(y, mover) - relRank(x, mover));
+  const missed = passers(B.board, mover)
+    .filter((s) => !ownFiles.has(fileOf(s)))
+    .sort((x, y) => relRank(y, mover) - relRank(x, mover));
   if (missed.length && relRank(missed[0], mover) >= 3)
-    out.push({ term: 'passed', weight: 10 + 10 * relRank(missed[0], mover), text: `${betterSan} would make a passed pawn on ${makeSquare(missed[0])}` });
+    out.push({
+      term: 'passed',
+      weight: 10 + 10 * relRank(missed[0], mover),
+      text: `${betterSan} would make a passed pawn on ${makeSquare(missed[0])}`,
+    });
   return out;
 }
 
 // The mover's pawns in front of its king on a wing (the king's file and
 // its neighbours, the two ranks ahead), as squares.
 function cover(board, c, king) {
-  const f = fileOf(king), r = relRank(king, c);
+  const f = fileOf(king),
+    r = relRank(king, c);
   return pawns(board, c).filter((s) => Math.abs(fileOf(s) - f) <= 1 && relRank(s, c) > r && relRank(s, c) <= r + 2);
 }
 
@@ -373,13 +441,26 @@ function cover(board, c, king) {
 // in the centre has its cover still to find.
 function coverReason(S, A, B, mover) {
   const king = S.board.kingOf(mover);
-  if (king === undefined || A.board.kingOf(mover) !== king || relRank(king, mover) > 1 || (fileOf(king) > 2 && fileOf(king) < 5)) return [];
+  if (
+    king === undefined ||
+    A.board.kingOf(mover) !== king ||
+    relRank(king, mover) > 1 ||
+    (fileOf(king) > 2 && fileOf(king) < 5)
+  )
+    return [];
   const files = (board) => new Set(cover(board, mover, king).map(fileOf));
-  const stays = files(A.board), kept = files(B.board);
+  const stays = files(A.board),
+    kept = files(B.board);
   const left = [...files(S.board)].filter((f) => !stays.has(f) && kept.has(f)).sort();
   if (!left.length) return [];
   const filesLeft = list(left.map((f) => `${fileName(f)}-pawn`));
-  return [{ term: 'king', weight: 25 * left.length, text: `the ${filesLeft} ${left.length > 1 ? 'leave' : 'leaves'} the cover of ${sideName[mover]}'s king on ${makeSquare(king)}` }];
+  return [
+    {
+      term: 'king',
+      weight: 25 * left.length,
+      text: `the ${filesLeft} ${left.length > 1 ? 'leave' : 'leaves'} the cover of ${sideName[mover]}'s king on ${makeSquare(king)}`,
+    },
+  ];
 }
 
 // A file is open with no pawn on it, half-open for a side with none of
@@ -394,16 +475,22 @@ function fileReasons(S, A, B, mover, moveSan, move) {
   const piece = S.board.get(move.from);
   // The mover's rook leaves a file that is open or half-open for it.
   if (piece?.role === 'rook' && fileOf(move.from) !== fileOf(move.to)) {
-    const f = fileOf(move.from), state = fileState(A.board, f, mover);
+    const f = fileOf(move.from),
+      state = fileState(A.board, f, mover);
     if (state && [...B.board.pieces(mover, 'rook')].some((s) => fileOf(s) === f))
       out.push({ term: 'lines', weight: 20, text: `${moveSan} leaves the ${state} ${fileName(f)}-file` });
   }
   // A file the played move opens for a rook of the opponent standing on it.
   const them = other(mover);
   for (const sq of A.board.pieces(them, 'rook')) {
-    const f = fileOf(sq), now = fileState(A.board, f, them);
+    const f = fileOf(sq),
+      now = fileState(A.board, f, them);
     if (!now || now === fileState(S.board, f, them) || now === fileState(B.board, f, them)) continue;
-    out.push({ term: 'lines', weight: 20, text: `the ${fileName(f)}-file is ${now} now for ${sideName[them]}'s rook on ${makeSquare(sq)}` });
+    out.push({
+      term: 'lines',
+      weight: 20,
+      text: `the ${fileName(f)}-file is ${now} now for ${sideName[them]}'s rook on ${makeSquare(sq)}`,
+    });
     break;
   }
   return out;
@@ -415,9 +502,13 @@ function weaknesses(board, c) {
   const own = pawns(board, c);
   const out = new Map();
   for (let f = 0; f < 8; ++f) {
-    const here = own.filter((s) => fileOf(s) === f).sort((x, y) => x - y).map(makeSquare);
+    const here = own
+      .filter((s) => fileOf(s) === f)
+      .sort((x, y) => x - y)
+      .map(makeSquare);
     if (!here.length) continue;
-    if (!own.some((s) => Math.abs(fileOf(s) - f) === 1)) out.set(`i${f}`, here.length > 1 ? `pawns on ${list(here)} are isolated` : `pawn on ${here[0]} is isolated`);
+    if (!own.some((s) => Math.abs(fileOf(s) - f) === 1))
+      out.set(`i${f}`, here.length > 1 ? `pawns on ${list(here)} are isolated` : `pawn on ${here[0]} is isolated`);
     else if (here.length > 1) out.set(`d${f}`, `pawns on ${list(here)} are doubled`);
   }
   return out;
@@ -425,20 +516,34 @@ function weaknesses(board, c) {
 
 function pawnReason(S, A, B, mover) {
   const known = new Map([...weaknesses(S.board, mover), ...weaknesses(B.board, mover)]);
-  for (const [k, text] of weaknesses(A.board, mover)) if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${text}` }];
+  for (const [k, text] of weaknesses(A.board, mover))
+    if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${text}` }];
   return [];
 }
 
 // A bishop whose way out an enemy pawn blocks (the bishop's square and
 // the pawn's), for either side.
-const bishopTraps = [['b1', 'c2'], ['g1', 'f2'], ['a2', 'b3'], ['h2', 'g3'], ['a3', 'b4'], ['h3', 'g4'],
-  ['b8', 'c7'], ['g8', 'f7'], ['a7', 'b6'], ['h7', 'g6'], ['a6', 'b5'], ['h6', 'g5']];
+const bishopTraps = [
+  ['b1', 'c2'],
+  ['g1', 'f2'],
+  ['a2', 'b3'],
+  ['h2', 'g3'],
+  ['a3', 'b4'],
+  ['h3', 'g4'],
+  ['b8', 'c7'],
+  ['g8', 'f7'],
+  ['a7', 'b6'],
+  ['h7', 'g6'],
+  ['a6', 'b5'],
+  ['h6', 'g5'],
+];
 const squareOf = (name) => (name.charCodeAt(1) - 49) * 8 + name.charCodeAt(0) - 97;
 
 function shutIn(board, c) {
   const out = [];
   for (const [b, p] of bishopTraps) {
-    const bishop = board.get(squareOf(b)), pawn = board.get(squareOf(p));
+    const bishop = board.get(squareOf(b)),
+      pawn = board.get(squareOf(p));
     if (bishop?.role === 'bishop' && bishop.color === c && pawn?.role === 'pawn' && pawn.color === other(c))
       out.push(`the bishop on ${b} is shut in by the pawn on ${p}`);
   }
@@ -449,7 +554,8 @@ function shutIn(board, c) {
     const f = fileOf(king);
     const span = f === 5 || f === 6 ? [f + 1, 7] : f === 1 || f === 2 ? [0, f - 1] : null;
     for (let x = span ? span[0] : 1; span && x <= span[1]; ++x) {
-      const sq = (c === 'white' ? 0 : 56) + x, rook = board.get(sq);
+      const sq = (c === 'white' ? 0 : 56) + x,
+        rook = board.get(sq);
       if (rook?.role === 'rook' && rook.color === c && pawnsOnFile(board, c, x).length)
         out.push(`the rook on ${makeSquare(sq)} is shut in by ${sideName[c]}'s king on ${makeSquare(king)}`);
     }
@@ -460,7 +566,9 @@ function shutIn(board, c) {
 // On the board after the move, or after the reply (which the words then
 // name), and neither before the move nor on the better move's boards.
 function trappedReason(played, better, mover) {
-  const known = new Set([played.start, better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover)));
+  const known = new Set(
+    [played.start, better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover))
+  );
   const now = shutIn(played.board1.board, mover).filter((t) => !known.has(t));
   if (now.length) return [{ term: 'trapped', weight: 60, text: now[0] }];
   if (!played.board2) return [];
@@ -477,13 +585,24 @@ function trappedReason(played, better, mover) {
 // the two moves (endsOf; either may be null); `before`, `after`: the
 // evaluations before and after the move ({ score } from White's view), for
 // a mate it misses or allows.
-export function explainMove({ start, played, better, termsPlayed = null, termsBetter = null, before = null, after = null, count = 3 }) {
+export function explainMove({
+  start,
+  played,
+  better,
+  termsPlayed = null,
+  termsBetter = null,
+  before = null,
+  after = null,
+  count = 3,
+}) {
   const S = positionOf(start);
   const mover = S.turn;
   const ends = endsOf(start, played, better);
-  const p = ends.played.line, b = ends.better.line;
+  const p = ends.played.line,
+    b = ends.better.line;
   if (!p.board1) return [];
-  const A = p.board1, B = b.board1 || S;
+  const A = p.board1,
+    B = b.board1 || S;
   const moveSan = sanLine(S, [p.all[0].move]).replace(/^\S+ /, '');
   const betterSan = b.board1 ? sanLine(S, [b.all[0].move]).replace(/^\S+ /, '') : '';
   const mates = mateReasons(p, b, mover, before, after);
@@ -503,7 +622,8 @@ export function explainMove({ start, played, better, termsPlayed = null, termsBe
   // A finding of the structure weighs what the engine's row says it costs,
   // when that is more; the stable sort keeps equal weights in this order.
   const changes = termChanges(termsPlayed, termsBetter, mover);
-  for (const r of found) if (changes && r.term !== 'material' && r.weight < 1e5) r.weight = Math.max(r.weight, -(changes[r.term]?.net || 0));
+  for (const r of found)
+    if (changes && r.term !== 'material' && r.weight < 1e5) r.weight = Math.max(r.weight, -(changes[r.term]?.net || 0));
   found.sort((x, y) => y.weight - x.weight);
   const out = [];
   for (const r of found) {

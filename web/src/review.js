@@ -125,7 +125,9 @@ export class Review {
     notify(this.name, `This game cannot be read: ${why}.`);
   }
 
-  indexOf(node) { return node === this.tree.root ? 0 : this.moves.indexOf(node) + 1; }
+  indexOf(node) {
+    return node === this.tree.root ? 0 : this.moves.indexOf(node) + 1;
+  }
 
   goTo(node) {
     this.current = node;
@@ -136,7 +138,10 @@ export class Review {
     if (this.board.owner !== this) return;
     const node = this.current;
     const fen = node ? node.fen : DEFAULT_POSITION;
-    this.board.show(this, new Rules(fen, { chess960: !!this.tree?.chess960 }), { lastMove: lastMoveOf(node), orientation: this.orientation });
+    this.board.show(this, new Rules(fen, { chess960: !!this.tree?.chess960 }), {
+      lastMove: lastMoveOf(node),
+      orientation: this.orientation,
+    });
     if (!this.tree) return this.board.showEval(this, null);
     const i = this.indexOf(node);
     const onMain = i > 0 || node === this.tree.root;
@@ -158,17 +163,21 @@ export class Review {
       return;
     }
     const move = this.moves[i - 1];
-    const before = this.evals[i - 1], after = this.evals[i];
+    const before = this.evals[i - 1],
+      after = this.evals[i];
     let text = `${move.white ? `${move.number}.` : `${move.number}…`} ${move.san}: ${scoreText(before.score)} → ${scoreText(after.score)}, `;
     // The engine's own choice and a move of theory lose nothing by the
     // review's reckoning, whatever the figures of the two searches say.
-    if (v.choice) text += 'the engine\'s choice';
+    if (v.choice) text += "the engine's choice";
     else if (v.theory) text += 'opening theory';
     else text += `${v.drop.toFixed(1)} points of win chance lost`;
-    if (v.mark) text = `${text}, ${v.mark.name}. Better was ${sanOf(move.parent.fen, v.better)}: ${sanLine(move.parent.fen, v.line)}`;
+    if (v.mark)
+      text = `${text}, ${v.mark.name}. Better was ${sanOf(move.parent.fen, v.better)}: ${sanLine(move.parent.fen, v.line)}`;
     box.textContent = `${text}.`;
     const reasons = v.mark ? v.reasons || [] : [];
-    $('review-reasons').replaceChildren(...reasons.map((r) => Object.assign(document.createElement('li'), { textContent: r })));
+    $('review-reasons').replaceChildren(
+      ...reasons.map((r) => Object.assign(document.createElement('li'), { textContent: r }))
+    );
   }
 
   // Finds the reasons for the mark on the move that led to position i:
@@ -182,8 +191,14 @@ export class Review {
     let reasons;
     try {
       const options = fullStrength(this.engine, { chess960: this.tree.chess960 });
-      reasons = await reasonsFor({ start: move.parent.fen, uci: move.uci, before: this.evals[i - 1], after: this.evals[i], verdict: v,
-        explain: (fen) => this.engine.explain(fen, options) });
+      reasons = await reasonsFor({
+        start: move.parent.fen,
+        uci: move.uci,
+        before: this.evals[i - 1],
+        after: this.evals[i],
+        verdict: v,
+        explain: (fen) => this.engine.explain(fen, options),
+      });
     } catch {
       reasons = [];
     }
@@ -235,7 +250,13 @@ export class Review {
     progress.value = 0;
     const effort = { limit: $('review-limit').value, amount: $('review-amount').value };
     const threads = Number(this.engine.settings.get('Threads') || 1);
-    notify(this.name, threads > 1 ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.` : '', 'warning');
+    notify(
+      this.name,
+      threads > 1
+        ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.`
+        : '',
+      'warning'
+    );
     const reviewer = new Reviewer({
       positions: positions.map((node) => ({ fen: node.fen, move: node === tree.root ? undefined : node })),
       search: (request) => this.search(request, generation, tree.chess960),
@@ -289,14 +310,24 @@ export class Review {
   // or stopped, or the engine failed.
   async search({ fen, go, multipv, fresh }, generation, chess960) {
     for (;;) {
-      while (this.paused) await new Promise((resolve) => { this.wake = resolve; });
+      while (this.paused)
+        await new Promise((resolve) => {
+          this.wake = resolve;
+        });
       if (generation !== this.generation) throw new Error('the review was stopped');
       this.engine.owner = this;
       const lines = [];
-      const result = await this.engine.analyse(fen, [], go, (info) => {
-        const k = info.multipv - 1;
-        if (info.score && (!info.bound || !lines[k])) lines[k] = info;
-      }, { MultiPV: multipv, ...fullStrength(this.engine, { chess960 }) }, { newGame: fresh });
+      const result = await this.engine.analyse(
+        fen,
+        [],
+        go,
+        (info) => {
+          const k = info.multipv - 1;
+          if (info.score && (!info.bound || !lines[k])) lines[k] = info;
+        },
+        { MultiPV: multipv, ...fullStrength(this.engine, { chess960 }) },
+        { newGame: fresh }
+      );
       if (generation !== this.generation) throw new Error('the review was stopped');
       if (this.paused) continue;
       if (!result || !lines[0]) throw new Error('the engine gave no result');
@@ -328,14 +359,22 @@ export class Review {
     if (this.indexOf(this.current) === k + 1) this.redraw();
   }
 
-  x(i) { return this.moves.length ? (i / this.moves.length) * 590 + 5 : 300; }
+  x(i) {
+    return this.moves.length ? (i / this.moves.length) * 590 + 5 : 300;
+  }
   // White's chances on the curve the verdicts use.
-  y(e) { return 5 + (1 - whiteWin(e.score) / 100) * 150; }
+  y(e) {
+    return 5 + (1 - whiteWin(e.score) / 100) * 150;
+  }
 
   drawGraph() {
     this.drawGraphFrame();
-    this.evals.forEach((e, i) => { if (e) this.drawPoint(i); });
-    this.verdicts.forEach((v, k) => { if (v?.mark) this.dots[k + 1]?.classList.add(v.mark.name); });
+    this.evals.forEach((e, i) => {
+      if (e) this.drawPoint(i);
+    });
+    this.verdicts.forEach((v, k) => {
+      if (v?.mark) this.dots[k + 1]?.classList.add(v.mark.name);
+    });
     if (this.current) {
       const i = this.indexOf(this.current);
       this.currentDot = this.dots[i] || null;
@@ -356,7 +395,14 @@ export class Review {
   drawPoint(i) {
     const e = this.evals[i];
     if (i > 0 && this.evals[i - 1])
-      this.segments.append(svg('line', { x1: this.x(i - 1).toFixed(1), y1: this.y(this.evals[i - 1]).toFixed(1), x2: this.x(i).toFixed(1), y2: this.y(e).toFixed(1) }));
+      this.segments.append(
+        svg('line', {
+          x1: this.x(i - 1).toFixed(1),
+          y1: this.y(this.evals[i - 1]).toFixed(1),
+          x2: this.x(i).toFixed(1),
+          y2: this.y(e).toFixed(1),
+        })
+      );
     const dot = svg('circle', { cx: this.x(i).toFixed(1), cy: this.y(e).toFixed(1), r: 4, 'data-ply': i });
     const title = svg('title', {});
     title.textContent = `${i === 0 ? 'start' : `after ${this.moves[i - 1].san}`}: ${scoreText(e.score)}`;
@@ -368,12 +414,22 @@ export class Review {
   drawSummary() {
     const s = summary(this.moves, this.verdicts);
     const table = document.createElement('table');
-    table.innerHTML = '<tr><th></th><th>accuracy</th><th title="inaccuracies">?!</th><th title="mistakes">?</th><th title="blunders">??</th></tr>';
-    for (const [c, name] of [['w', 'White'], ['b', 'Black']]) {
+    table.innerHTML =
+      '<tr><th></th><th>accuracy</th><th title="inaccuracies">?!</th><th title="mistakes">?</th><th title="blunders">??</th></tr>';
+    for (const [c, name] of [
+      ['w', 'White'],
+      ['b', 'Black'],
+    ]) {
       const tr = document.createElement('tr');
       tr.dataset.side = c;
       const side = s[c];
-      for (const cell of [name, side.accuracy === null ? '–' : `${Math.round(side.accuracy)}%`, side.inaccuracy, side.mistake, side.blunder])
+      for (const cell of [
+        name,
+        side.accuracy === null ? '–' : `${Math.round(side.accuracy)}%`,
+        side.inaccuracy,
+        side.mistake,
+        side.blunder,
+      ])
         tr.append(Object.assign(document.createElement('td'), { textContent: String(cell) }));
       table.append(tr);
     }
@@ -408,7 +464,11 @@ export class Review {
   // The game with the review's evaluations and marks, as PGN.
   exportGame() {
     if (!this.tree) return;
-    const text = exportPgn(this.tree.headers, this.tree.root, { evals: this.evals, verdicts: this.verdicts, chess960: this.tree.chess960 });
+    const text = exportPgn(this.tree.headers, this.tree.root, {
+      evals: this.evals,
+      verdicts: this.verdicts,
+      chess960: this.tree.chess960,
+    });
     $('review-export-text').value = text;
     $('review-export-text').hidden = false;
     navigator.clipboard?.writeText(text).catch(() => {});

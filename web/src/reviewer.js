@@ -78,7 +78,9 @@ export class Reviewer {
     this.alone = [];
     this.evals = [];
     this.verdicts = [];
-    this.theory = positions.map((p, i) => i > 0 && !chess960 && this.levers.theory && !isNullMove(p.move) && !!theoryAt(p.fen));
+    this.theory = positions.map(
+      (p, i) => i > 0 && !chess960 && this.levers.theory && !isNullMove(p.move) && !!theoryAt(p.fen)
+    );
   }
 
   // One position searched: its evaluation from White's view.
@@ -94,7 +96,12 @@ export class Reviewer {
     const lines = (result?.lines || []).filter((l) => l && l.score);
     if (!lines.length) throw new Error('the engine gave no score');
     const white = lines.map((l) => ({ score: whiteView(l.score, turn), pv: l.pv || [] }));
-    const evaluation = { score: white[0].score, wdl: whiteWdl(lines[0].wdl, turn), best: result.bestmove, pv: white[0].pv };
+    const evaluation = {
+      score: white[0].score,
+      wdl: whiteWdl(lines[0].wdl, turn),
+      best: result.bestmove,
+      pv: white[0].pv,
+    };
     if (deeper) {
       evaluation.lines = white;
       evaluation.deep = true;
@@ -104,9 +111,14 @@ export class Reviewer {
 
   // The verdict on move k (from position k to k + 1) on the figures now known.
   judgeMove(k) {
-    const before = this.evals[k], after = this.evals[k + 1];
+    const before = this.evals[k],
+      after = this.evals[k + 1];
     const move = this.positions[k + 1].move;
-    return judge(move, before, after, { theory: this.theory[k + 1], scale: this.levers.scale, alone: this.alone[k]?.score });
+    return judge(move, before, after, {
+      theory: this.theory[k + 1],
+      scale: this.levers.scale,
+      alone: this.alone[k]?.score,
+    });
   }
 
   // Moves (by index) whose figures swing White's chances enough to look
@@ -114,9 +126,11 @@ export class Reviewer {
   swings(evals) {
     const out = [];
     for (let k = 0; k + 1 < this.positions.length; ++k) {
-      const a = evals[k], b = evals[k + 1];
+      const a = evals[k],
+        b = evals[k + 1];
       if (!a || !b || this.theory[k + 1] || isNullMove(this.positions[k + 1].move)) continue;
-      if (Math.abs(whiteWin(a.score, this.levers.scale) - whiteWin(b.score, this.levers.scale)) >= swingPoints) out.push(k);
+      if (Math.abs(whiteWin(a.score, this.levers.scale) - whiteWin(b.score, this.levers.scale)) >= swingPoints)
+        out.push(k);
     }
     return out;
   }
@@ -146,7 +160,7 @@ export class Reviewer {
       const order = [...wanted].sort((a, b) => a - b);
       for (const [done, p] of order.entries()) {
         events.progress?.({ pass: 'deeper', done, total: order.length });
-        const e = this.positions[p] && await this.evaluate(p, true);
+        const e = this.positions[p] && (await this.evaluate(p, true));
         this.deep[p] = e;
       }
       for (const p of order) {
@@ -158,7 +172,12 @@ export class Reviewer {
       for (let k = 0; k + 1 < n; ++k) {
         if (!(wanted.has(k) || wanted.has(k + 1))) continue;
         const both = this.deep[k] && this.deep[k + 1];
-        const v = both ? this.judgeMove(k) : judge(this.positions[k + 1].move, this.first[k], this.first[k + 1], { theory: this.theory[k + 1], scale: this.levers.scale });
+        const v = both
+          ? this.judgeMove(k)
+          : judge(this.positions[k + 1].move, this.first[k], this.first[k + 1], {
+              theory: this.theory[k + 1],
+              scale: this.levers.scale,
+            });
         this.verdicts[k] = v;
         events.verdict?.(k, v);
       }
@@ -169,7 +188,9 @@ export class Reviewer {
     // lines: the played move searched alone from the same position and at
     // the same effort, so that both figures come from one root.
     if (this.levers.sameRoot) {
-      const marked = this.verdicts.map((v, k) => (v?.mark && this.deep[k] && this.deep[k + 1] && !this.deep[k].final ? k : -1)).filter((k) => k >= 0);
+      const marked = this.verdicts
+        .map((v, k) => (v?.mark && this.deep[k] && this.deep[k + 1] && !this.deep[k].final ? k : -1))
+        .filter((k) => k >= 0);
       for (const [done, k] of marked.entries()) {
         const move = this.positions[k + 1].move;
         if (this.deep[k].lines.some((l) => l.pv[0] === move.uci)) continue;

@@ -23,7 +23,8 @@ const promotionLetters = { queen: 'q', rook: 'r', bishop: 'b', knight: 'n' };
 // whose king is not on the e-file or whose rook is not in the corner.
 export function needsChess960(pos) {
   for (const rook of pos.castles.castlingRights) {
-    const rank = squareRank(rook), king = pos.board.kingOf(rank === 0 ? 'white' : 'black');
+    const rank = squareRank(rook),
+      king = pos.board.kingOf(rank === 0 ? 'white' : 'black');
     if (king === undefined || squareFile(king) !== 4 || squareRank(king) !== rank) return true;
     if (squareFile(rook) !== 0 && squareFile(rook) !== 7) return true;
   }
@@ -32,8 +33,10 @@ export function needsChess960(pos) {
 
 // A castling field that names the rooks' files: "HAha" (or "-").
 function rookFiles(pos) {
-  const white = [], black = [];
-  for (const rook of pos.castles.castlingRights) (squareRank(rook) === 0 ? white : black).push('abcdefgh'[squareFile(rook)]);
+  const white = [],
+    black = [];
+  for (const rook of pos.castles.castlingRights)
+    (squareRank(rook) === 0 ? white : black).push('abcdefgh'[squareFile(rook)]);
   const text = white.sort().reverse().join('').toUpperCase() + black.sort().reverse().join('');
   return text || '-';
 }
@@ -42,9 +45,14 @@ function rookFiles(pos) {
 // (ERR_BOARD, ERR_KINGS, ...); fen-check.js puts it in plain words.
 export function readFen(fen) {
   const setup = parseFen(String(fen).trim());
-  if (setup.isErr) throw Object.assign(new Error(`the FEN is not valid (${setup.error.message})`), { code: setup.error.message });
+  if (setup.isErr)
+    throw Object.assign(new Error(`the FEN is not valid (${setup.error.message})`), { code: setup.error.message });
   const pos = Chess.fromSetup(setup.value);
-  if (pos.isErr) throw Object.assign(new Error(`the position is not valid (${pos.error.message})`), { code: pos.error.message, setup: setup.value });
+  if (pos.isErr)
+    throw Object.assign(new Error(`the position is not valid (${pos.error.message})`), {
+      code: pos.error.message,
+      setup: setup.value,
+    });
   return { setup: setup.value, pos: pos.value };
 }
 
@@ -59,12 +67,19 @@ export class Rules {
       return;
     }
     this.pos = readFen(fen).pos;
-    this.chess960 = chess960 === undefined ? needsChess960(this.pos) || /[A-Ha-h]/.test(String(fen).trim().split(/\s+/)[2] || '') : !!chess960;
+    this.chess960 =
+      chess960 === undefined
+        ? needsChess960(this.pos) || /[A-Ha-h]/.test(String(fen).trim().split(/\s+/)[2] || '')
+        : !!chess960;
   }
 
-  clone() { return new Rules(this); }
+  clone() {
+    return new Rules(this);
+  }
 
-  turn() { return colourLetter[this.pos.turn]; }
+  turn() {
+    return colourLetter[this.pos.turn];
+  }
 
   // The FEN the engine reads.
   fen() {
@@ -75,22 +90,37 @@ export class Rules {
     return fields.join(' ');
   }
 
-  inCheck() { return this.pos.isCheck(); }
-  isCheckmate() { return this.pos.isCheckmate(); }
-  isStalemate() { return this.pos.isStalemate(); }
-  isInsufficientMaterial() { return this.pos.isInsufficientMaterial(); }
-  isFiftyMoves() { return this.pos.halfmoves >= 100; }
+  inCheck() {
+    return this.pos.isCheck();
+  }
+  isCheckmate() {
+    return this.pos.isCheckmate();
+  }
+  isStalemate() {
+    return this.pos.isStalemate();
+  }
+  isInsufficientMaterial() {
+    return this.pos.isInsufficientMaterial();
+  }
+  isFiftyMoves() {
+    return this.pos.halfmoves >= 100;
+  }
   // Checkmate, stalemate, too little material to mate, or fifty moves.
-  isGameOver() { return this.pos.isEnd() || this.isInsufficientMaterial() || this.isFiftyMoves(); }
+  isGameOver() {
+    return this.pos.isEnd() || this.isInsufficientMaterial() || this.isFiftyMoves();
+  }
 
   // The legal destinations of every piece, for chessground: Map(from, [to]).
   // A castling king goes to its rook's square (and, in standard chess, to
   // its own two steps as well).
-  dests() { return chessgroundDests(this.pos, { chess960: this.chess960 }); }
+  dests() {
+    return chessgroundDests(this.pos, { chess960: this.chess960 });
+  }
 
   // Whether a move from `from` to `to` (square names) needs a promotion piece.
   isPromotion(from, to) {
-    const f = parseSquare(from), t = parseSquare(to);
+    const f = parseSquare(from),
+      t = parseSquare(to);
     if (f === undefined || t === undefined || this.pos.board.getRole(f) !== 'pawn') return false;
     return (squareRank(t) === 7 || squareRank(t) === 0) && this.pos.isLegal({ from: f, to: t, promotion: 'queen' });
   }
@@ -102,7 +132,8 @@ export class Rules {
     const san = makeSan(this.pos, move);
     const from = makeSquare(move.from);
     const kingTo = side ? makeSquare(kingCastlesTo(this.pos.turn, side)) : makeSquare(move.to);
-    const uci = side && !this.chess960 ? from + kingTo : from + makeSquare(move.to) + (promotionLetters[move.promotion] || '');
+    const uci =
+      side && !this.chess960 ? from + kingTo : from + makeSquare(move.to) + (promotionLetters[move.promotion] || '');
     this.pos.play(move);
     return { san, uci, from, to: kingTo, fen: this.fen(), color };
   }
@@ -110,7 +141,12 @@ export class Rules {
   // Plays a move given in SAN (castling also with zeros); throws when it is
   // not legal here.
   playSan(san) {
-    const move = parseSan(this.pos, String(san).replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O'));
+    const move = parseSan(
+      this.pos,
+      String(san)
+        .replace(/^0-0-0/, 'O-O-O')
+        .replace(/^0-0/, 'O-O')
+    );
     if (!move) throw new Error(`${san} is not a legal move`);
     return this.play(move);
   }

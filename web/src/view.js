@@ -28,7 +28,15 @@ export function addChild(node, move) {
   const known = node.children.find((c) => c.uci === move.uci);
   if (known) return known;
   const [, turn, , , , number] = node.fen.split(' ');
-  const child = { ...move, number: Number(number) || 1, white: turn !== 'b', nags: [], comment: '', parent: node, children: [] };
+  const child = {
+    ...move,
+    number: Number(number) || 1,
+    white: turn !== 'b',
+    nags: [],
+    comment: '',
+    parent: node,
+    children: [],
+  };
   node.children.push(child);
   return child;
 }

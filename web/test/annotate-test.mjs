@@ -20,8 +20,12 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-annotate-'));
 const nodes = '3000';
 
 function annotate(args, input) {
-  const r = spawnSync(process.execPath, [cli, '--engine', engine, '--nodes', nodes, ...args],
-    { input, encoding: 'utf8', timeout: 300000, maxBuffer: 1 << 28 });
+  const r = spawnSync(process.execPath, [cli, '--engine', engine, '--nodes', nodes, ...args], {
+    input,
+    encoding: 'utf8',
+    timeout: 300000,
+    maxBuffer: 1 << 28,
+  });
   assert.equal(r.error, undefined, String(r.error));
   return r;
 }
@@ -33,7 +37,8 @@ const tag = (game, name) => (new RegExp(`^\\[${name} "([^"]*)"\\]`, 'm').exec(ga
 function many(count) {
   const readable = gamesOf(fs.readFileSync(collection, 'utf8')).slice(0, 2);
   const out = [];
-  for (let i = 0; i < count; ++i) out.push(readable[i % 2].replace(/^\[Event "([^"]*)"\]/, `[Event "$1"]\n[Round "${i + 1}"]`).trimEnd());
+  for (let i = 0; i < count; ++i)
+    out.push(readable[i % 2].replace(/^\[Event "([^"]*)"\]/, `[Event "$1"]\n[Round "${i + 1}"]`).trimEnd());
   return `${out.join('\n\n')}\n`;
 }
 
@@ -41,7 +46,8 @@ test('a collection comes out whole and in order; what cannot be read is copied a
   const input = fs.readFileSync(collection, 'utf8');
   const r = annotate(['-j', '2', collection]);
   assert.equal(r.status, 0, r.stderr);
-  const inGames = gamesOf(input), outGames = gamesOf(r.stdout);
+  const inGames = gamesOf(input),
+    outGames = gamesOf(r.stdout);
   assert.equal(outGames.length, inGames.length);
   outGames.forEach((g, i) => assert.equal(tag(g, 'Event'), tag(inGames[i], 'Event')));
   const [lichess, chesscom] = outGames;
@@ -57,7 +63,10 @@ test('a collection comes out whole and in order; what cannot be read is copied a
   assert.match(r.stderr, /6 games/);
   // A null move is never judged; an illegal move ends the annotation there.
   assert.match(outGames[3], /2\. -- \{ \[%eval [-0-9.]+\] \} Nf6/);
-  assert.match(outGames[4], /Nc6\s+\{ \[%eval [-0-9.]+\] 3\. Ke3 is not a legal move \(line 4\): the annotation ends here; the game goes on as written: Ke3 Nf6 \}/);
+  assert.match(
+    outGames[4],
+    /Nc6\s+\{ \[%eval [-0-9.]+\] 3\. Ke3 is not a legal move \(line 4\): the annotation ends here; the game goes on as written: Ke3 Nf6 \}/
+  );
   assert.equal((outGames[4].match(/\[%eval/g) || []).length, 4);
   // Chess960: castled on the rook's side as the rules of the variant say.
   assert.match(outGames[5], /^\[Variant "Chess960"\]/m);
@@ -82,9 +91,13 @@ test('Ctrl-C leaves whole games, and --resume finishes the same file', async () 
   fs.writeFileSync(input, many(60));
   const whole = annotate(['-q', '-j', '2', input]).stdout;
   const out = path.join(work, 'out.pgn');
-  const child = spawn(process.execPath, [cli, '--engine', engine, '--nodes', nodes, '-j', '2', '-o', out, input], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(process.execPath, [cli, '--engine', engine, '--nodes', nodes, '-j', '2', '-o', out, input], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
   let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
+  child.stderr.on('data', (d) => {
+    stderr += d;
+  });
   // Interrupted once a few games are written.
   const started = Date.now();
   while ((!fs.existsSync(out) || gamesOf(fs.readFileSync(out, 'utf8')).length < 3) && Date.now() - started < 120000)
@@ -107,11 +120,18 @@ test('Ctrl-C leaves whole games, and --resume finishes the same file', async () 
 test('an engine that hangs or ends in a game is replaced and the game done again', () => {
   const state = path.join(work, 'starts');
   const flaky = path.join(work, 'flaky-engine');
-  fs.writeFileSync(flaky, `#!/bin/sh\nexec "${process.execPath}" "${path.join(web, 'test', 'annotate', 'flaky-engine.mjs')}" "${engine}" "${state}"\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    flaky,
+    `#!/bin/sh\nexec "${process.execPath}" "${path.join(web, 'test', 'annotate', 'flaky-engine.mjs')}" "${engine}" "${state}"\n`,
+    { mode: 0o755 }
+  );
   const input = many(4);
   const good = annotate(['-q', '-j', '1'], input);
-  const r = spawnSync(process.execPath, [cli, '--engine', flaky, '--engine-timeout', '3', '--nodes', nodes, '-q', '-j', '1'],
-    { input, encoding: 'utf8', timeout: 300000 });
+  const r = spawnSync(
+    process.execPath,
+    [cli, '--engine', flaky, '--engine-timeout', '3', '--nodes', nodes, '-q', '-j', '1'],
+    { input, encoding: 'utf8', timeout: 300000 }
+  );
   assert.equal(r.status, 0, r.stderr);
   assert.ok(Number(fs.readFileSync(state, 'utf8')) >= 3, 'the engine was started again twice');
   assert.equal(r.stdout, good.stdout);
@@ -122,17 +142,26 @@ test('a long stream passes in flat memory', () => {
   // no position), through a heap of 24 MB: the run fails if the games are
   // held.
   const note = 'a long comment '.repeat(330);
-  const game = (i) => `[Event "g${i}"]\n[FEN "no position"]\n[Result "*"]\n\n1. e4 { ${note} } e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n`;
+  const game = (i) =>
+    `[Event "g${i}"]\n[FEN "no position"]\n[Result "*"]\n\n1. e4 { ${note} } e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n`;
   let input = '';
   for (let i = 0; i < 4000; ++i) input += game(i);
-  const r = spawnSync(process.execPath, ['--max-old-space-size=24', cli, '--engine', engine, '-j', '2', '-q'],
-    { input, encoding: 'utf8', timeout: 300000, maxBuffer: 1 << 28 });
+  const r = spawnSync(process.execPath, ['--max-old-space-size=24', cli, '--engine', engine, '-j', '2', '-q'], {
+    input,
+    encoding: 'utf8',
+    timeout: 300000,
+    maxBuffer: 1 << 28,
+  });
   assert.equal(r.status, 0, r.stderr.slice(-2000));
   assert.ok(r.stdout === input, 'every game copied through as it was');
 });
 
 test('bad arguments are named', () => {
-  for (const [args, text] of [[['--jobs', '0'], /--jobs takes a whole number/], [['--resume'], /--resume needs -o/], [['--frobnicate'], /frobnicate/]]) {
+  for (const [args, text] of [
+    [['--jobs', '0'], /--jobs takes a whole number/],
+    [['--resume'], /--resume needs -o/],
+    [['--frobnicate'], /frobnicate/],
+  ]) {
     const r = annotate(args, '');
     assert.equal(r.status, 2);
     assert.match(r.stderr, text);

@@ -41,9 +41,21 @@ async function main() {
   const server = createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, { executablePath: executable, headless: true, args, viewport: { width: 1366, height: 768 } });
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: executable,
+    headless: true,
+    args,
+    viewport: { width: 1366, height: 768 },
+  });
   try {
     const page = await browser.newPage();
     page.setDefaultTimeout(long);
@@ -73,7 +85,10 @@ async function main() {
       await page.click('#play-new');
       await page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
       const box = await page.locator('#board cg-board').boundingBox();
-      const centre = (sq) => ({ x: box.x + (sq.charCodeAt(0) - 96.5) * (box.width / 8), y: box.y + (8.5 - Number(sq[1])) * (box.height / 8) });
+      const centre = (sq) => ({
+        x: box.x + (sq.charCodeAt(0) - 96.5) * (box.width / 8),
+        y: box.y + (8.5 - Number(sq[1])) * (box.height / 8),
+      });
       for (const sq of ['e2', 'e4']) await page.mouse.click(centre(sq).x, centre(sq).y);
       await page.waitForFunction(() => window.troskav.play.last.parent?.parent === window.troskav.play.root);
     }
@@ -93,7 +108,9 @@ async function main() {
       const marks = (plain.match(/\$[246]\b/g) || []).length;
       expect(marks > 0, 'no move was marked');
       expect(/\[%eval /.test(plain), 'the export has no evaluations');
-      const deep = await page.evaluate(() => window.troskav.engine.sent.filter((l) => l === 'setoption name MultiPV value 2').length);
+      const deep = await page.evaluate(
+        () => window.troskav.engine.sent.filter((l) => l === 'setoption name MultiPV value 2').length
+      );
       expect(deep > 0, 'no deeper look with two lines was searched');
     });
 
@@ -105,7 +122,9 @@ async function main() {
       await page.click('#tab-review');
       // Once more while the review looks again at its swings (unless it
       // ended first).
-      await page.waitForFunction(() => /^Looking again|^Review complete/.test(document.getElementById('review-status').textContent));
+      await page.waitForFunction(() =>
+        /^Looking again|^Review complete/.test(document.getElementById('review-status').textContent)
+      );
       if (/^Looking again/.test(await status())) {
         await page.click('#tab-analyse');
         await page.waitForTimeout(1000);
@@ -114,7 +133,8 @@ async function main() {
       }
       const interrupted = await exported();
       if (interrupted !== plain) {
-        const a = plain.split('\n'), b = interrupted.split('\n');
+        const a = plain.split('\n'),
+          b = interrupted.split('\n');
         const k = a.findIndex((line, i) => line !== b[i]);
         throw new Error(`the exports differ from line ${k + 1}: "${a[k]}" / "${b[k]}"`);
       }
@@ -135,7 +155,10 @@ async function main() {
       await page.fill('#review-amount', '20000');
       await page.click('#review-go');
       const notice = await page.textContent('#review-notice');
-      expect(/^With 2 threads a review can differ from one run to the next/.test(notice), `the notice says "${notice}"`);
+      expect(
+        /^With 2 threads a review can differ from one run to the next/.test(notice),
+        `the notice says "${notice}"`
+      );
       await exported();
       await threads('1');
       await page.waitForFunction(() => document.getElementById('engine-state').textContent.includes('one thread'));

@@ -41,28 +41,37 @@ async function main() {
   const taken = [];
   const errors = [];
   try {
-    for (const size of [{ name: 'desktop', width: 1366, height: 768 }, { name: 'phone', width: 390, height: 844 }]) {
+    for (const size of [
+      { name: 'desktop', width: 1366, height: 768 },
+      { name: 'phone', width: 390, height: 844 },
+    ]) {
       const page = await browser.newPage();
-      page.on('console', (m) => { if (m.type() === 'error') errors.push(`${size.name}: ${m.text()}`); });
+      page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(`${size.name}: ${m.text()}`);
+      });
       page.on('pageerror', (e) => errors.push(`${size.name}: ${e.message}`));
       page.setDefaultTimeout(long);
       await page.setViewportSize({ width: size.width, height: size.height });
       const shot = async (name) => {
-        await page.waitForTimeout(300);  // the board's last move has ended its slide
+        await page.waitForTimeout(300); // the board's last move has ended its slide
         await page.screenshot({ path: path.join(shots, `${size.name}-${name}.png`) });
         taken.push(`${size.name}-${name}.png`);
       };
-      const notice = (view) => page.evaluate((v) => {
-        const n = document.getElementById(`${v}-notice`);
-        return n.hidden ? '' : n.textContent;
-      }, view);
+      const notice = (view) =>
+        page.evaluate((v) => {
+          const n = document.getElementById(`${v}-notice`);
+          return n.hidden ? '' : n.textContent;
+        }, view);
       const state = (expr) => page.evaluate(expr);
       const sentSince = (start) => state((s) => window.troskav.engine.sent.slice(s), start);
       const sentCount = () => state(() => window.troskav.engine.sent.length);
       // The options the engine had when it was last told to go.
       const chess960At = (lines) => {
         const go = lines.map((l) => l.startsWith('go ')).lastIndexOf(true);
-        return lines.slice(0, go).filter((l) => l.startsWith('setoption name UCI_Chess960')).pop();
+        return lines
+          .slice(0, go)
+          .filter((l) => l.startsWith('setoption name UCI_Chess960'))
+          .pop();
       };
       // Pastes `text` into the review's box, as a person does: select all, paste.
       const paste = async (text) => {
@@ -76,8 +85,16 @@ async function main() {
         await page.fill('#review-amount', amount);
         await page.click('#review-go');
       };
-      const reviewDone = (timeout = long) => page.waitForFunction(() => /^Review complete/.test(document.getElementById('review-status').textContent), null, { timeout })
-        .catch(async () => { throw new Error(`the review did not end: "${await page.textContent('#review-status')}", notice "${await notice('review')}"`); });
+      const reviewDone = (timeout = long) =>
+        page
+          .waitForFunction(() => /^Review complete/.test(document.getElementById('review-status').textContent), null, {
+            timeout,
+          })
+          .catch(async () => {
+            throw new Error(
+              `the review did not end: "${await page.textContent('#review-status')}", notice "${await notice('review')}"`
+            );
+          });
       const exported = async () => {
         await page.click('#review-export');
         return page.inputValue('#review-export-text');
@@ -86,132 +103,242 @@ async function main() {
       await page.goto(url);
       await state(() => window.troskav.engine.ready);
 
-      await check(`${size.name}: Play starts a Chess960 game from a FEN and castles when the king is moved onto its rook`, async () => {
-        await page.click('#tab-play');
-        await page.fill('#play-fen', castlingFen);
-        await page.selectOption('#play-side', 'w');
-        await page.fill('#play-time', '0.3');
-        await page.click('#play-new');
-        expect((await notice('play')) === '', `refused: "${await notice('play')}"`);
-        await page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
-        const start = await sentCount();
-        await clickSquares(page, 'c1', 'e1');
-        await page.waitForFunction(() => window.troskav.play.last.parent?.parent === window.troskav.play.root, null, { timeout: 60000 })
-          .catch(() => { throw new Error('the king moved onto its rook did not castle, or the engine did not answer'); });
-        const first = await state(() => ({ san: window.troskav.play.root.children[0].san, fen: window.troskav.play.root.children[0].fen }));
-        expect(first.san === 'O-O' && first.fen.startsWith('r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b'), `the castling gave ${JSON.stringify(first)}`);
-        expect(chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true', 'the engine played on without UCI_Chess960');
-        const pgn = await page.inputValue('#play-pgn');
-        expect(/\[Variant "Chess960"\]/.test(pgn) && /\[FEN "r1k1r3\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/R1K1R3 w EAea - 0 1"\]/.test(pgn) && /1\. O-O /.test(pgn), `the game's PGN: ${pgn}`);
-        await shot('play-chess960');
-      });
+      await check(
+        `${size.name}: Play starts a Chess960 game from a FEN and castles when the king is moved onto its rook`,
+        async () => {
+          await page.click('#tab-play');
+          await page.fill('#play-fen', castlingFen);
+          await page.selectOption('#play-side', 'w');
+          await page.fill('#play-time', '0.3');
+          await page.click('#play-new');
+          expect((await notice('play')) === '', `refused: "${await notice('play')}"`);
+          await page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
+          const start = await sentCount();
+          await clickSquares(page, 'c1', 'e1');
+          await page
+            .waitForFunction(() => window.troskav.play.last.parent?.parent === window.troskav.play.root, null, {
+              timeout: 60000,
+            })
+            .catch(() => {
+              throw new Error('the king moved onto its rook did not castle, or the engine did not answer');
+            });
+          const first = await state(() => ({
+            san: window.troskav.play.root.children[0].san,
+            fen: window.troskav.play.root.children[0].fen,
+          }));
+          expect(
+            first.san === 'O-O' && first.fen.startsWith('r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b'),
+            `the castling gave ${JSON.stringify(first)}`
+          );
+          expect(
+            chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true',
+            'the engine played on without UCI_Chess960'
+          );
+          const pgn = await page.inputValue('#play-pgn');
+          expect(
+            /\[Variant "Chess960"\]/.test(pgn) &&
+              /\[FEN "r1k1r3\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/R1K1R3 w EAea - 0 1"\]/.test(pgn) &&
+              /1\. O-O /.test(pgn),
+            `the game's PGN: ${pgn}`
+          );
+          await shot('play-chess960');
+        }
+      );
 
-      await check(`${size.name}: Analyse takes a Chess960 FEN, searches it as Chess960, and castles the king onto the a-rook`, async () => {
-        await page.click('#tab-analyse');
-        // From a standard position with the evaluation by term open: the
-        // breakdown of the Chess960 one is asked for before its search.
-        await page.fill('#analyse-fen', '');
-        await page.click('#analyse-set');
-        await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
-        await page.click('#analyse-terms-box summary');
-        await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'));
-        const start = await sentCount();
-        const fen = castlingFen.replace('KQkq', 'EAea');
-        await page.fill('#analyse-fen', fen);
-        await page.click('#analyse-set');
-        expect((await notice('analyse')) === '', `refused: "${await notice('analyse')}"`);
-        await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
-        await page.waitForFunction((f) => document.getElementById('analyse-terms').dataset.fen === f && document.querySelector('#analyse-terms tr.total'), fen, { timeout: 30000 })
-          .catch(async () => { throw new Error(`no breakdown of the Chess960 position; notice "${await notice('analyse')}"; the engine said ${await state(() => window.troskav.engine.lastLines.join(" | "))}; sent ${(await sentSince(start)).join(" | ")}`); });
-        expect((await notice('analyse')) === '', `the breakdown ended the engine: "${await notice('analyse')}"`);
-        await page.click('#analyse-terms-box summary');
-        expect(chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true', 'the analysis runs without UCI_Chess960');
-        await clickSquares(page, 'c1', 'a1');
-        await page.waitForFunction(() => window.troskav.analysis.current.san === 'O-O-O')
-          .catch(async () => { throw new Error(`the board shows ${await state(() => window.troskav.board.ground.getFen())}`); });
-        expect((await state(() => window.troskav.board.ground.getFen())).endsWith('/2KRR3'), 'the board does not show the castled position');
-        const listed = await page.$$eval('#analyse-moves .move', (m) => m.map((x) => x.textContent));
-        expect(listed.length === 1 && /O-O-O/.test(listed[0]), `the list shows ${listed}`);
-        await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0 && /^Analysing: depth/.test(document.getElementById('analyse-status').textContent));
-        await shot('analyse-chess960');
-        await page.click('#analyse-stop');
-      });
+      await check(
+        `${size.name}: Analyse takes a Chess960 FEN, searches it as Chess960, and castles the king onto the a-rook`,
+        async () => {
+          await page.click('#tab-analyse');
+          // From a standard position with the evaluation by term open: the
+          // breakdown of the Chess960 one is asked for before its search.
+          await page.fill('#analyse-fen', '');
+          await page.click('#analyse-set');
+          await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
+          await page.click('#analyse-terms-box summary');
+          await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'));
+          const start = await sentCount();
+          const fen = castlingFen.replace('KQkq', 'EAea');
+          await page.fill('#analyse-fen', fen);
+          await page.click('#analyse-set');
+          expect((await notice('analyse')) === '', `refused: "${await notice('analyse')}"`);
+          await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
+          await page
+            .waitForFunction(
+              (f) =>
+                document.getElementById('analyse-terms').dataset.fen === f &&
+                document.querySelector('#analyse-terms tr.total'),
+              fen,
+              { timeout: 30000 }
+            )
+            .catch(async () => {
+              throw new Error(
+                `no breakdown of the Chess960 position; notice "${await notice('analyse')}"; the engine said ${await state(() => window.troskav.engine.lastLines.join(' | '))}; sent ${(await sentSince(start)).join(' | ')}`
+              );
+            });
+          expect((await notice('analyse')) === '', `the breakdown ended the engine: "${await notice('analyse')}"`);
+          await page.click('#analyse-terms-box summary');
+          expect(
+            chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true',
+            'the analysis runs without UCI_Chess960'
+          );
+          await clickSquares(page, 'c1', 'a1');
+          await page
+            .waitForFunction(() => window.troskav.analysis.current.san === 'O-O-O')
+            .catch(async () => {
+              throw new Error(`the board shows ${await state(() => window.troskav.board.ground.getFen())}`);
+            });
+          expect(
+            (await state(() => window.troskav.board.ground.getFen())).endsWith('/2KRR3'),
+            'the board does not show the castled position'
+          );
+          const listed = await page.$$eval('#analyse-moves .move', (m) => m.map((x) => x.textContent));
+          expect(listed.length === 1 && /O-O-O/.test(listed[0]), `the list shows ${listed}`);
+          await page.waitForFunction(
+            () =>
+              document.querySelectorAll('#analyse-lines li').length > 0 &&
+              /^Analysing: depth/.test(document.getElementById('analyse-status').textContent)
+          );
+          await shot('analyse-chess960');
+          await page.click('#analyse-stop');
+        }
+      );
 
-      await check(`${size.name}: a Chess960 game is reviewed to its end, its marks named in SAN, and exported as Chess960`, async () => {
-        await page.click('#tab-review');
-        await paste(opera960);
-        await startReview({ amount: '40000' });
-        await reviewDone(90000);
-        expect((await notice('review')) === '', `notice "${await notice('review')}"`);
-        const marks = await page.$$eval('#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder', (m) => m.map((x) => x.title));
-        expect(marks.length >= 1, 'no move is marked');
-        for (const t of marks) expect(/better was (O-O(-O)?|[KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?[+#]?)$/.test(t), `a mark names its move as "${t}"`);
-        const text = await exported();
-        expect(/\[Variant "Chess960"\]/.test(text) && /12\. O-O-O/.test(text), `export: ${text}`);
-        const back = importPgn(text).tree;
-        expect(back.chess960 && mainLine(back.root).length === 33, 'the export does not read back as the Chess960 game');
-        await page.click('#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder');
-        await shot('review-chess960');
-      });
+      await check(
+        `${size.name}: a Chess960 game is reviewed to its end, its marks named in SAN, and exported as Chess960`,
+        async () => {
+          await page.click('#tab-review');
+          await paste(opera960);
+          await startReview({ amount: '40000' });
+          await reviewDone(90000);
+          expect((await notice('review')) === '', `notice "${await notice('review')}"`);
+          const marks = await page.$$eval(
+            '#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder',
+            (m) => m.map((x) => x.title)
+          );
+          expect(marks.length >= 1, 'no move is marked');
+          for (const t of marks)
+            expect(
+              /better was (O-O(-O)?|[KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?[+#]?)$/.test(t),
+              `a mark names its move as "${t}"`
+            );
+          const text = await exported();
+          expect(/\[Variant "Chess960"\]/.test(text) && /12\. O-O-O/.test(text), `export: ${text}`);
+          const back = importPgn(text).tree;
+          expect(
+            back.chess960 && mainLine(back.root).length === 33,
+            'the export does not read back as the Chess960 game'
+          );
+          await page.click('#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder');
+          await shot('review-chess960');
+        }
+      );
 
-      await check(`${size.name}: a pasted lichess export with a byte-order mark is exported with one evaluation a move, its own lines and comments, and the better line at each mark`, async () => {
-        await page.click('#tab-review');
-        await paste(`\uFEFF${lichessAnalysed}\n`);
-        await startReview({ amount: '100000' });
-        await reviewDone();
-        expect((await notice('review')) === '', `notice "${await notice('review')}"`);
-        const titles = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => x.title));
-        // The review's marks stand in place of lichess's verdicts, on the page as in the export.
-        const shown = await page.$$eval('#review-moves .comment', (c) => c.map((x) => x.textContent));
-        expect(shown.includes('A second comment') && !shown.some((c) => /was best|Inaccuracy|unavoidable/.test(c)), `comments shown: ${shown}`);
-        const text = await exported();
-        expect(!/Inaccuracy|Checkmate is now unavoidable|was best/.test(text), `lichess's verdicts stay: ${text}`);
-        expect(/A second comment/.test(text) && (text.match(/\[%clk /g) || []).length === 2, `the file's comments are lost: ${text}`);
-        const back = importPgn(text).tree;
-        const moves = mainLine(back.root);
-        // One evaluation on every move but the mate, whose position is over.
-        moves.forEach((m, k) => {
-          const evals = (m.comment.match(/\[%eval /g) || []).length;
-          expect(evals === (k === moves.length - 1 ? 0 : 1), `${m.san} has ${evals} evaluations: ${text}`);
-        });
-        // lichess's own lines stay; every mark has its better line beside it.
-        expect(moves[2].parent.children.some((n) => n.san === 'Nf3'), `lichess's line 2. Nf3 is lost: ${text}`);
-        expect(moves[5].parent.children.some((n) => n.san === 'g6'), `lichess's line 3... g6 is lost: ${text}`);
-        let marked = 0;
-        moves.forEach((m, k) => {
-          const judged = m.nags.filter((n) => n >= 1 && n <= 6);
-          expect(judged.length <= 1, `${m.san} has the NAGs ${m.nags}`);
-          if (!judged.some((n) => n === 2 || n === 4 || n === 6)) return;
-          marked += 1;
-          const better = /better was (\S+)$/.exec(titles[k])?.[1];
-          expect(better && m.parent.children.slice(1).some((n) => n.san === better), `${m.san} (${titles[k]}) has no variation with ${better}: ${text}`);
-        });
-        expect(marked >= 1 && /Nf6 \$4/.test(text), `the blunder 3... Nf6 is not marked: ${text}`);
-        await page.$eval('#review-export-text', (e) => e.scrollIntoView());
-        await shot('review-export');
-      });
+      await check(
+        `${size.name}: a pasted lichess export with a byte-order mark is exported with one evaluation a move, its own lines and comments, and the better line at each mark`,
+        async () => {
+          await page.click('#tab-review');
+          await paste(`\uFEFF${lichessAnalysed}\n`);
+          await startReview({ amount: '100000' });
+          await reviewDone();
+          expect((await notice('review')) === '', `notice "${await notice('review')}"`);
+          const titles = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => x.title));
+          // The review's marks stand in place of lichess's verdicts, on the page as in the export.
+          const shown = await page.$$eval('#review-moves .comment', (c) => c.map((x) => x.textContent));
+          expect(
+            shown.includes('A second comment') && !shown.some((c) => /was best|Inaccuracy|unavoidable/.test(c)),
+            `comments shown: ${shown}`
+          );
+          const text = await exported();
+          expect(!/Inaccuracy|Checkmate is now unavoidable|was best/.test(text), `lichess's verdicts stay: ${text}`);
+          expect(
+            /A second comment/.test(text) && (text.match(/\[%clk /g) || []).length === 2,
+            `the file's comments are lost: ${text}`
+          );
+          const back = importPgn(text).tree;
+          const moves = mainLine(back.root);
+          // One evaluation on every move but the mate, whose position is over.
+          moves.forEach((m, k) => {
+            const evals = (m.comment.match(/\[%eval /g) || []).length;
+            expect(evals === (k === moves.length - 1 ? 0 : 1), `${m.san} has ${evals} evaluations: ${text}`);
+          });
+          // lichess's own lines stay; every mark has its better line beside it.
+          expect(
+            moves[2].parent.children.some((n) => n.san === 'Nf3'),
+            `lichess's line 2. Nf3 is lost: ${text}`
+          );
+          expect(
+            moves[5].parent.children.some((n) => n.san === 'g6'),
+            `lichess's line 3... g6 is lost: ${text}`
+          );
+          let marked = 0;
+          moves.forEach((m, k) => {
+            const judged = m.nags.filter((n) => n >= 1 && n <= 6);
+            expect(judged.length <= 1, `${m.san} has the NAGs ${m.nags}`);
+            if (!judged.some((n) => n === 2 || n === 4 || n === 6)) return;
+            marked += 1;
+            const better = /better was (\S+)$/.exec(titles[k])?.[1];
+            expect(
+              better && m.parent.children.slice(1).some((n) => n.san === better),
+              `${m.san} (${titles[k]}) has no variation with ${better}: ${text}`
+            );
+          });
+          expect(marked >= 1 && /Nf6 \$4/.test(text), `the blunder 3... Nf6 is not marked: ${text}`);
+          await page.$eval('#review-export-text', (e) => e.scrollIntoView());
+          await shot('review-export');
+        }
+      );
 
       await check(`${size.name}: a null move is never judged, and exports as --`, async () => {
         await paste(nullGame);
         await startReview({ amount: '100000' });
         await reviewDone();
-        const pass = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => ({ text: x.textContent, cls: x.className })).find((x) => /--/.test(x.text)));
-        expect(pass && !/inaccuracy|mistake|blunder/.test(pass.cls) && !/[?!]/.test(pass.text), `the null move is shown as ${JSON.stringify(pass)}`);
+        const pass = await page.$$eval('#review-moves .move.main', (m) =>
+          m.map((x) => ({ text: x.textContent, cls: x.className })).find((x) => /--/.test(x.text))
+        );
+        expect(
+          pass && !/inaccuracy|mistake|blunder/.test(pass.cls) && !/[?!]/.test(pass.text),
+          `the null move is shown as ${JSON.stringify(pass)}`
+        );
         const second = await exported();
-        expect(/\[White "passer"\]/.test(second) && /--\s\{ \[%eval [^\]]+\] \}\s4\. Qxf7#/.test(second), `the null move exports as: ${second}`);
+        expect(
+          /\[White "passer"\]/.test(second) && /--\s\{ \[%eval [^\]]+\] \}\s4\. Qxf7#/.test(second),
+          `the null move exports as: ${second}`
+        );
         expect(mainLine(importPgn(second).tree.root)[5].uci === '0000', 'the null move does not read back');
       });
 
-      await check(`${size.name}: the chooser tells six games of one match apart by round, date and result`, async () => {
-        await page.click('#tab-review');
-        const rounds = [['1', '1-0'], ['2', '0-1'], ['3', '1/2-1/2'], ['4', '1/2-1/2'], ['5', '1/2-1/2'], ['6', '0-1']];
-        await paste(rounds.map(([round, result]) => `[Event "IBM Man-Machine, New York USA"]\n[Site "New York, NY USA"]\n[Date "1997.05.??"]\n[Round "${round}"]\n[White "Kasparov, Garry"]\n[Black "Deep Blue (Computer)"]\n[Result "${result}"]\n\n1. Nf3 d5 ${result}\n`).join('\n'));
-        // The chooser is drawn once the typing pauses.
-        await page.waitForFunction(() => document.getElementById('review-game').options.length === 6);
-        const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
-        expect(games.length === 6 && new Set(games).size === 6, `the chooser offers ${JSON.stringify(games)}`);
-        games.forEach((g, i) => expect(g.includes(`round ${rounds[i][0]}`) && g.includes(rounds[i][1]) && g.includes('1997.05'), `game ${i + 1} is "${g}"`));
-      });
+      await check(
+        `${size.name}: the chooser tells six games of one match apart by round, date and result`,
+        async () => {
+          await page.click('#tab-review');
+          const rounds = [
+            ['1', '1-0'],
+            ['2', '0-1'],
+            ['3', '1/2-1/2'],
+            ['4', '1/2-1/2'],
+            ['5', '1/2-1/2'],
+            ['6', '0-1'],
+          ];
+          await paste(
+            rounds
+              .map(
+                ([round, result]) =>
+                  `[Event "IBM Man-Machine, New York USA"]\n[Site "New York, NY USA"]\n[Date "1997.05.??"]\n[Round "${round}"]\n[White "Kasparov, Garry"]\n[Black "Deep Blue (Computer)"]\n[Result "${result}"]\n\n1. Nf3 d5 ${result}\n`
+              )
+              .join('\n')
+          );
+          // The chooser is drawn once the typing pauses.
+          await page.waitForFunction(() => document.getElementById('review-game').options.length === 6);
+          const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
+          expect(games.length === 6 && new Set(games).size === 6, `the chooser offers ${JSON.stringify(games)}`);
+          games.forEach((g, i) =>
+            expect(
+              g.includes(`round ${rounds[i][0]}`) && g.includes(rounds[i][1]) && g.includes('1997.05'),
+              `game ${i + 1} is "${g}"`
+            )
+          );
+        }
+      );
 
       await check(`${size.name}: a link with a game opens the review and runs it`, async () => {
         const other = await browser.newPage();
@@ -221,10 +348,20 @@ async function main() {
           await other.setViewportSize({ width: size.width, height: size.height });
           await other.goto(`${url}#pgn=${encodeURIComponent(shortGame)}`);
           await other.waitForFunction(() => window.troskav.view?.name === 'review');
-          await other.waitForFunction(() => /^Review complete/.test(document.getElementById('review-status').textContent), null, { timeout: 90000 })
-            .catch(async () => { throw new Error(`the review did not run: "${await other.textContent('#review-status')}"`); });
+          await other
+            .waitForFunction(
+              () => /^Review complete/.test(document.getElementById('review-status').textContent),
+              null,
+              { timeout: 90000 }
+            )
+            .catch(async () => {
+              throw new Error(`the review did not run: "${await other.textContent('#review-status')}"`);
+            });
           const marked = await other.$$eval('#review-moves .move.blunder', (m) => m.map((x) => x.textContent));
-          expect(marked.some((m) => /Nf6/.test(m)), `marks: ${marked}`);
+          expect(
+            marked.some((m) => /Nf6/.test(m)),
+            `marks: ${marked}`
+          );
           await other.waitForTimeout(300);
           await other.screenshot({ path: path.join(shots, `${size.name}-review-link.png`) });
           taken.push(`${size.name}-review-link.png`);

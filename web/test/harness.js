@@ -28,16 +28,19 @@ function expect(condition, message) {
 
 // Runs `main` (async) and ends the process: 0 when every check passed.
 function run(kind, main) {
-  main().then(() => {
-    if (results.failures) {
-      console.log(`${results.failures} ${kind} test(s) failed`);
+  main().then(
+    () => {
+      if (results.failures) {
+        console.log(`${results.failures} ${kind} test(s) failed`);
+        process.exit(1);
+      }
+      console.log(`all ${kind} tests passed`);
+    },
+    (e) => {
+      console.error(e);
       process.exit(1);
     }
-    console.log(`all ${kind} tests passed`);
-  }, (e) => {
-    console.error(e);
-    process.exit(1);
-  });
+  );
 }
 
 // The page's server on a free port of 127.0.0.1 and Debian's Chromium,
@@ -51,10 +54,22 @@ async function startBrowser({ viewport = { width: 1366, height: 768 } } = {}) {
   const server = createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, { executablePath: executable, headless: true, args, viewport });
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: executable,
+    headless: true,
+    args,
+    viewport,
+  });
   const close = async () => {
     await browser.close();
     server.close();
@@ -74,12 +89,14 @@ function pageTools({ shots, timeout }) {
   return {
     errors,
     watch(page) {
-      page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(m.text());
+      });
       page.on('pageerror', (e) => errors.push(e.message));
       page.setDefaultTimeout(timeout);
     },
     async shot(page, name) {
-      await page.waitForTimeout(300);  // the board's last move has ended its slide
+      await page.waitForTimeout(300); // the board's last move has ended its slide
       await page.screenshot({ path: path.join(shots, name) });
       taken.push(name);
     },
@@ -98,8 +115,10 @@ function pageTools({ shots, timeout }) {
 async function squareCentre(page, square) {
   const box = await page.locator('#board cg-board').boundingBox();
   const white = await page.evaluate(() => !document.querySelector('#board').classList.contains('orientation-black'));
-  const file = square.charCodeAt(0) - 97, rank = Number(square[1]) - 1;
-  const col = white ? file : 7 - file, row = white ? 7 - rank : rank;
+  const file = square.charCodeAt(0) - 97,
+    rank = Number(square[1]) - 1;
+  const col = white ? file : 7 - file,
+    row = white ? 7 - rank : rank;
   return { x: box.x + (col + 0.5) * (box.width / 8), y: box.y + (row + 0.5) * (box.height / 8) };
 }
 

@@ -14,7 +14,6 @@ const zlib = require('zlib');
 const { fork } = require('child_process');
 const { check, expect, run } = require('./harness.js');
 
-
 // One request with the raw path as written: { status, headers, body }.
 function request(port, pathText, { method = 'GET', headers = {} } = {}) {
   return new Promise((resolve, reject) => {
@@ -38,7 +37,9 @@ async function main() {
   fs.writeFileSync(path.join(root, 'index.html'), '<!doctype html><title>x</title>');
   fs.writeFileSync(path.join(os.tmpdir(), 'troskav-secret.txt'), 'secret');
   // The server in a process of its own, so that its memory can be read.
-  const child = fork(path.join(__dirname, 'serve-folder.js'), [root], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  const child = fork(path.join(__dirname, 'serve-folder.js'), [root], {
+    stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+  });
   const port = await new Promise((resolve) => child.on('message', (m) => resolve(m.port)));
   const memory = () => {
     const status = fs.readFileSync(`/proc/${child.pid}/status`, 'utf8');
@@ -46,18 +47,34 @@ async function main() {
   };
   try {
     await check('paths outside the page are refused', async () => {
-      for (const p of ['/../troskav-secret.txt', '/%2e%2e/troskav-secret.txt', '/..%2ftroskav-secret.txt', '/%00', '/%zz', `/${'../'.repeat(8)}etc/passwd`]) {
+      for (const p of [
+        '/../troskav-secret.txt',
+        '/%2e%2e/troskav-secret.txt',
+        '/..%2ftroskav-secret.txt',
+        '/%00',
+        '/%zz',
+        `/${'../'.repeat(8)}etc/passwd`,
+      ]) {
         const r = await request(port, p);
         expect(r.status === 404 && !/secret|root:/.test(r.body.toString()), `${p}: ${r.status}`);
       }
-      expect((await request(port, '/troskav.wasm.br')).status === 404, 'the compressed copies are served only as encodings');
+      expect(
+        (await request(port, '/troskav.wasm.br')).status === 404,
+        'the compressed copies are served only as encodings'
+      );
     });
 
     await check('the server listens on 127.0.0.1 unless HOST says otherwise', async () => {
-      const started = fork(path.join(__dirname, '..', 'server.js'), [], { env: { ...process.env, PORT: '0', HOST: '' }, stdio: ['ignore', 'pipe', 'inherit', 'ipc'] });
+      const started = fork(path.join(__dirname, '..', 'server.js'), [], {
+        env: { ...process.env, PORT: '0', HOST: '' },
+        stdio: ['ignore', 'pipe', 'inherit', 'ipc'],
+      });
       try {
         const line = await new Promise((resolve) => started.stdout.once('data', (d) => resolve(String(d))));
-        expect(/^TROSKAV page at http:\/\/127\.0\.0\.1:\d+\/ \(listening on 127\.0\.0\.1\)/.test(line), `it says: ${line}`);
+        expect(
+          /^TROSKAV page at http:\/\/127\.0\.0\.1:\d+\/ \(listening on 127\.0\.0\.1\)/.test(line),
+          `it says: ${line}`
+        );
         const bound = Number(/:(\d+)\//.exec(line)[1]);
         expect([200, 404].includes((await request(bound, '/')).status), 'it does not answer on 127.0.0.1');
       } finally {
@@ -84,7 +101,10 @@ async function main() {
       const again = await request(port, '/troskav.wasm', { headers: { 'If-None-Match': r.headers.etag } });
       expect(again.status === 304 && again.body.length === 0, `repeat: ${again.status}`);
       const head = await request(port, '/troskav.wasm', { method: 'HEAD' });
-      expect(head.status === 200 && head.body.length === 0 && Number(head.headers['content-length']) === wasm.length, 'HEAD');
+      expect(
+        head.status === 200 && head.body.length === 0 && Number(head.headers['content-length']) === wasm.length,
+        'HEAD'
+      );
     });
 
     await check('the wasm goes compressed to a browser that accepts brotli or gzip', async () => {
@@ -102,24 +122,33 @@ async function main() {
       const before = memory();
       const agent = new http.Agent({ maxSockets: 1000 });
       let bytes = 0;
-      const one = () => new Promise((resolve, reject) => {
-        http.get({ host: '127.0.0.1', port, path: '/troskav.wasm', agent }, (res) => {
-          // A slow reader: each answer waits a little before it is read.
-          res.pause();
-          setTimeout(() => {
-            res.on('data', (c) => { bytes += c.length; });
-            res.on('end', resolve);
-            res.resume();
-          }, 200);
-        }).on('error', reject);
-      });
+      const one = () =>
+        new Promise((resolve, reject) => {
+          http
+            .get({ host: '127.0.0.1', port, path: '/troskav.wasm', agent }, (res) => {
+              // A slow reader: each answer waits a little before it is read.
+              res.pause();
+              setTimeout(() => {
+                res.on('data', (c) => {
+                  bytes += c.length;
+                });
+                res.on('end', resolve);
+                res.resume();
+              }, 200);
+            })
+            .on('error', reject);
+        });
       let peak = before;
-      const sampler = setInterval(() => { peak = Math.max(peak, memory()); }, 20);
+      const sampler = setInterval(() => {
+        peak = Math.max(peak, memory());
+      }, 20);
       await Promise.all(Array.from({ length: 1000 }, one));
       clearInterval(sampler);
       agent.destroy();
       const grew = peak - before;
-      console.log(`      server memory: ${before.toFixed(0)} MB before, ${peak.toFixed(0)} MB at the peak, ${(bytes / 1e9).toFixed(2)} GB sent`);
+      console.log(
+        `      server memory: ${before.toFixed(0)} MB before, ${peak.toFixed(0)} MB at the peak, ${(bytes / 1e9).toFixed(2)} GB sent`
+      );
       expect(bytes === 1000 * wasm.length, `sent ${bytes} bytes`);
       // Reading the file whole for every request would hold 1000 × 2.2 MB.
       expect(grew < 200, `memory grew by ${grew.toFixed(0)} MB`);

@@ -78,5 +78,4 @@ std::uint32_t arc4random() noexcept {
     }
     return value;
 }
-
 }

@@ -25,8 +25,7 @@ std::string describe(DWORD code) {
 std::string lastError() { return describe(GetLastError()); }
 
 // Calls `each(name)` for every entry of `folder`; false when it cannot be read.
-template <typename Each>
-bool eachEntry(const std::string& folder, Each each) {
+template <typename Each> bool eachEntry(const std::string& folder, Each each) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(inFolder(folder, "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;

@@ -21,8 +21,8 @@ bool Thread::start(Entry newEntry, void* newArgument, std::size_t stackBytes) {
     argument = newArgument;
     // The size is what the thread may grow to (reserved), not what it is
     // given at once (committed).
-    const std::uintptr_t created =
-        _beginthreadex(nullptr, unsigned(stackBytes), &ThreadStart::run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const std::uintptr_t created = _beginthreadex(nullptr, unsigned(stackBytes), &ThreadStart::run, this,
+                                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (created == 0) return false;
     handle = created;
     return true;

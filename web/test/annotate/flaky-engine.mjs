@@ -16,8 +16,8 @@ let searches = 0;
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
   if (line.startsWith('go')) {
     searches += 1;
-    if (start === 1 && searches === 4) return;            // hangs: the answer never comes
-    if (start === 2 && searches === 2) process.exit(3);   // ends in the middle of a game
+    if (start === 1 && searches === 4) return; // hangs: the answer never comes
+    if (start === 2 && searches === 2) process.exit(3); // ends in the middle of a game
   }
   child.stdin.write(`${line}\n`);
 });

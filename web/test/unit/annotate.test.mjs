@@ -12,14 +12,21 @@ async function split(chunks) {
   return out;
 }
 
-const collection = '\uFEFF[Event "a"]\r\n[Result "*"]\r\n\r\n1. e4 { a comment\n[with a bracket at a line start] } e5 *\r\n\r\n\n' +
+const collection =
+  '\uFEFF[Event "a"]\r\n[Result "*"]\r\n\r\n1. e4 { a comment\n[with a bracket at a line start] } e5 *\r\n\r\n\n' +
   '[Event "b"]\n% an escaped line\n[Result "1-0"]\n\n1. d4 ; a rest-of-line comment { not opened\n[Event "still b?"] is a tag\n' +
   '[Round "tags with no moves between them are one game"]\n\n1. c4 1/2-1/2';
 
 test('a stream is cut into the same games wherever its chunks break', async () => {
   const whole = await split([collection]);
-  assert.deepEqual(whole.map((g) => [g.number, g.line, g.text.split(/\r?\n/)[0]]), [
-    [1, 1, '[Event "a"]'], [2, 8, '[Event "b"]'], [3, 13, '[Event "still b?"] is a tag']]);
+  assert.deepEqual(
+    whole.map((g) => [g.number, g.line, g.text.split(/\r?\n/)[0]]),
+    [
+      [1, 1, '[Event "a"]'],
+      [2, 8, '[Event "b"]'],
+      [3, 13, '[Event "still b?"] is a tag'],
+    ]
+  );
   // Every character is in one game but the byte-order mark and the blank
   // lines before the first; each game ends where the next begins.
   assert.equal(whole.map((g) => g.text).join(''), collection.slice(1) + '\n');
@@ -35,8 +42,10 @@ test('a stream is cut into the same games wherever its chunks break', async () =
   assert.deepEqual(await split(['', '\n\n']), []);
 });
 
-test('the runner emits in input order, redoes a failed worker\'s item and passes on an item\'s own failure', async () => {
-  async function* items(n) { for (let i = 0; i < n; ++i) yield i; }
+test("the runner emits in input order, redoes a failed worker's item and passes on an item's own failure", async () => {
+  async function* items(n) {
+    for (let i = 0; i < n; ++i) yield i;
+  }
   let made = 0;
   const failOnce = new Set([3, 11]);
   const emitted = [];
@@ -57,7 +66,10 @@ test('the runner emits in input order, redoes a failed worker\'s item and passes
     },
     emit: (item, result) => emitted.push([item, result.error ? result.error.message : result]),
   });
-  assert.deepEqual(emitted, Array.from({ length: 40 }, (_, i) => [i, i === 20 ? 'unreadable' : i * i]));
+  assert.deepEqual(
+    emitted,
+    Array.from({ length: 40 }, (_, i) => [i, i === 20 ? 'unreadable' : i * i])
+  );
   assert.equal(made, 4 + 2);
 
   // A stop takes no new item but finishes and emits those taken.
@@ -67,9 +79,19 @@ test('the runner emits in input order, redoes a failed worker\'s item and passes
     games: items(1000),
     workers: 3,
     stopped: () => stop,
-    makeWorker: async () => ({ async run(i) { if (i === 5) stop = true; await new Promise((r) => setTimeout(r, 1)); return i; }, close() {} }),
+    makeWorker: async () => ({
+      async run(i) {
+        if (i === 5) stop = true;
+        await new Promise((r) => setTimeout(r, 1));
+        return i;
+      },
+      close() {},
+    }),
     emit: (item) => some.push(item),
   });
-  assert.deepEqual(some, Array.from({ length: some.length }, (_, i) => i));
+  assert.deepEqual(
+    some,
+    Array.from({ length: some.length }, (_, i) => i)
+  );
   assert.ok(some.length >= 6 && some.length < 20, `${some.length} emitted after the stop`);
 });

@@ -16,23 +16,31 @@ const cpFor = (percent) => -Math.log(100 / percent - 1) / 0.00368208 / judgeScal
 // An evaluation with White's chances of `percent` per cent.
 const at = (percent, best) => ({ score: { cp: cpFor(percent) }, best, pv: best ? [best, 'e7e5'] : undefined });
 
-test('win chances: lichess\'s curve on the judge\'s scale, mates and results as certain', () => {
+test("win chances: lichess's curve on the judge's scale, mates and results as certain", () => {
   assert.equal(lichessWin(0), 50);
   assert.ok(Math.abs(lichessWin(100) + lichessWin(-100) - 100) < 1e-9);
   // Lichess's published points: +1.00 is about 59.1%, +3.00 about 75.1%.
   assert.ok(Math.abs(lichessWin(100) - 59.1) < 0.05 && Math.abs(lichessWin(300) - 75.1) < 0.05);
   assert.equal(lichessWin(5000), lichessWin(1000));
   assert.ok(Math.abs(whiteWin({ cp: 100 }) - lichessWin(100 * judgeScale)) < 1e-9);
-  assert.deepEqual([{ mate: 3 }, { mate: -2 }, { mate: 0, result: '0-1' }, { mate: 0, result: '1-0' }, { cp: 0 }].map((s) => whiteWin(s)), [100, 0, 0, 100, 50]);
+  assert.deepEqual(
+    [{ mate: 3 }, { mate: -2 }, { mate: 0, result: '0-1' }, { mate: 0, result: '1-0' }, { cp: 0 }].map((s) =>
+      whiteWin(s)
+    ),
+    [100, 0, 0, 100, 50]
+  );
   // The engine's own model still draws the bar.
   assert.equal(expected({ score: { cp: 900 }, wdl: [300, 400, 300] }), 0.5);
   assert.deepEqual(whiteWdl([700, 200, 100], 'b'), [100, 200, 700]);
   assert.deepEqual(whiteView({ cp: 35 }, 'b'), { cp: -35 });
   assert.deepEqual(whiteView({ mate: 2 }, 'b'), { mate: -2 });
-  assert.deepEqual(['+0.35', '−1.20', '0.00', '#3', '#-2'], [{ cp: 35 }, { cp: -120 }, { cp: 0 }, { mate: 3 }, { mate: -2 }].map(scoreText));
+  assert.deepEqual(
+    ['+0.35', '−1.20', '0.00', '#3', '#-2'],
+    [{ cp: 35 }, { cp: -120 }, { cp: 0 }, { mate: 3 }, { mate: -2 }].map(scoreText)
+  );
 });
 
-test('marks follow drops of 5, 10 and 15 points of the mover\'s win chance', () => {
+test("marks follow drops of 5, 10 and 15 points of the mover's win chance", () => {
   const cases = [
     // mover, White's chance before, after, the mark
     ['w', 60, 56, null],
@@ -44,7 +52,7 @@ test('marks follow drops of 5, 10 and 15 points of the mover\'s win chance', () 
     ['b', 40, 45, 'inaccuracy'],
     ['b', 40, 50, 'mistake'],
     ['b', 40, 56, 'blunder'],
-    ['w', 60, 90, null],  // a gain is never a mark
+    ['w', 60, 90, null], // a gain is never a mark
   ];
   for (const [color, before, after, mark] of cases) {
     const v = judge({ uci: 'a2a3', color }, at(before, 'e2e4'), at(after));
@@ -56,7 +64,7 @@ test('marks follow drops of 5, 10 and 15 points of the mover\'s win chance', () 
   }
 });
 
-test('no mark for the engine\'s choice, theory, a second line within the threshold or a null move', () => {
+test("no mark for the engine's choice, theory, a second line within the threshold or a null move", () => {
   const mover = { uci: 'e2e4', color: 'w' };
   const choice = judge(mover, at(70, 'e2e4'), at(40));
   assert.deepEqual([choice.mark, choice.choice, Math.round(choice.accuracy)], [null, true, 100]);
@@ -64,7 +72,13 @@ test('no mark for the engine\'s choice, theory, a second line within the thresho
   assert.deepEqual([theory.mark, theory.theory], [null, true]);
   // The deeper search scored the played move as its second line 3 points
   // below its first: that figure counts, not the 30 of the other search.
-  const twoLines = { ...at(70, 'd2d4'), lines: [{ score: at(70).score, pv: ['d2d4'] }, { score: at(67).score, pv: ['e2e4'] }] };
+  const twoLines = {
+    ...at(70, 'd2d4'),
+    lines: [
+      { score: at(70).score, pv: ['d2d4'] },
+      { score: at(67).score, pv: ['e2e4'] },
+    ],
+  };
   assert.equal(judge(mover, twoLines, at(40)).mark, null);
   const thirdLine = { ...twoLines, lines: [twoLines.lines[0], { score: at(67).score, pv: ['c2c4'] }] };
   assert.equal(judge(mover, thirdLine, at(40)).mark.name, 'blunder');
@@ -120,11 +134,12 @@ function tableEngine(positions, { first = {}, deeper = {}, second = {}, alone = 
     // The played move searched alone scores as the position after it
     // unless `alone` says otherwise.
     const only = / searchmoves /.test(go);
-    const white = only ? alone[i + 1] ?? deeper[i + 1] ?? 50 : (deep ? deeper[i] : first[i]) ?? 50;
+    const white = only ? (alone[i + 1] ?? deeper[i + 1] ?? 50) : ((deep ? deeper[i] : first[i]) ?? 50);
     const turn = fen.split(' ')[1];
     const cp = (percent) => Math.round(cpFor(percent)) * (turn === 'w' ? 1 : -1);
     const lines = [{ score: { cp: cp(white) }, pv: ['a2a3'] }];
-    if (deep && second[i + 1] !== undefined) lines.push({ score: { cp: cp(second[i + 1]) }, pv: [positions[i + 1].move.uci] });
+    if (deep && second[i + 1] !== undefined)
+      lines.push({ score: { cp: cp(second[i + 1]) }, pv: [positions[i + 1].move.uci] });
     return { bestmove: 'a2a3', lines };
   };
   return { search, asked };
@@ -142,11 +157,11 @@ test('opening theory is never marked, however the engine scores it', async () =>
   // Each case: a game, and the ply of the move the engine sees drop 12
   // points at both passes (position ply - 1 → ply).
   const cases = [
-    ['e4 c5', 2],                                        // 1...c5
-    ['e4 c5 c4', 3],                                     // 2.c4
-    ['e4 c6', 2],                                        // 1...c6 in a Caro-Kann
-    ['e4 c6 d4 d5 Nc3 dxe4 Nxe4 Nd7 Ng5', 9],            // 5.Ng5, a main line
-    ['d4 Nf6 c4 g6 Nc3 Bg7 e4 d6 Nf3 O-O Be2 e5', 12],   // 6...e5 in a King's Indian
+    ['e4 c5', 2], // 1...c5
+    ['e4 c5 c4', 3], // 2.c4
+    ['e4 c6', 2], // 1...c6 in a Caro-Kann
+    ['e4 c6 d4 d5 Nc3 dxe4 Nxe4 Nd7 Ng5', 9], // 5.Ng5, a main line
+    ['d4 Nf6 c4 g6 Nc3 Bg7 e4 d6 Nf3 O-O Be2 e5', 12], // 6...e5 in a King's Indian
   ];
   for (const [sans, ply] of cases) {
     const white = ply % 2 === 1;
@@ -198,7 +213,16 @@ test('a null move is never judged, and the moves around it are', async () => {
 });
 
 test('the effort sets both passes: nodes, depth or time', () => {
-  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'nodes', amount: '600000' }, d)), ['nodes 600000', 'nodes 1200000']);
-  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'depth', amount: 12 }, d)), ['depth 12', 'depth 15']);
-  assert.deepEqual([false, true].map((d) => goArguments({ limit: 'movetime', amount: 500 }, d)), ['movetime 500', 'movetime 1000']);
+  assert.deepEqual(
+    [false, true].map((d) => goArguments({ limit: 'nodes', amount: '600000' }, d)),
+    ['nodes 600000', 'nodes 1200000']
+  );
+  assert.deepEqual(
+    [false, true].map((d) => goArguments({ limit: 'depth', amount: 12 }, d)),
+    ['depth 12', 'depth 15']
+  );
+  assert.deepEqual(
+    [false, true].map((d) => goArguments({ limit: 'movetime', amount: 500 }, d)),
+    ['movetime 500', 'movetime 1000']
+  );
 });
