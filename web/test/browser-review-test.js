@@ -6,13 +6,7 @@
 // be the same to the byte. With more threads the review says that its
 // results can differ.
 'use strict';
-const { chromium } = require('playwright-core');
-const { execFileSync } = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { createServer } = require('../server.js');
-const { check, expect, run } = require('./harness.js');
+const { check, expect, run, startBrowser } = require('./harness.js');
 
 // Bounds for a cold, busy two-core machine.
 const long = 300000;
@@ -36,26 +30,7 @@ const longGame = `[Event "Hoogovens"]
 44. Qa7 1-0`;
 
 async function main() {
-  const executable = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-chromium-'));
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: executable,
-    headless: true,
-    args,
-    viewport: { width: 1366, height: 768 },
-  });
+  const { browser, url, close } = await startBrowser();
   try {
     const page = await browser.newPage();
     page.setDefaultTimeout(long);
@@ -171,9 +146,7 @@ async function main() {
       expect(errors.length === 0, errors.join(' | '));
     });
   } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 }
 
