@@ -11,7 +11,7 @@
 // ../build-wasm/screenshots/layout).
 'use strict';
 const path = require('path');
-const { check, expect, run, startBrowser, pageTools, clickSquares } = require('./harness.js');
+const { check, expect, run, startBrowser, pageTools, clickSquares, noticeOf } = require('./harness.js');
 const { shortGame, operaGame } = require('./games.js');
 
 const shots = path.join(
@@ -94,11 +94,7 @@ async function main() {
     await page.evaluate(() => window.troskav.engine.ready);
     return page;
   };
-  const notice = (page, view) =>
-    page.evaluate((v) => {
-      const n = document.getElementById(`${v}-notice`);
-      return n.hidden ? '' : n.textContent;
-    }, view);
+  const notice = noticeOf;
   const waitYourMove = (page) =>
     page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
   // Plays `plies` half-moves against the engine from the start: the person

@@ -10,7 +10,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { check, expect, run, results, startBrowser, clickSquares } = require('./harness.js');
+const { check, expect, run, results, startBrowser, clickSquares, noticeOf } = require('./harness.js');
 const { shortGame, operaGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
@@ -57,11 +57,7 @@ async function main() {
         await page.screenshot({ path: path.join(shots, `${size.name}-${name}.png`) });
         taken.push(`${size.name}-${name}.png`);
       };
-      const notice = (view) =>
-        page.evaluate((v) => {
-          const n = document.getElementById(`${v}-notice`);
-          return n.hidden ? '' : n.textContent;
-        }, view);
+      const notice = (view) => noticeOf(page, view);
       const state = (expr) => page.evaluate(expr);
       const sentSince = (start) => state((s) => window.troskav.engine.sent.slice(s), start);
       const sentCount = () => state(() => window.troskav.engine.sent.length);

@@ -13,7 +13,7 @@
 const fs = require('fs');
 const path = require('path');
 const { createServer } = require('../server.js');
-const { check, expect, run, startBrowser, pageTools, clickSquares } = require('./harness.js');
+const { check, expect, run, startBrowser, pageTools, clickSquares, noticeOf } = require('./harness.js');
 const { shortGame, operaGame, lichessGame } = require('./games.js');
 
 const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
@@ -32,11 +32,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     watch(page);
-    const notice = (view) =>
-      page.evaluate((v) => {
-        const n = document.getElementById(`${v}-notice`);
-        return n.hidden ? '' : n.textContent;
-      }, view);
+    const notice = (view) => noticeOf(page, view);
     const state = (expr) => page.evaluate(expr);
 
     const clickMove = (from, to, p = page) => clickSquares(p, from, to);

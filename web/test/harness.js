@@ -130,4 +130,11 @@ async function clickSquares(page, ...squares) {
   }
 }
 
-module.exports = { check, expect, results, run, startBrowser, pageTools, clickSquares };
+// The text of a view's notice as the person sees it ('' while it is hidden).
+const noticeOf = (page, view) =>
+  page.evaluate((v) => {
+    const n = document.getElementById(`${v}-notice`);
+    return n.hidden ? '' : n.textContent;
+  }, view);
+
+module.exports = { check, expect, results, run, startBrowser, pageTools, clickSquares, noticeOf };
