@@ -294,6 +294,10 @@ export class Engine {
       if (ticket !== this.tickets) return null;
       if (newGame) this.send('ucinewgame');
       await this.isReady();
+      // A newer search asked for while this one waited for "readyok" found
+      // no search to stop: this one must not start, or an infinite one would
+      // hold the engine for ever.
+      if (ticket !== this.tickets) return null;
       return new Promise((resolve, reject) => {
         for (const [name, value] of Object.entries(options)) this.send(`setoption name ${name} value ${value}`);
         this.search = { resolve, reject, onInfo };
