@@ -17,7 +17,8 @@ constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psq
 
 constexpr const char* factKeywords[eval::FactCount] = {"passed", "isolated", "doubled", "backward", "outposts"};
 
-// Appends " <square>" for every square of the set, a1 first.
+// Appends the separator and the square's name for every square of the set,
+// a1 first; returns the number of characters written.
 int appendSquares(char* out, std::size_t size, Bitboard squares, const char* separator) {
     int n = 0;
     for (; squares; squares &= squares - 1) {
