@@ -56,6 +56,8 @@ void evaluate(Position& pos, EvalTables& tables, int lo, int hi, Move move);
 // same code as evaluate with the widest window and no move, but without the
 // evaluation cache and the pawn hash, so that every term is computed. Writes
 // the record as evaluate does; its total is the record's score, White's view.
+// Its facts are the pawns and pieces the terms scored as passed, weak, on an
+// outpost or shut in, each recorded where its term is added (trace.h).
 Breakdown explain(Position& pos, EvalTables& tables);
 
 // Material balance in centipawns from White's view, counted on the piece

@@ -40,7 +40,9 @@ template <Colour Us, class Sink> PackedScore ownKingTerms(const Position& pos, c
         const int rook = backmostSquare<Us>(rooks);
         if (const Bitboard pawns = frontSpan<Us>(rook) & pos.pieceBB[own + Pawn]) {
             const int pawn = backmostSquare<Us>(pawns);
-            s += sink.add(Us, TermTrapped, pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6));
+            const PackedScore shutIn = pack(10, 0) * (relativeRank(Us, rankOf(pawn)) - 6);
+            if (shutIn) sink.trap(Us, rook, bit(king));
+            s += sink.add(Us, TermTrapped, shutIn);
         }
     }
 

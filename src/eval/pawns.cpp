@@ -131,18 +131,27 @@ struct Weaknesses {
 constexpr Weaknesses OpenFile{pack(4, 8), pack(10, 18), pack(15, 20), pack(10, 15)};
 constexpr Weaknesses ClosedFile{pack(2, 4), pack(4, 8), pack(5, 8), pack(5, 5)};
 
+// A pawn's facts are a number whose bits are, from the highest: open file,
+// doubled, isolated, unsupported and backward. The kinds of weakness it pays
+// for: doubled, and then isolated or else backward (unsupported and backward,
+// when not isolated). The penalty table and the breakdown's facts both read
+// the kinds from here.
+struct PaidWeaknesses {
+    bool doubled, isolated, backward;
+};
+constexpr PaidWeaknesses paidWeaknesses(int facts) { return {(facts & 4) != 0, (facts & 2) != 0, (facts & 3) == 1}; }
+
 // A doubled pawn pays once (more when also isolated); then an isolated pawn,
-// or else an unsupported backward one, pays again.
-constexpr PackedScore weakness(const Weaknesses& w, bool doubled, bool isolated, bool backward) {
-    PackedScore penalty = doubled ? (isolated ? w.doubledIsolated : w.doubled) : 0;
-    return penalty + (isolated ? w.isolated : backward ? w.backward : 0);
+// or else a backward one, pays again.
+constexpr PackedScore weakness(const Weaknesses& w, PaidWeaknesses k) {
+    const PackedScore penalty = k.doubled ? (k.isolated ? w.doubledIsolated : w.doubled) : 0;
+    return penalty + (k.isolated ? w.isolated : 0) + (k.backward ? w.backward : 0);
 }
 
-// The penalty by the pawn's four facts, as a number whose bits are, from
-// the highest: open file, doubled, isolated, unsupported and backward.
+// The penalty by the pawn's four facts.
 constexpr std::array<PackedScore, 16> makeWeaknessTable() {
     std::array<PackedScore, 16> t{};
-    for (int i = 0; i < 16; ++i) t[i] = weakness(i & 8 ? OpenFile : ClosedFile, i & 4, i & 2, i & 1);
+    for (int i = 0; i < 16; ++i) t[i] = weakness(i & 8 ? OpenFile : ClosedFile, paidWeaknesses(i));
     return t;
 }
 constexpr std::array<PackedScore, 16> weaknessByFacts = makeWeaknessTable();
@@ -200,6 +209,12 @@ template <Colour Us, class Sink> SideStructure structureOf(const Position& pos, 
         const int facts = int(((open >> p) & 1) << 3 | ((doubled >> p) & 1) << 2 | ((isolated >> p) & 1) << 1 |
                               ((weakBackward >> p) & 1));
         t.score += sink.add(Us, TermPawns, -weaknessByFacts[facts]);
+        if constexpr (Sink::active) {
+            const PaidWeaknesses paid = paidWeaknesses(facts);
+            if (paid.isolated) sink.fact(Us, FactIsolated, real);
+            if (paid.doubled) sink.fact(Us, FactDoubled, real);
+            if (paid.backward) sink.fact(Us, FactBackward, real);
+        }
         if (!(facts & 8)) continue;
 
         const Bitboard stoppers = passedMaskWhite[p] & enemy;
@@ -219,6 +234,7 @@ template <Colour Us, class Sink> SideStructure structureOf(const Position& pos, 
         t.score += sink.add(Us, TermPassed, bonus);
         t.passedFiles |= 1 << f;
         t.passers |= bit(p);
+        sink.fact(Us, FactPassed, real);
     }
     return t;
 }

@@ -240,6 +240,7 @@ template <Colour Us, class Sink> void SideTerms<Us, Sink>::rooks() {
         }
         if (outpost(sq) && defended(sq)) {
             add(TermOutposts, RookOutpost);
+            sink.fact(Us, FactOutpost, sq);
             if (a & rankMask[rank] & outpostTargets) add(TermOutposts, RookOutpostOnTargets);
         }
         if (relRank == 7) {
@@ -274,6 +275,7 @@ template <Colour Us, class Sink> void SideTerms<Us, Sink>::bishops() {
             add(TermLines, pressure<Us>(pos, sq, a & pos.bishopAttacks(enemyKing), BishopLine, blockers));
         if (outpost(sq) && defended(sq)) {
             add(TermOutposts, BishopOutpost);
+            sink.fact(Us, FactOutpost, sq);
             if (a & outpostTargets) add(TermOutposts, BishopOutpostOnTargets);
         }
         // Pawns on the bishop's colour: enemy pawns it can attack from behind
@@ -288,8 +290,10 @@ template <Colour Us, class Sink> void SideTerms<Us, Sink>::bishops() {
         const int enemyCount = Us == White ? (dark ? pe.blackDarkPawns : pe.blackLightPawns)
                                            : (dark ? pe.whiteDarkPawns : pe.whiteLightPawns);
         add(TermMobility, -(BishopColourPawn * (ownCount + enemyCount / 2)));
-        if (enemyPawns & bishopTrap.first[sq])
+        if (enemyPawns & bishopTrap.first[sq]) {
             add(TermTrapped, -((enemyPawns & bishopTrap.second[sq]) ? BishopShutIn : BishopTrapped));
+            sink.trap(Us, sq, enemyPawns & (bishopTrap.first[sq] | bishopTrap.second[sq]));
+        }
     }
 }
 
@@ -308,6 +312,7 @@ template <Colour Us, class Sink> void SideTerms<Us, Sink>::knights() {
         }
         if (!outpost(sq)) continue;
         add(TermOutposts, KnightOutpost);
+        sink.fact(Us, FactOutpost, sq);
         if (!defended(sq)) continue;
         add(TermOutposts, KnightOutpostDefended);
         if (a & outpostTargets) {

@@ -15,6 +15,41 @@ constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psq
                                                    "mobility", "threats",   "outposts", "lines", "king",
                                                    "trapped",  "rounding",  "scaling"};
 
+constexpr const char* factKeywords[eval::FactCount] = {"passed", "isolated", "doubled", "backward", "outposts"};
+
+// Appends the separator and the square's name for every square of the set,
+// a1 first; returns the number of characters written.
+int appendSquares(char* out, std::size_t size, Bitboard squares, const char* separator) {
+    int n = 0;
+    for (; squares; squares &= squares - 1) {
+        const int sq = lowestSquare(squares);
+        n += std::snprintf(out + n, size - n, "%s%c%c", separator, char('a' + fileOf(sq)), char('1' + rankOf(sq)));
+    }
+    return n;
+}
+
+// "info string evalfacts white <kind> <squares>... black ...": every kind for
+// each side, in the order of eval::Fact, then "trapped" with each shut-in
+// piece as its square and the squares of what shuts it in, joined by "/".
+void showFacts(const eval::Breakdown& b) {
+    char data[1024];
+    int n = std::snprintf(data, sizeof data, "info string evalfacts");
+    for (const Colour c : {White, Black}) {
+        const eval::SideFacts& f = b.facts[c];
+        n += std::snprintf(data + n, sizeof data - n, " %s", c == White ? "white" : "black");
+        for (int k = 0; k < eval::FactCount; ++k) {
+            n += std::snprintf(data + n, sizeof data - n, " %s", factKeywords[k]);
+            n += appendSquares(data + n, sizeof data - n, f.squares[k], " ");
+        }
+        n += std::snprintf(data + n, sizeof data - n, " trapped");
+        for (int t = 0; t < f.trapCount; ++t) {
+            n += appendSquares(data + n, sizeof data - n, bit(f.traps[t].square), " ");
+            n += appendSquares(data + n, sizeof data - n, f.traps[t].by, "/");
+        }
+    }
+    io::say("%s\n", data);
+}
+
 }  // namespace
 
 const char* termKeyword(int term) { return keywords[term]; }
@@ -46,6 +81,7 @@ void showEvaluation(Session& session) {
     io::say("%-10s %8d %8s %8d\n", "phase", b.phase, "scale", b.scale);
     io::say("%-10s %62d\n", "total", b.total);
     io::say("%s\n", data);
+    showFacts(b);
 }
 
 }  // namespace protocol

@@ -4,9 +4,11 @@
 // evaluation writes must agree with the stand-alone routine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/attacks.h"
@@ -33,32 +35,7 @@ protected:
 };
 std::vector<std::string>* Symmetry::positions = nullptr;
 
-// Ranks flipped, colours and side to move swapped, castling rights and
-// en-passant square mirrored; the clocks stay.
-std::string mirrorFen(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string placement, side, castle, ep, rest;
-    in >> placement >> side >> castle >> ep;
-    std::getline(in, rest);
-    std::vector<std::string> ranks;
-    std::stringstream rs(placement);
-    for (std::string r; std::getline(rs, r, '/');) ranks.push_back(r);
-    std::string out;
-    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        for (char c : *it) out += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
-    }
-    out += side == "w" ? " b " : " w ";
-    std::string rights;
-    for (char c : std::string("kqKQ"))
-        if (castle.find(c) != std::string::npos)
-            rights += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
-    out += rights.empty() ? "-" : rights;
-    out += ' ';
-    if (ep == "-") out += ep;
-    else out += std::string{ep[0], ep[1] == '3' ? '6' : '3'};
-    return out + rest;
-}
+using test::mirrorFen;
 
 // Random legal playouts (fixed seed) from openings, middlegames, endgames
 // with pieces, pawn endings and a few odd materials.
@@ -189,11 +166,37 @@ TEST_F(Symmetry, BreakdownAddsUpToTheEvaluation) {
     EXPECT_GE(pawnEndings, 10);
 }
 
+// A side's shut-in pieces as a sorted list, their squares turned upside
+// down when `flip`.
+std::vector<std::pair<int, Bitboard>> trapsOf(const eval::SideFacts& f, bool flip) {
+    std::vector<std::pair<int, Bitboard>> out;
+    for (int t = 0; t < f.trapCount; ++t)
+        out.emplace_back(flip ? f.traps[t].square ^ 56 : f.traps[t].square,
+                         flip ? __builtin_bswap64(f.traps[t].by) : f.traps[t].by);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST_F(Symmetry, MirroredBreakdownSwapsTheSides) {
+    int facts = 0;
     for (const std::string& fen : *positions) {
         const eval::Breakdown b = explainFen(fen);
         const bool cornerDrive = (pos.curPly->flags & eval::MaterialBishopKnightMate) != 0;
         const eval::Breakdown m = explainFen(mirrorFen(fen));
+        // The facts do not depend on the score: the mirrored board has the
+        // other side's facts upside down.
+        for (const Colour c : {White, Black}) {
+            const eval::SideFacts &own = b.facts[c], &twin = m.facts[opposite(c)];
+            for (int k = 0; k < eval::FactCount; ++k) {
+                ASSERT_EQ(twin.squares[k], __builtin_bswap64(own.squares[k])) << fen << " fact " << k;
+                facts += own.squares[k] != 0;
+            }
+            ASSERT_EQ(trapsOf(twin, false), trapsOf(own, true)) << fen;
+            facts += own.trapCount;
+            // A side scores an outpost or a shut-in piece exactly when it has one.
+            ASSERT_EQ(own.squares[eval::FactOutpost] != 0, b.side[eval::TermOutposts][c] != 0) << fen;
+            ASSERT_EQ(own.trapCount != 0, b.side[eval::TermTrapped][c] != 0) << fen;
+        }
         if (cornerDrive && (b.total == 0 || m.total == 0)) continue;
         for (int t = 0; t < eval::TermCount; ++t) {
             ASSERT_EQ(m.contribution(t), -b.contribution(t)) << fen << " row " << t;
@@ -202,6 +205,7 @@ TEST_F(Symmetry, MirroredBreakdownSwapsTheSides) {
             ASSERT_EQ(m.side[t][Black], b.side[t][White]) << fen << " row " << t;
         }
     }
+    EXPECT_GE(facts, 300);
 }
 
 }  // namespace

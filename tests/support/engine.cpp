@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -124,6 +125,31 @@ RunResult runEngine(const std::string& input, const std::vector<std::string>& ar
     engine.readToEnd(result.output);
     result.status = engine.wait(driver::Clock::time_point::max());
     return result;
+}
+
+std::string mirrorFen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, side, castle, ep, rest;
+    in >> placement >> side >> castle >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::stringstream rs(placement);
+    for (std::string r; std::getline(rs, r, '/');) ranks.push_back(r);
+    std::string out;
+    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        for (char c : *it) out += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
+    }
+    out += side == "w" ? " b " : " w ";
+    std::string rights;
+    for (char c : std::string("kqKQ"))
+        if (castle.find(c) != std::string::npos)
+            rights += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
+    out += rights.empty() ? "-" : rights;
+    out += ' ';
+    if (ep == "-") out += ep;
+    else out += std::string{ep[0], ep[1] == '3' ? '6' : '3'};
+    return out + rest;
 }
 
 std::vector<std::string> lines(const std::string& text) {

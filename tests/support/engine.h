@@ -36,6 +36,9 @@ private:
 // FEN of a position (placement, side, castling, en passant, clocks; the move
 // number is always 1).
 std::string fenOf(const Position& pos);
+// The colour mirror of a FEN: ranks flipped, colours and side to move
+// swapped, castling rights and en-passant square mirrored; the clocks stay.
+std::string mirrorFen(const std::string& fen);
 
 // Makes an engine of a test's own what start-up makes the command loop's:
 // its transposition table at its size and a new game set up (once per

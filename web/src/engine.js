@@ -122,6 +122,34 @@ export function parseEvalTerms(line) {
   return Number.isFinite(out.total) && Number.isFinite(out.phase) ? out : null;
 }
 
+// The kinds of the engine's facts line, in its order.
+export const factKinds = ['passed', 'isolated', 'doubled', 'backward', 'outposts', 'trapped'];
+
+// Reads "info string evalfacts white passed e5 ... trapped a7/b6 black ..."
+// (the squares of what the evaluation scored: pawns passed, isolated,
+// doubled and backward, pieces on outposts, pieces shut in with what shuts
+// them in) into { white: { passed: ['e5'], ..., trapped: [{ square: 'a7',
+// by: ['b6'] }] }, black: { ... } }, every kind present; null for any other
+// line.
+export function parseEvalFacts(line) {
+  const t = line.trim().split(/\s+/);
+  if (t[0] !== 'info' || t[1] !== 'string' || t[2] !== 'evalfacts') return null;
+  const empty = () => Object.fromEntries(factKinds.map((k) => [k, []]));
+  const out = { white: empty(), black: empty() };
+  let side = null,
+    kind = null;
+  for (const word of t.slice(3)) {
+    if (word === 'white' || word === 'black') [side, kind] = [word, null];
+    else if (side && factKinds.includes(word)) kind = word;
+    else if (!side || !kind || !/^[a-h][1-8](\/[a-h][1-8])*$/.test(word)) return null;
+    else if (kind === 'trapped') {
+      const [square, ...by] = word.split('/');
+      out[side].trapped.push({ square, by });
+    } else out[side][kind].push(word);
+  }
+  return out;
+}
+
 // The page's way to run the engine: a Web Worker with one of the browser
 // builds. A connection is { post(line), terminate() }; `handlers` receive
 // line(text), error(text) and exit(reason).
@@ -315,9 +343,11 @@ export class Engine {
     if (this.search) this.send('stop');
   }
 
-  // The engine's evaluation of `fen` term by term (parseEvalTerms), after
-  // the searches asked for before; a running search is stopped first.
-  // `options` are set first ({ UCI_Chess960: 'true' } for a Chess960 FEN).
+  // The engine's evaluation of `fen` term by term (parseEvalTerms), with
+  // the facts its terms scored as `facts` (parseEvalFacts; null from an
+  // engine without the line), after the searches asked for before; a
+  // running search is stopped first. `options` are set first
+  // ({ UCI_Chess960: 'true' } for a Chess960 FEN).
   explain(fen, options = {}) {
     this.stop();
     const run = this.queue.then(async () => {
@@ -325,9 +355,17 @@ export class Engine {
       await this.isReady();
       for (const [name, value] of Object.entries(options)) this.send(`setoption name ${name} value ${value}`);
       const answer = this.waitFor((l) => l.startsWith('info string evalterms '));
+      let facts = null;
+      const done = this.waitFor((l) => {
+        if (l.startsWith('info string evalfacts ')) facts = parseEvalFacts(l);
+        return l === 'readyok';
+      });
       this.send(`position fen ${fen}`);
       this.send('eval');
-      return parseEvalTerms(await answer);
+      this.send('isready');
+      const terms = parseEvalTerms(await answer);
+      await done;
+      return terms && { ...terms, facts };
     });
     this.queue = run.catch(() => {});
     return run;

@@ -5,20 +5,24 @@
 // - mates come from the scores, with the mating line when the line shows it;
 // - material is what changed hands along each line, exchange by exchange on
 //   the square where it happened ("the bishop on h3 is lost for two pawns");
-// - the structure (passed pawns, the king's cover, open files, isolated and
-//   doubled pawns, a bishop shut in) is read on the board after the played
-//   move, the one shown with the mark, against the board after the better
-//   move.
+// - the structure is found on the board after the played move, the one
+//   shown with the mark, against the board before it and the board after
+//   the better move: passed pawns, weak pawns (isolated, doubled,
+//   backward), outposts and pieces shut in are the engine's own facts of
+//   those boards (the evalfacts line, parseEvalFacts), what its evaluation
+//   scores there; the king's cover and open files are read on the boards.
 // A piece is named by the square it stands on when the line starts: before
 // the move, or after it for the piece the move itself moved. A square named
-// is one the reader sees. The engine's breakdown of the two boards, when
-// given (parseEvalTerms lines), only ranks the reasons; it never makes one.
+// is one the reader sees. The engine's terms of the boards after the two
+// moves, when given (parseEvalTerms lines), only rank the reasons; they
+// never make one. Without a board's facts the reasons that need them are
+// not given.
 // Pure: no DOM and no engine, so that the same input gives the same reasons
 // wherever it runs.
 import { Chess, normalizeMove } from 'chessops/chess';
 import { makeFen, parseFen } from 'chessops/fen';
 import { makeSanAndPlay } from 'chessops/san';
-import { parseUci, makeSquare } from 'chessops/util';
+import { parseUci, parseSquare, makeSquare } from 'chessops/util';
 
 const values = { pawn: 100, knight: 320, bishop: 330, rook: 500, queen: 950, king: 0 };
 const sideName = { white: 'White', black: 'Black' };
@@ -130,14 +134,19 @@ export function playLine(start, moves, limit = 20) {
   };
 }
 
-// The two boards the structure is read on and the engine's breakdown is
-// asked for: after the played move and after the better move, as FENs,
-// with both lines.
+// The boards the reasons compare, with both lines: after the played move
+// and after the better move, as FENs; and in `fens` every board whose
+// breakdown (terms and facts) the reasons read: before the move (`start`),
+// after the played and the better move, and after the reply on each line
+// where it has one.
 export function endsOf(start, played, better) {
   const p = playLine(start, played),
     b = playLine(start, better);
   const fen = (line) => (line.board1 ? makeFenOf(line.board1) : start);
-  return { played: { fen: fen(p), line: p }, better: { fen: fen(b), line: b } };
+  const fens = { start, played: fen(p), better: fen(b) };
+  if (p.board2) fens.playedReply = makeFenOf(p.board2);
+  if (b.board2) fens.betterReply = makeFenOf(b.board2);
+  return { played: { fen: fens.played, line: p }, better: { fen: fens.better, line: b }, fens };
 }
 
 const makeFenOf = (pos) => makeFen(pos.toSetup());
@@ -145,7 +154,7 @@ const makeFenOf = (pos) => makeFen(pos.toSetup());
 // Per term, how the played board differs from the better one for the
 // mover, in centipawns: `net` (the row's net), `own` (the mover's own part)
 // and `their` (the opponent's part, a gain for them positive). Material and
-// imbalance are one group. Null without both breakdowns.
+// imbalance are one group. Null without both breakdowns' rows.
 const sideValue = (e, term, c) => {
   const row = e?.rows?.[term];
   if (!row) return 0;
@@ -153,7 +162,7 @@ const sideValue = (e, term, c) => {
   return Math.trunc((e.phase * mg + (32 - e.phase) * eg) / 32);
 };
 export function termChanges(played, better, mover) {
-  if (!played || !better) return null;
+  if (!played?.rows || !better?.rows) return null;
   const us = mover === 'w' || mover === 'white' ? 'white' : 'black';
   const sign = us === 'white' ? 1 : -1;
   const cp = (e, t) => e.rows[t]?.cp || 0;
@@ -388,34 +397,38 @@ function mateReasons(played, better, mover, before, after) {
   return out;
 }
 
-// --- Structure, read on the boards after the two moves ---------------
+// --- Structure, on the boards before and after the two moves ----------
 
 const pawns = (board, c) => [...board.pieces(c, 'pawn')];
 const pawnsOnFile = (board, c, f) => pawns(board, c).filter((s) => fileOf(s) === f);
 
-// Side c's passed pawns: no enemy pawn in front on its file or on a
-// neighbouring file ahead of it.
-function passers(board, c) {
-  const enemy = pawns(board, other(c));
-  return pawns(board, c).filter(
-    (s) => !enemy.some((e) => Math.abs(fileOf(e) - fileOf(s)) <= 1 && relRank(e, c) > relRank(s, c))
-  );
-}
+// The engine's facts of side c on a board (parseEvalFacts's form, from the
+// board's breakdown `e`): the squares of one kind, as square numbers; empty
+// without facts. A reason of the structure needs the facts of the boards
+// before the move and after both moves.
+const factSquares = (e, c, kind) => (e?.facts?.[c]?.[kind] || []).map(parseSquare);
+const hasFacts = (...es) => es.every((e) => e?.facts);
 
-function passedReasons(S, A, B, mover, betterSan) {
+// A passed pawn the played move gives the opponent, which the board before
+// it and the better move's do not have; one the better move would make for
+// the mover, on a file where the played move has none.
+function passedReasons(E, mover, betterSan) {
+  if (!hasFacts(E.start, E.played, E.better)) return [];
   const them = other(mover);
-  const out = [];
-  const fresh = passers(A.board, them)
-    .filter((s) => !passers(B.board, them).includes(s) && !passers(S.board, them).includes(s))
+  const passed = (e, c) => factSquares(e, c, 'passed');
+  const known = [...passed(E.better, them), ...passed(E.start, them)];
+  const fresh = passed(E.played, them)
+    .filter((s) => !known.includes(s))
     .sort((x, y) => relRank(y, them) - relRank(x, them));
+  const out = [];
   if (fresh.length)
     out.push({
       term: 'passed',
       weight: 15 + 12 * relRank(fresh[0], them),
       text: `a passed pawn on ${makeSquare(fresh[0])} for ${sideName[them]}`,
     });
-  const ownFiles = new Set(passers(A.board, mover).map(fileOf));
-  const missed = passers(B.board, mover)
+  const ownFiles = new Set(passed(E.played, mover).map(fileOf));
+  const missed = passed(E.better, mover)
     .filter((s) => !ownFiles.has(fileOf(s)))
     .sort((x, y) => relRank(y, mover) - relRank(x, mover));
   if (missed.length && relRank(missed[0], mover) >= 3)
@@ -496,83 +509,92 @@ function fileReasons(S, A, B, mover, moveSan, move) {
   return out;
 }
 
-// Side c's isolated and doubled pawns, as words keyed by file; a reason
-// only when the move makes one, which the better move does not.
-function weaknesses(board, c) {
-  const own = pawns(board, c);
+// Side c's weak pawns as the engine scored them, as words keyed by kind and
+// file, file by file from the a-file: a file's isolated pawns (doubled or
+// not), else its doubled ones; its backward one.
+function weaknesses(e, c) {
   const out = new Map();
-  for (let f = 0; f < 8; ++f) {
-    const here = own
+  const onFile = (kind, f) =>
+    factSquares(e, c, kind)
       .filter((s) => fileOf(s) === f)
       .sort((x, y) => x - y)
       .map(makeSquare);
-    if (!here.length) continue;
-    if (!own.some((s) => Math.abs(fileOf(s) - f) === 1))
-      out.set(`i${f}`, here.length > 1 ? `pawns on ${list(here)} are isolated` : `pawn on ${here[0]} is isolated`);
-    else if (here.length > 1) out.set(`d${f}`, `pawns on ${list(here)} are doubled`);
+  const words = (here, what) =>
+    here.length > 1 ? `pawns on ${list(here)} are ${what}` : `pawn on ${here[0]} is ${what}`;
+  for (let f = 0; f < 8; ++f) {
+    const isolated = onFile('isolated', f),
+      doubled = onFile('doubled', f),
+      backward = onFile('backward', f);
+    if (isolated.length) out.set(`i${f}`, words(isolated, 'isolated'));
+    else if (doubled.length) out.set(`d${f}`, words(doubled, 'doubled'));
+    if (backward.length) out.set(`b${f}`, words(backward, 'backward'));
   }
   return out;
 }
 
-function pawnReason(S, A, B, mover) {
-  const known = new Map([...weaknesses(S.board, mover), ...weaknesses(B.board, mover)]);
-  for (const [k, text] of weaknesses(A.board, mover))
-    if (!known.has(k)) return [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${text}` }];
-  return [];
+// A weakness of the mover's pawns that the played move makes: on the board
+// after it, and neither before it nor after the better move.
+function pawnReason(E, mover) {
+  if (!hasFacts(E.start, E.played, E.better)) return [];
+  const known = new Map([...weaknesses(E.start, mover), ...weaknesses(E.better, mover)]);
+  const made = [...weaknesses(E.played, mover)].find(([k]) => !known.has(k));
+  return made ? [{ term: 'pawns', weight: 15, text: `${sideName[mover]}'s ${made[1]}` }] : [];
 }
 
-// A bishop whose way out an enemy pawn blocks (the bishop's square and
-// the pawn's), for either side.
-const bishopTraps = [
-  ['b1', 'c2'],
-  ['g1', 'f2'],
-  ['a2', 'b3'],
-  ['h2', 'g3'],
-  ['a3', 'b4'],
-  ['h3', 'g4'],
-  ['b8', 'c7'],
-  ['g8', 'f7'],
-  ['a7', 'b6'],
-  ['h7', 'g6'],
-  ['a6', 'b5'],
-  ['h6', 'g5'],
-];
-const squareOf = (name) => (name.charCodeAt(1) - 49) * 8 + name.charCodeAt(0) - 97;
-
-function shutIn(board, c) {
+// An outpost the played move gives one of the opponent's pieces (on the
+// board after it, not before it nor after the better move), and one the
+// better move would give one of the mover's (after it, not before it nor
+// after the played move).
+function outpostReasons(E, A, B, mover, moveSan, betterSan) {
+  if (!hasFacts(E.start, E.played, E.better)) return [];
+  const them = other(mover);
+  const outposts = (e, c) => factSquares(e, c, 'outposts');
+  const gained = (e, c, ...others) => outposts(e, c).filter((s) => !others.some((o) => outposts(o, c).includes(s)));
   const out = [];
-  for (const [b, p] of bishopTraps) {
-    const bishop = board.get(squareOf(b)),
-      pawn = board.get(squareOf(p));
-    if (bishop?.role === 'bishop' && bishop.color === c && pawn?.role === 'pawn' && pawn.color === other(c))
-      out.push(`the bishop on ${b} is shut in by the pawn on ${p}`);
-  }
-  // A rook between the corner and its own king that stepped aside without
-  // castling, with its own pawn ahead on its file.
-  const king = board.kingOf(c);
-  if (king !== undefined && relRank(king, c) === 0) {
-    const f = fileOf(king);
-    const span = f === 5 || f === 6 ? [f + 1, 7] : f === 1 || f === 2 ? [0, f - 1] : null;
-    for (let x = span ? span[0] : 1; span && x <= span[1]; ++x) {
-      const sq = (c === 'white' ? 0 : 56) + x,
-        rook = board.get(sq);
-      if (rook?.role === 'rook' && rook.color === c && pawnsOnFile(board, c, x).length)
-        out.push(`the rook on ${makeSquare(sq)} is shut in by ${sideName[c]}'s king on ${makeSquare(king)}`);
-    }
-  }
+  const given = gained(E.played, them, E.start, E.better)[0];
+  if (given !== undefined && A.board.get(given))
+    out.push({
+      term: 'outposts',
+      weight: 12,
+      text: `${moveSan} gives ${sideName[them]}'s ${A.board.get(given).role} on ${makeSquare(given)} an outpost`,
+    });
+  const missed = betterSan ? gained(E.better, mover, E.start, E.played)[0] : undefined;
+  if (missed !== undefined && B.board.get(missed))
+    out.push({
+      term: 'outposts',
+      weight: 12,
+      text: `${betterSan} would give the ${B.board.get(missed).role} on ${makeSquare(missed)} an outpost`,
+    });
   return out;
 }
 
-// On the board after the move, or after the reply (which the words then
-// name), and neither before the move nor on the better move's boards.
-function trappedReason(played, better, mover) {
-  const known = new Set(
-    [played.start, better.board1, better.board2].filter(Boolean).flatMap((p) => shutIn(p.board, mover))
-  );
-  const now = shutIn(played.board1.board, mover).filter((t) => !known.has(t));
+// Side c's pieces the engine scored as shut in on a board (`pos`, whose
+// breakdown is `e`), as words: a bishop by the enemy pawns of its trap, a
+// rook by its own king.
+function shutIn(e, pos, c) {
+  return (e?.facts?.[c]?.trapped || []).flatMap(({ square, by }) => {
+    const role = pos.board.get(parseSquare(square))?.role;
+    if (!role || !by.length) return [];
+    if (role === 'rook') return [`the rook on ${square} is shut in by ${sideName[c]}'s king on ${by[0]}`];
+    const pawnsBy = by.length > 1 ? `the pawns on ${list(by)}` : `the pawn on ${by[0]}`;
+    return [`the ${role} on ${square} is shut in by ${pawnsBy}`];
+  });
+}
+
+// A piece of the mover's shut in on the board after the move, or after the
+// reply (which the words then name), and neither before the move nor on the
+// better move's boards.
+function trappedReason(E, played, better, mover) {
+  if (!hasFacts(E.start, E.played, E.better)) return [];
+  const known = new Set([
+    ...shutIn(E.start, played.start, mover),
+    ...shutIn(E.better, better.board1 || played.start, mover),
+    ...(better.board2 ? shutIn(E.betterReply, better.board2, mover) : []),
+  ]);
+  const now = shutIn(E.played, played.board1, mover).filter((t) => !known.has(t));
   if (now.length) return [{ term: 'trapped', weight: 60, text: now[0] }];
   if (!played.board2) return [];
-  const later = shutIn(played.board2.board, mover).filter((t) => !known.has(t) && !now.includes(t));
+  const later = shutIn(E.playedReply, played.board2, mover).filter((t) => !known.has(t) && !now.includes(t));
   if (!later.length) return [];
   const reply = sanLine(played.board1, [played.all[1].move]);
   return [{ term: 'trapped', weight: 60, text: `after ${reply} ${later[0]}` }];
@@ -581,20 +603,13 @@ function trappedReason(played, better, mover) {
 // Up to `count` reasons for the marked move, most important first, as
 // strings. `start`: the FEN before the move; `played`: the move and the
 // engine's line after it (UCI); `better`: the better move and its line;
-// `termsPlayed`, `termsBetter`: the engine's breakdowns of the boards after
-// the two moves (endsOf; either may be null); `before`, `after`: the
-// evaluations before and after the move ({ score } from White's view), for
-// a mate it misses or allows.
-export function explainMove({
-  start,
-  played,
-  better,
-  termsPlayed = null,
-  termsBetter = null,
-  before = null,
-  after = null,
-  count = 3,
-}) {
+// `boards`: the engine's breakdowns of the boards of endsOf's `fens`, by the
+// same names (parseEvalTerms's form with parseEvalFacts's `facts`; any may
+// be missing): the facts make the findings of passed and weak pawns,
+// outposts and shut-in pieces, the terms of the boards after the two moves
+// rank the findings; `before`, `after`: the evaluations before and after
+// the move ({ score } from White's view), for a mate it misses or allows.
+export function explainMove({ start, played, better, boards = {}, before = null, after = null, count = 3 }) {
   const S = positionOf(start);
   const mover = S.turn;
   const ends = endsOf(start, played, better);
@@ -614,14 +629,15 @@ export function explainMove({
     ...(allowed ? [] : materialReasons(p, b, mover)),
     ...bishopPairReason(p, b, mover),
     ...coverReason(S, A, B, mover),
-    ...(betterSan ? passedReasons(S, A, B, mover, betterSan) : []),
-    ...trappedReason(p, b, mover),
+    ...(betterSan ? passedReasons(boards, mover, betterSan) : []),
+    ...trappedReason(boards, p, b, mover),
     ...fileReasons(S, A, B, mover, moveSan, p.all[0].move),
-    ...pawnReason(S, A, B, mover),
+    ...pawnReason(boards, mover),
+    ...outpostReasons(boards, A, B, mover, moveSan, betterSan),
   ];
   // A finding of the structure weighs what the engine's row says it costs,
   // when that is more; the stable sort keeps equal weights in this order.
-  const changes = termChanges(termsPlayed, termsBetter, mover);
+  const changes = termChanges(boards.played, boards.better, mover);
   for (const r of found)
     if (changes && r.term !== 'material' && r.weight < 1e5) r.weight = Math.max(r.weight, -(changes[r.term]?.net || 0));
   found.sort((x, y) => y.weight - x.weight);

@@ -207,14 +207,19 @@ export class Reviewer {
 
 // The reasons for the mark of `verdict` on the move `uci` from `start`
 // (a FEN), `before` and `after` being the evaluations of the positions
-// before and after it: the two lines checked on the board, ranked by the
-// engine's breakdown of the boards after the played and the better move,
-// which `explain(fen)` gives (parseEvalTerms's form, or null).
+// before and after it: the two lines checked on the board, with the
+// engine's breakdown (terms and facts) of the boards the reasons compare,
+// which `explain(fen)` gives (parseEvalTerms's form with the facts, or
+// null), each board asked once.
 export async function reasonsFor({ start, uci, before, after, verdict, explain }) {
   if (!verdict?.mark || !verdict.line) return [];
   const played = [uci, ...(after.pv || [])];
-  const ends = endsOf(start, played, verdict.line);
-  const termsPlayed = await explain(ends.played.fen);
-  const termsBetter = await explain(ends.better.fen);
-  return explainMove({ start, played, better: verdict.line, termsPlayed, termsBetter, before, after });
+  const { fens } = endsOf(start, played, verdict.line);
+  const asked = new Map(),
+    boards = {};
+  for (const [name, fen] of Object.entries(fens)) {
+    if (!asked.has(fen)) asked.set(fen, await explain(fen));
+    boards[name] = asked.get(fen);
+  }
+  return explainMove({ start, played, better: verdict.line, boards, before, after });
 }

@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The review's reasons: each case is the position before a marked move, the
 // played move with its line, the better move with its line (and the scores
-// where a mate is at stake), and every reason the page gives for it. The
+// where a mate is at stake, and the engine's facts of the boards where the
+// structure is at stake), and every reason the page gives for it. The
 // false reasons a review once gave are cases too, with the positions that
-// drew them.
+// drew them. The facts are those the engine's eval command gives on those
+// boards, cut to what the case is about.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { Chess, normalizeMove } from 'chessops/chess';
 import { parseFen } from 'chessops/fen';
 import { parseSquare, parseUci } from 'chessops/util';
 import { explainMove, termChanges, endsOf, playLine } from '../../src/reasons.js';
-import { parseEvalTerms, evalTerms as terms } from '../../src/engine.js';
+import { parseEvalTerms, parseEvalFacts, evalTerms as terms } from '../../src/engine.js';
+
+// The boards' breakdowns with the facts given (`start`, `played`, `better`,
+// `playedReply`, `betterReply`, as endsOf names them; the first three are
+// there, without facts of their own, when not given).
+const withFacts = (facts) =>
+  Object.fromEntries(
+    Object.entries({ start: {}, played: {}, better: {}, ...facts }).map(([board, f]) => [board, { facts: f }])
+  );
 
 const cases = [
   // Material, exchange by exchange.
@@ -203,6 +213,7 @@ const cases = [
     ['b4b5', 'f7e6', 'f2e3', 'e6d5'],
     ['f2e3', 'f7e6', 'e3d3', 'e6d5'],
     ['a passed pawn on c5 for Black'],
+    { boards: withFacts({ played: { black: { passed: ['c5'] } } }) },
   ],
   [
     'a pawn left to be taken, and a passed pawn not made',
@@ -214,6 +225,7 @@ const cases = [
       'the chance to win the pawn on c5 is missed',
       'bxc5 would make a passed pawn on c5',
     ],
+    { boards: withFacts({ better: { white: { passed: ['c5'] } } }) },
   ],
   [
     "the king's cover",
@@ -235,6 +247,7 @@ const cases = [
     ['b4c5', 'c8c5', 'g1f1'],
     ['a2a3', 'g8f8', 'g1f1'],
     ["the c-file is half-open now for Black's rook on c8", "White's pawn on a2 is isolated"],
+    { boards: withFacts({ played: { white: { isolated: ['a2', 'c5'] } } }) },
   ],
   [
     'the wrong recapture',
@@ -242,6 +255,20 @@ const cases = [
     ['g7f6', 'e2e3'],
     ['e7f6', 'e2e3'],
     ["Black's pawn on h7 is isolated"],
+    {
+      boards: withFacts({
+        played: { black: { isolated: ['h7'], doubled: ['f6', 'f7'] } },
+        better: { black: { doubled: ['f6', 'f7'] } },
+      }),
+    },
+  ],
+  [
+    'a pawn left backward',
+    '4k3/4p3/3p4/8/2P1P3/8/8/4K3 b - - 0 1',
+    ['e7e5', 'e1e2'],
+    ['e7e6', 'e1e2'],
+    ["Black's pawn on d6 is backward"],
+    { boards: withFacts({ played: { black: { backward: ['d6'] } } }) },
   ],
   // From a review of a game between weak engine levels: the doubled d-pawns
   // were there before 6… O-O, so they are no reason against it.
@@ -286,6 +313,29 @@ const cases = [
       'f4e3',
     ],
     ['the pawn on d5 is left hanging', 'the better line wins a rook and two pawns for a bishop and a knight'],
+    {
+      boards: withFacts({
+        start: { black: { doubled: ['d5', 'd7'] } },
+        played: { black: { doubled: ['d5', 'd7'] } },
+        better: { black: { doubled: ['c4', 'c7'] } },
+      }),
+    },
+  ],
+  [
+    'an outpost given',
+    '4k3/8/8/8/3n4/8/2P5/4K3 w - - 0 1',
+    ['c2c4', 'e8d7'],
+    ['c2c3', 'd4e6'],
+    ["c4 gives Black's knight on d4 an outpost"],
+    { boards: withFacts({ played: { black: { outposts: ['d4'] } } }) },
+  ],
+  [
+    'an outpost missed',
+    '4k3/pp6/8/8/8/2N5/PP6/4K3 w - - 0 1',
+    ['e1e2', 'e8d7'],
+    ['c3d5', 'e8d7'],
+    ['Nd5 would give the knight on d5 an outpost'],
+    { boards: withFacts({ better: { white: { outposts: ['d5'] } } }) },
   ],
   [
     'a bishop shut in by the reply',
@@ -293,6 +343,7 @@ const cases = [
     ['d4a7', 'b7b6'],
     ['g1f1', 'e8d7'],
     ['after 1… b6 the bishop on a7 is shut in by the pawn on b6'],
+    { boards: withFacts({ playedReply: { white: { trapped: [{ square: 'a7', by: ['b6'] }] } } }) },
   ],
   [
     'a rook shut in by its king',
@@ -300,6 +351,7 @@ const cases = [
     ['e1f1', 'e8d7'],
     ['e1g1', 'e8d7'],
     ["the rook on h1 is shut in by White's king on f1"],
+    { boards: withFacts({ played: { white: { trapped: [{ square: 'h1', by: ['f1'] }] } } }) },
   ],
 ];
 
@@ -345,6 +397,7 @@ const falseOnes = [
     ['a6a5', 'b4d3', 'g8f8'],
     'a passed pawn on a3 for White',
     ['the pawn on a6 is left hanging'],
+    withFacts({ playedReply: { white: { passed: ['a3'] } } }),
   ],
   [
     'no open file with pawns on it',
@@ -353,6 +406,7 @@ const falseOnes = [
     ['e5d4', 'f1d1', 'f8d8'],
     "White's rook takes the open d-file",
     ['the chance to win the pawn on d4 is missed', 'exd4 would make a passed pawn on d4'],
+    withFacts({ better: { black: { passed: ['d4'] } } }),
   ],
   [
     'a bishop that went for two pawns',
@@ -372,7 +426,7 @@ const falseOnes = [
   ],
 ];
 
-const reasonsOf = ([, start, played, better, , scores = {}]) => explainMove({ start, played, better, ...scores });
+const reasonsOf = ([, start, played, better, , given = {}]) => explainMove({ start, played, better, ...given });
 
 test('each marked move gets the reasons that hold on its boards, and the same ones every time', () => {
   for (const c of cases) {
@@ -382,18 +436,19 @@ test('each marked move gets the reasons that hold on its boards, and the same on
 });
 
 test('the false reasons of old are not given', () => {
-  for (const [what, start, played, better, never, now] of falseOnes) {
-    const reasons = explainMove({ start, played, better });
+  for (const [what, start, played, better, never, now, boards] of falseOnes) {
+    const reasons = explainMove({ start, played, better, boards });
     assert.ok(!reasons.includes(never), `${what}: "${never}"`);
     assert.deepEqual(reasons, now, what);
   }
 });
 
 // Every piece a reason names stands on its square on the board before the
-// move or after it (after the reply, when the reason names the reply); a
-// passed pawn has no enemy pawn ahead on its file or the next; an open file
-// has no pawn, a half-open one none of the rook's side. Checked here on the
-// boards, apart from the module's own reading of them.
+// move or after it (after the reply, when the reason names the reply; after
+// the better move, when the reason says what that would do); a
+// passed pawn has no pawn ahead on its file; an open file has no pawn, a
+// half-open one none of the rook's side. Checked here on the boards, apart
+// from the module's own reading of them.
 test('no reason names a piece or a square that is not there', () => {
   const board = (fen, moves) => {
     const pos = Chess.fromSetup(parseFen(fen).unwrap()).unwrap();
@@ -405,16 +460,18 @@ test('no reason names a piece or a square that is not there', () => {
     return boards;
   };
   const colour = { White: 'white', Black: 'black' };
-  for (const c of [...cases, ...falseOnes.map(([w, s, p, b, , now]) => [w, s, p, b, now])]) {
-    const [what, start, played] = c;
+  for (const c of [...cases, ...falseOnes.map(([w, s, p, b, , now, boards]) => [w, s, p, b, now, { boards }])]) {
+    const [what, start, played, better] = c;
     const boards = board(start, played.slice(0, 2));
+    const afterBetter = board(start, better.slice(0, 1))[1];
     for (const reason of reasonsOf(c)) {
       assert.match(
         reason,
         /[a-h][1-8]|[a-h]-(file|pawn)|mate in \d|the line|better line/,
         `${what}: "${reason}" names nothing`
       );
-      const seen = /^after /.test(reason) ? boards : boards.slice(0, 2);
+      // What the better move would do is seen on the board after it.
+      const seen = /^after /.test(reason) ? boards : /would/.test(reason) ? [afterBetter] : boards.slice(0, 2);
       for (const [, role, square] of reason.matchAll(/(pawn|knight|bishop|rook|queen|king) on ([a-h][1-8])/g)) {
         if (/make a \w+ on/.test(reason) && reason.endsWith(`${role} on ${square}`)) continue;
         assert.ok(
@@ -426,11 +483,11 @@ test('no reason names a piece or a square that is not there', () => {
       const pawnsOn = (side, f) => [...after.pieces(side, 'pawn')].filter((s) => (s & 7) === f);
       for (const [, square, side] of reason.matchAll(/a passed pawn on ([a-h][1-8]) for (White|Black)/g)) {
         const s = parseSquare(square),
-          us = colour[side],
-          them = us === 'white' ? 'black' : 'white';
+          us = colour[side];
+        assert.equal(after.get(s)?.role, 'pawn', `${what}: "${reason}"`);
         assert.equal(after.get(s)?.color, us, `${what}: "${reason}"`);
-        const ahead = [...after.pieces(them, 'pawn')].filter(
-          (e) => Math.abs((e & 7) - (s & 7)) <= 1 && (us === 'white' ? e >> 3 > s >> 3 : e >> 3 < s >> 3)
+        const ahead = [...after.pieces('white', 'pawn'), ...after.pieces('black', 'pawn')].filter(
+          (e) => (e & 7) === (s & 7) && (us === 'white' ? e >> 3 > s >> 3 : e >> 3 < s >> 3)
         );
         assert.deepEqual(ahead, [], `${what}: "${reason}" has a pawn in front`);
       }
@@ -447,34 +504,88 @@ test('no reason names a piece or a square that is not there', () => {
   }
 });
 
+// A case's boards with the rows of the two boards after the moves at the
+// given centipawns (`cps` on the played board, 0 on the better one).
 const breakdown = (cps) => ({
   phase: 16,
   total: 0,
   rows: Object.fromEntries(terms.map((t) => [t, { white: [0, 0], black: [0, 0], cp: cps[t] || 0 }])),
 });
+const ranked = ([, start, played, better, , { boards }], cps) =>
+  explainMove({
+    start,
+    played,
+    better,
+    boards: {
+      ...boards,
+      played: { ...boards.played, ...breakdown(cps) },
+      better: { ...boards.better, ...breakdown({}) },
+    },
+  });
 
 test("the engine's breakdown ranks the reasons but makes none", () => {
-  const [, start, played, better] = cases.find((c) => c[0].startsWith('a file opened'));
-  const even = explainMove({ start, played, better, termsPlayed: breakdown({}), termsBetter: breakdown({}) });
+  const c = cases.find((x) => x[0].startsWith('a file opened'));
+  const even = ranked(c, {});
   assert.deepEqual(even, ["the c-file is half-open now for Black's rook on c8", "White's pawn on a2 is isolated"]);
   // The pawns' row costs White 60 on the played board: the isolated pawn first.
-  const pawns = explainMove({
-    start,
-    played,
-    better,
-    termsPlayed: breakdown({ pawns: -60 }),
-    termsBetter: breakdown({}),
-  });
-  assert.deepEqual(pawns, ["White's pawn on a2 is isolated", "the c-file is half-open now for Black's rook on c8"]);
+  assert.deepEqual(ranked(c, { pawns: -60 }), [
+    "White's pawn on a2 is isolated",
+    "the c-file is half-open now for Black's rook on c8",
+  ]);
   // Rows that fall with nothing on the board to show for it add no words.
-  const vague = explainMove({
-    start,
-    played,
-    better,
-    termsPlayed: breakdown({ psqt: -90, mobility: -80, king: -70 }),
-    termsBetter: breakdown({}),
+  assert.deepEqual(ranked(c, { psqt: -90, mobility: -80, king: -70 }), even);
+});
+
+test("the structure's reasons are the engine's facts: none without them, none for a fact already there", () => {
+  const c = cases.find((x) => x[0] === 'a passed pawn for the opponent');
+  const [, start, played, better] = c;
+  const passed = { black: { passed: ['c5'] } };
+  const with_ = (facts) => explainMove({ start, played, better, boards: withFacts(facts) });
+  assert.deepEqual(with_({ played: passed }), ['a passed pawn on c5 for Black']);
+  // No facts, or none of the board before the move: no word of the pawns.
+  assert.deepEqual(explainMove({ start, played, better }), []);
+  assert.deepEqual(
+    explainMove({ start, played, better, boards: { ...withFacts({ played: passed }), start: null } }),
+    []
+  );
+  // The pawn passed before the move, or after the better one too.
+  assert.deepEqual(with_({ start: passed, played: passed }), []);
+  assert.deepEqual(with_({ better: passed, played: passed }), []);
+  // A weakness, an outpost and a shut-in piece likewise.
+  const [, s2, p2, b2] = cases.find((x) => x[0] === 'an outpost given');
+  const outpost = { black: { outposts: ['d4'] } };
+  assert.deepEqual(
+    explainMove({ start: s2, played: p2, better: b2, boards: withFacts({ played: outpost, start: outpost }) }),
+    []
+  );
+});
+
+test('the facts line is read whole, kind by kind for each side', () => {
+  const f = parseEvalFacts(
+    'info string evalfacts white passed f2 g2 h2 isolated doubled backward outposts trapped a7/b6/c7 h1/f1 black passed b6 c7 isolated c7 doubled backward d6 outposts d4 trapped'
+  );
+  assert.deepEqual(f.white, {
+    passed: ['f2', 'g2', 'h2'],
+    isolated: [],
+    doubled: [],
+    backward: [],
+    outposts: [],
+    trapped: [
+      { square: 'a7', by: ['b6', 'c7'] },
+      { square: 'h1', by: ['f1'] },
+    ],
   });
-  assert.deepEqual(vague, even);
+  assert.deepEqual(f.black, {
+    passed: ['b6', 'c7'],
+    isolated: ['c7'],
+    doubled: [],
+    backward: ['d6'],
+    outposts: ['d4'],
+    trapped: [],
+  });
+  assert.equal(parseEvalFacts('info string evalterms phase 32'), null);
+  assert.equal(parseEvalFacts('info string evalfacts white passed e9'), null);
+  assert.equal(parseEvalFacts('info string evalfacts passed e4'), null);
 });
 
 test("the breakdown line is read whole, its rows add up, and changes are the mover's", () => {

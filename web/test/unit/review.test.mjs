@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { judge, summary, moveAccuracy } from '../../src/verdicts.js';
 import { expected, whiteView, whiteWdl, scoreText, lichessWin, whiteWin, judgeScale } from '../../src/score.js';
-import { Reviewer, goArguments } from '../../src/reviewer.js';
+import { Reviewer, goArguments, reasonsFor } from '../../src/reviewer.js';
 import { Rules } from '../../src/rules.js';
 
 const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -225,4 +225,21 @@ test('the effort sets both passes: nodes, depth or time', () => {
     [false, true].map((d) => goArguments({ limit: 'movetime', amount: 500 }, d)),
     ['movetime 500', 'movetime 1000']
   );
+});
+
+test("a mark's reasons ask the engine once for each board they compare, and read its facts", async () => {
+  const start = '8/pp3k2/8/2p5/1P6/P7/5K2/8 w - - 0 1';
+  const afterMove = '8/pp3k2/8/1Pp5/8/P7/5K2/8 b - - 0 1';
+  const mark = { verdict: { mark: { name: 'mistake' }, line: ['f2e3', 'f7e6', 'e3d3', 'e6d5'] } };
+  const given = { start, uci: 'b4b5', before: at(50), after: { ...at(30), pv: ['f7e6', 'f2e3', 'e6d5'] }, ...mark };
+  const asked = [];
+  const facts = (fen) => ({ white: {}, black: fen === afterMove ? { passed: ['c5'] } : {} });
+  const reasons = await reasonsFor({ ...given, explain: async (fen) => (asked.push(fen), { facts: facts(fen) }) });
+  assert.deepEqual(reasons, ['a passed pawn on c5 for Black']);
+  // Before the move, after each move and after each reply.
+  assert.equal(asked.length, 5);
+  assert.equal(new Set(asked).size, 5);
+  assert.deepEqual(asked.slice(0, 2), [start, afterMove]);
+  // An engine that gives no breakdown leaves the structure unsaid.
+  assert.deepEqual(await reasonsFor({ ...given, explain: async () => null }), []);
 });
