@@ -320,12 +320,17 @@ async function newGame(page, fen, { side = 'auto', clock = '' } = {}) {
 }
 
 // Play's game as its PGN box holds it, read back: { chess960, fen (of the
-// last position), moves (SAN) }.
+// last position), fens (after each move), moves (SAN) }.
 async function playedGame(page) {
   const { importPgn, mainLine } = await import('../src/pgn.js');
   const tree = importPgn(await page.inputValue('#play-pgn')).tree;
   const line = mainLine(tree.root);
-  return { chess960: tree.chess960, fen: (line[line.length - 1] || tree.root).fen, moves: line.map((n) => n.san) };
+  return {
+    chess960: tree.chess960,
+    fen: (line[line.length - 1] || tree.root).fen,
+    fens: line.map((n) => n.fen),
+    moves: line.map((n) => n.san),
+  };
 }
 
 // The engine log (the "Engine log" box at the foot of the page), opened as a
@@ -350,6 +355,7 @@ async function engineLog(page) {
   });
   await page.click('#log-box summary');
   await page.waitForFunction(() => window.testLog.last !== null);
+  await page.evaluate(() => scrollTo(0, 0));
   const lines = (from, prefix) =>
     page.evaluate(
       ([f, p]) =>

@@ -5,7 +5,7 @@
 // in its first pass and in its deeper look, gives the same export to the
 // byte), and with more threads the review says that its results can differ.
 'use strict';
-const { describe } = require('node:test');
+const { describe, before } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   browserSession,
@@ -38,6 +38,10 @@ const longGame = `[Event "Hoogovens"]
 describe('a review depends only on the game and the effort', () => {
   const session = browserSession({ timeout: 300000 });
   let page, log;
+  before(async () => {
+    page = await session.open();
+    log = await engineLog(page);
+  });
 
   const status = () => page.textContent('#review-status');
   async function startReview() {
@@ -95,6 +99,10 @@ describe('a review depends only on the game and the effort', () => {
   );
 
   session.test('playing and analysing during a review leave its export byte-identical', async () => {
+    if (!plain) {
+      await startReview();
+      plain = await exported();
+    }
     await startReview();
     await page.waitForFunction(() => document.getElementById('review-progress').value >= 20);
     await playAMove();
