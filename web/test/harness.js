@@ -189,6 +189,37 @@ function pageTools({ shots, timeout }) {
   };
 }
 
+// The engine's test page (test/engine-page/) on a server of its own, cross-
+// origin isolated: its script bundled with the page's engine wrapper, beside
+// the built page's worker and engine builds. { url, close }.
+async function serveEnginePage() {
+  const esbuild = require('esbuild');
+  const { createServer } = require('../server.js');
+  const source = path.join(__dirname, 'engine-page');
+  const dist = path.join(__dirname, '..', 'dist');
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-engine-page-'));
+  await esbuild.build({
+    entryPoints: [path.join(source, 'engine-page.js')],
+    bundle: true,
+    format: 'esm',
+    outfile: path.join(root, 'engine-page.js'),
+    logLevel: 'warning',
+  });
+  fs.copyFileSync(path.join(source, 'index.html'), path.join(root, 'index.html'));
+  for (const f of fs.readdirSync(dist))
+    if (/^(engine-worker\.js|troskav(-mt)?\.(js|wasm)|troskav-mt\.worker\.js)$/.test(f))
+      fs.symlinkSync(path.join(dist, f), path.join(root, f));
+  const server = createServer({ root });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => {
+      server.close();
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
 // The engine has answered "uciok" and "readyok": the header names it.
 const engineReady = (page) => page.waitForFunction(() => /·/.test(document.getElementById('engine-state').textContent));
 
@@ -381,6 +412,7 @@ module.exports = {
   long,
   startBrowser,
   browserSession,
+  serveEnginePage,
   engineReady,
   clickSquares,
   boardPlacement,

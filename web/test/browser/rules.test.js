@@ -138,6 +138,7 @@ describe('the rules and PGN of the page', () => {
           await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
           await page.click('#analyse-terms-box summary');
           await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'));
+          const standard = await page.textContent('#analyse-terms');
           const start = await log.mark();
           const fen = castlingFen.replace('KQkq', 'EAea');
           await page.fill('#analyse-fen', fen);
@@ -146,10 +147,10 @@ describe('the rules and PGN of the page', () => {
           await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
           await page
             .waitForFunction(
-              (f) =>
-                document.getElementById('analyse-terms').dataset.fen === f &&
-                document.querySelector('#analyse-terms tr.total'),
-              fen,
+              (old) =>
+                document.querySelector('#analyse-terms tr.total') &&
+                document.getElementById('analyse-terms').textContent !== old,
+              standard,
               { timeout: 30000 }
             )
             .catch(async () => {
