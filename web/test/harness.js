@@ -23,15 +23,15 @@ const shotFolder = path.resolve(
 );
 const failureFolder = path.resolve(process.env.FAILURES || path.join(os.tmpdir(), 'troskav-browser-failures'));
 
-// The page's server on a free port of 127.0.0.1 (serving `root`, default the
-// built page) and Debian's Chromium, headless, through playwright-core (no
-// browser is downloaded): { browser, server, url, close }.
-async function startBrowser({ viewport = { width: 1366, height: 768 }, root, isolated = true } = {}) {
+// The page's server on a free port of 127.0.0.1 and Debian's Chromium,
+// headless, through playwright-core (no browser is downloaded):
+// { browser, server, url, close }.
+async function startBrowser({ viewport = { width: 1366, height: 768 } } = {}) {
   const { chromium } = require('playwright-core');
   const { createServer } = require('../server.js');
   const executable = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'troskav-chromium-'));
-  const server = createServer(root ? { root, isolated } : { isolated });
+  const server = createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const args = [
@@ -65,13 +65,13 @@ async function startBrowser({ viewport = { width: 1366, height: 768 }, root, iso
 // (other than an engine's rejection) and, when it fails, screenshots every
 // open page into FAILURES; `session.shot(page, name)` writes a screenshot
 // into SCREENSHOTS/`folder`.
-function browserSession({ folder = '', timeout = long, start = {} } = {}) {
+function browserSession({ folder = '', timeout = long } = {}) {
   const shots = path.join(shotFolder, folder);
   const session = { browser: null, url: '', pages: [], errors: [] };
   let close = null;
   before(async () => {
     fs.mkdirSync(shots, { recursive: true });
-    const started = await startBrowser(start);
+    const started = await startBrowser();
     session.browser = started.browser;
     session.url = started.url;
     close = started.close;
@@ -127,66 +127,6 @@ function browserSession({ folder = '', timeout = long, start = {} } = {}) {
       }
     });
   return session;
-}
-
-// The runner of the scripts not yet moved to node:test: named checks that
-// report "ok" or "FAIL" and go on, and the end of the script.
-const results = { failures: 0 };
-async function check(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    results.failures += 1;
-    console.log(`FAIL  ${name}: ${e.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
-function run(kind, main) {
-  main().then(
-    () => {
-      if (results.failures) {
-        console.log(`${results.failures} ${kind} test(s) failed`);
-        process.exit(1);
-      }
-      console.log(`all ${kind} tests passed`);
-    },
-    (e) => {
-      console.error(e);
-      process.exit(1);
-    }
-  );
-}
-function pageTools({ shots, timeout }) {
-  fs.mkdirSync(shots, { recursive: true });
-  const taken = [];
-  const errors = [];
-  return {
-    errors,
-    watch(page) {
-      page.on('console', (m) => {
-        if (m.type() === 'error') errors.push(m.text());
-      });
-      page.on('pageerror', (e) => errors.push(e.message));
-      page.setDefaultTimeout(timeout);
-    },
-    async shot(page, name) {
-      await page.waitForTimeout(300);
-      await page.screenshot({ path: path.join(shots, name) });
-      taken.push(name);
-    },
-    report() {
-      const unexpected = errors.filter((e) => !/NYET/.test(e));
-      if (unexpected.length) {
-        results.failures += 1;
-        console.log(`FAIL  console errors during the tests: ${unexpected.join(' | ')}`);
-      }
-      console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
-    },
-  };
 }
 
 // The engine's test page (test/engine-page/) on a server of its own, cross-
@@ -404,11 +344,6 @@ async function engineLog(page) {
 }
 
 module.exports = {
-  check,
-  expect,
-  results,
-  run,
-  pageTools,
   long,
   startBrowser,
   browserSession,
