@@ -106,13 +106,17 @@ describe('Play', () => {
       assert.equal(await notice('play'), '', 'a good position kept the notice');
     });
 
-    session.test("a promotion asks with the mover's pieces, can be cancelled, and closes on a new game", async () => {
-      await newGame(page, '7k/P7/8/8/8/8/8/K7 w - - 0 1');
+    // The pieces the dialog offers when the pawn of a new game from `fen` is moved `from` `to`.
+    async function promotionOffer(fen, from, to) {
+      await newGame(page, fen);
       await waitYourMove(page);
-      await clickSquares(page, 'a7', 'a8');
+      await clickSquares(page, from, to);
       await page.waitForSelector('#promotion button');
-      const glyphs = await page.$$eval('#promotion button', (b) => b.map((x) => x.textContent).join(''));
-      assert.equal(glyphs, '♕♖♗♘✕', 'White is offered other pieces');
+      return page.$$eval('#promotion button', (b) => b.map((x) => x.textContent).join(''));
+    }
+
+    session.test("a promotion asks with the mover's pieces, can be cancelled, and closes on a new game", async () => {
+      assert.equal(await promotionOffer('7k/P7/8/8/8/8/8/K7 w - - 0 1', 'a7', 'a8'), '♕♖♗♘✕', "White's pieces");
       await page.click('#promotion button.cancel');
       assert.ok(await page.isHidden('#promotion'), 'the dialog stayed open');
       assert.deepEqual(await movesOf(page, 'play'), [], 'cancel made a move');
@@ -123,12 +127,7 @@ describe('Play', () => {
       await clickSquares(page, 'a7', 'a8');
       await page.click('#promotion button[data-piece="n"]');
       await page.waitForFunction(() => /1\. a8=N/.test(document.getElementById('play-pgn').value));
-      await newGame(page, 'k7/8/8/8/8/8/p7/7K b - - 0 1');
-      await waitYourMove(page);
-      await clickSquares(page, 'a2', 'a1');
-      await page.waitForSelector('#promotion button');
-      const black = await page.$$eval('#promotion button', (b) => b.map((x) => x.textContent).join(''));
-      assert.equal(black, '♛♜♝♞✕', 'Black is offered other pieces');
+      assert.equal(await promotionOffer('k7/8/8/8/8/8/p7/7K b - - 0 1', 'a2', 'a1'), '♛♜♝♞✕', "Black's pieces");
       await page.keyboard.press('Escape');
       assert.ok(await page.isHidden('#promotion'), 'Escape did not cancel');
     });
