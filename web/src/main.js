@@ -134,17 +134,6 @@ function openLink() {
   return false;
 }
 
-window.troskav = {
-  engine,
-  showView,
-  play,
-  analysis,
-  review,
-  board,
-  get view() {
-    return view;
-  },
-};
 offerThreads();
 engine.start();
 play.newGame();
