@@ -10,7 +10,8 @@ import { MoveList, stepFrom } from './movelist.js';
 import { sanMoves, numbered } from './san.js';
 import { whiteView, whiteWdl, scoreText } from './score.js';
 import { openingName } from './openings.js';
-import { $, notify, fullStrength, addChild, lastMoveOf } from './view.js';
+import { rootNode, addLine } from './tree.js';
+import { $, notify, fullStrength, lastMoveOf } from './view.js';
 import { evalTerms } from './engine.js';
 
 // The rows of the breakdown in a player's words.
@@ -104,7 +105,7 @@ export class Analysis {
   // A new tree from `fen`; `chess960`: its castling is Chess960's.
   setTree(fen, chess960 = false) {
     this.chess960 = chess960;
-    this.root = { fen, children: [], comment: '', nags: [], parent: null };
+    this.root = rootNode(fen);
     this.current = this.root;
     this.lines = [];
     this.moveList.render(this.root);
@@ -194,8 +195,7 @@ export class Analysis {
   // Plays `moves` (Rules moves, each from the position after the one
   // before) from the current position, as a new variation where they are new.
   play(moves) {
-    let node = this.current;
-    for (const m of moves) node = addChild(node, m);
+    const node = addLine(this.current, moves);
     if (moves.length) this.moveList.render(this.root);
     this.goTo(node, true);
   }

@@ -9,7 +9,8 @@ import { Rules, DEFAULT_POSITION } from './rules.js';
 import { checkFen } from './fen-check.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { exportPgn } from './pgn.js';
-import { $, notify, addChild, lastMoveOf } from './view.js';
+import { rootNode, addChild, cut } from './tree.js';
+import { $, notify, lastMoveOf } from './view.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
 const clockText = (ms) => {
@@ -30,7 +31,7 @@ export class Play {
       this.viewing = node;
       this.redraw();
     });
-    this.root = { fen: DEFAULT_POSITION, children: [], comment: '', nags: [], parent: null };
+    this.root = rootNode(DEFAULT_POSITION);
     this.last = this.root;
     this.chess960 = false;
     this.person = 'w';
@@ -244,7 +245,7 @@ export class Play {
     this.engine.send('ucinewgame');
     const fen = check.fen;
     this.chess960 = check.chess960;
-    this.root = { fen, children: [], comment: '', nags: [], parent: null };
+    this.root = rootNode(fen);
     this.last = this.root;
     this.viewing = null;
     this.thinking = false;
@@ -284,9 +285,7 @@ export class Play {
     }
     this.chargeClock(this.rules.turn());
     const drop = () => {
-      const parent = this.last.parent;
-      parent.children = parent.children.filter((c) => c !== this.last);
-      this.last = parent;
+      this.last = cut(this.last);
     };
     drop();
     if (this.last !== this.root && this.rules.turn() !== this.person) drop();

@@ -8,7 +8,8 @@
 // coming back goes on where it was, with the same results as if it had not
 // paused.
 import { Rules, DEFAULT_POSITION } from './rules.js';
-import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
+import { importPgn, gameTitles, exportPgn } from './pgn.js';
+import { mainLine } from './tree.js';
 import { gamesOf } from './chooser.js';
 import { MoveList, stepFrom } from './movelist.js';
 import { summary } from './verdicts.js';

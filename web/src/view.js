@@ -23,24 +23,6 @@ export function fullStrength(engine, { chess960 = false } = {}) {
   return options;
 }
 
-// Makes a child of `node` for `move` (a Rules move), or finds the one there is.
-export function addChild(node, move) {
-  const known = node.children.find((c) => c.uci === move.uci);
-  if (known) return known;
-  const [, turn, , , , number] = node.fen.split(' ');
-  const child = {
-    ...move,
-    number: Number(number) || 1,
-    white: turn !== 'b',
-    nags: [],
-    comment: '',
-    parent: node,
-    children: [],
-  };
-  node.children.push(child);
-  return child;
-}
-
 // The last move of a node as chessground's lastMove.
 export const lastMoveOf = (node) => (node && node.from ? [node.from, node.to] : undefined);
 
