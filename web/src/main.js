@@ -6,11 +6,12 @@
 // position and search; this module starts the engine, holds the settings
 // and hands the board and the keys to the view on show.
 import { Engine, threadSupport, settingNotice } from './engine.js';
-import { Board } from './board.js';
+import { Board } from './view/board.js';
 import { Play } from './play.js';
 import { Analysis } from './analyse.js';
+import { AnalyseView, analyseChoices } from './view/analyse.js';
 import { Review } from './review.js';
-import { $, notify, isTyping } from './view.js';
+import { $, isTyping } from './view/dom.js';
 
 // ---- the engine and its log ----
 
@@ -25,20 +26,20 @@ $('log-box').addEventListener('toggle', () => {
 });
 
 let threadText = 'one thread';
-let view = null;
+// The view on show: { controller, view }.
+let shown = null;
 const threads = threadSupport();
 const engine = new Engine({
   line: log,
   status: (text) => {
     // The engine says when it could not have the memory or threads asked for.
     const words = settingNotice(text);
-    if (words) notify(view ? view.name : 'play', `Engine: ${words}`, 'warning');
+    if (words) (shown ? shown.controller : play).say(`Engine: ${words}`, 'warning');
   },
   restarted: (why) => {
     // The view whose search the engine ended on says so; the others go on.
-    const owner = engine.owner || view;
-    notify(owner.name, `The engine ended: ${why}.`);
-    for (const v of views) v.restarted(false);
+    (engine.owner || shown.controller).say(`The engine ended: ${why}.`);
+    for (const { controller } of views) controller.restarted(false);
   },
   ready: () => {
     $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
@@ -65,7 +66,7 @@ function offerThreads() {
       // The other build: whatever ran ends with the old worker.
       engine.threads = n > 1;
       engine.restart();
-      for (const v of views) v.restarted(v === view);
+      for (const v of views) v.controller.restarted(v === shown);
     } else {
       engine.setOption('Threads', n);
       $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
@@ -76,41 +77,49 @@ function offerThreads() {
 // The table's size: the engine takes what the browser grants and says so
 // when that is less (the notice shows it).
 $('hash').addEventListener('change', () => {
-  notify(view.name, '');
+  shown.controller.say('');
   engine.stop();
   engine.setOption('Hash', $('hash').value);
 });
 
 // ---- the views ----
+// Each view is a controller (its state and engine calls, no element of the
+// page) and the view that draws it and turns the person's clicks and keys
+// into its calls.
 
 const board = new Board($('board'), $('promotion'));
 const play = new Play({ engine, board });
-const analysis = new Analysis({ engine, board });
+const analysis = new Analysis({ engine, choices: analyseChoices });
 const review = new Review({ engine, board });
-const views = [play, analysis, review];
+const views = [
+  { controller: play, view: play },
+  { controller: analysis, view: new AnalyseView(analysis, board) },
+  { controller: review, view: review },
+];
 
 function showView(name) {
-  const next = views.find((v) => v.name === name);
-  if (next === view) return;
-  view?.leave();
-  view = next;
+  const next = views.find((v) => v.controller.name === name);
+  if (next === shown) return;
+  shown?.controller.leave();
+  shown = next;
   for (const v of views) {
-    $(`view-${v.name}`).hidden = v !== view;
-    $(`tab-${v.name}`).classList.toggle('active', v === view);
+    $(`view-${v.controller.name}`).hidden = v !== shown;
+    $(`tab-${v.controller.name}`).classList.toggle('active', v === shown);
   }
   document.body.dataset.view = name;
-  view.enter();
+  shown.view.enter();
 }
 for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showView(tab.dataset.view));
-$('flip').addEventListener('click', () => view.flip());
+$('flip').addEventListener('click', () => shown.controller.flip());
 
+const steps = { ArrowLeft: 'back', ArrowRight: 'forward', Home: 'start', End: 'end' };
 document.addEventListener('keydown', (e) => {
   if (isTyping(e) || e.altKey || e.ctrlKey || e.metaKey) return;
-  if (['ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(e.key)) {
+  if (steps[e.key]) {
     e.preventDefault();
-    view.key(e.key);
+    shown.controller.step(steps[e.key]);
   } else if (e.key === 'f') {
-    view.flip();
+    shown.controller.flip();
   } else if (e.key === 'Escape') {
     board.cancelPromotion();
   }
@@ -142,7 +151,7 @@ window.troskav = {
   review,
   board,
   get view() {
-    return view;
+    return shown?.controller;
   },
 };
 offerThreads();

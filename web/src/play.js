@@ -5,12 +5,12 @@
 // move is asked for again on return). The person's clock runs on while they
 // are away, as over the board; the engine's waits, since it cannot think
 // while away, and the page says so on return.
-import { Rules, DEFAULT_POSITION } from './rules.js';
+import { Rules, DEFAULT_POSITION, personMove } from './rules.js';
 import { checkFen } from './fen-check.js';
-import { MoveList, stepFrom } from './movelist.js';
+import { MoveList } from './view/movelist.js';
 import { exportPgn } from './pgn.js';
-import { rootNode, addChild, cut } from './tree.js';
-import { $, notify, lastMoveOf } from './view.js';
+import { rootNode, addChild, cut, step } from './tree.js';
+import { $, notify, lastMoveOf } from './view/dom.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
 const clockText = (ms) => {
@@ -54,6 +54,10 @@ export class Play {
     return new Rules(this.last.fen, { chess960: this.chess960 });
   }
 
+  say(text, kind) {
+    notify(this.name, text, kind);
+  }
+
   enter() {
     this.active = true;
     this.board.activate(this);
@@ -88,8 +92,8 @@ export class Play {
   }
 
   // ← → Home End look back over the game; a move is made from its end only.
-  key(key) {
-    const next = stepFrom(this.viewing || this.last, this.root, key);
+  step(where) {
+    const next = step(this.viewing || this.last, this.root, where);
     if (next) {
       this.viewing = next === this.last ? null : next;
       this.redraw();
@@ -181,7 +185,7 @@ export class Play {
   async personMove(from, to) {
     const at = this.last,
       generation = this.generation;
-    const move = await this.board.personMove(this, this.rules, from, to);
+    const move = await personMove(this.rules, from, to, (colour) => this.board.askPromotion(this, colour));
     if (!move || at !== this.last || generation !== this.generation) return this.redraw();
     this.append(move);
     if (this.engineToMove()) this.engineMove();

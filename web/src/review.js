@@ -9,15 +9,16 @@
 // paused.
 import { Rules, DEFAULT_POSITION } from './rules.js';
 import { importPgn, gameTitles, exportPgn } from './pgn.js';
-import { mainLine } from './tree.js';
+import { mainLine, step } from './tree.js';
 import { gamesOf } from './chooser.js';
-import { MoveList, stepFrom } from './movelist.js';
+import { MoveList } from './view/movelist.js';
 import { summary } from './verdicts.js';
 import { Reviewer, reasonsFor } from './reviewer.js';
 import { scoreText, whiteWin } from './score.js';
 import { sanLine, sanOf } from './san.js';
 import { openingName } from './openings.js';
-import { $, notify, fullStrength, lastMoveOf } from './view.js';
+import { fullStrength } from './engine.js';
+import { $, notify, lastMoveOf } from './view/dom.js';
 
 const svgNs = 'http://www.w3.org/2000/svg';
 const svg = (name, attributes) => {
@@ -52,6 +53,10 @@ export class Review {
     });
   }
 
+  say(text, kind) {
+    notify(this.name, text, kind);
+  }
+
   enter() {
     this.board.activate(this);
     this.paused = false;
@@ -71,9 +76,9 @@ export class Review {
     this.redraw();
   }
 
-  key(key) {
+  step(where) {
     if (!this.tree) return;
-    const next = stepFrom(this.current, this.tree.root, key);
+    const next = step(this.current, this.tree.root, where);
     if (next && next !== this.current) this.goTo(next);
   }
 
@@ -107,7 +112,7 @@ export class Review {
     this.evals = [];
     this.verdicts = [];
     this.current = null;
-    this.moveList.render({ children: [], comment: '' });
+    this.moveList.render(null);
     $('review-graph').replaceChildren();
     this.dots = [];
     this.currentDot = null;

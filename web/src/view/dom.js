@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the views share: the page's elements by id, a notice that belongs to
-// one view, and the options that make the engine search at full strength.
+// one view, the last move as the board marks it, and whether a key goes to
+// a text box.
 
 export const $ = (id) => document.getElementById(id);
 
@@ -11,16 +12,6 @@ export function notify(name, text, kind = 'error') {
   n.textContent = text;
   n.className = `notice ${kind}`;
   n.hidden = !text;
-}
-
-// The options of a search at the engine's full strength, with the
-// win/draw/loss figures, whatever a game against it set before.
-export function fullStrength(engine, { chess960 = false } = {}) {
-  const options = {};
-  if (engine.has('UCI_LimitStrength')) options.UCI_LimitStrength = 'false';
-  if (engine.has('UCI_ShowWDL')) options.UCI_ShowWDL = 'true';
-  if (engine.has('UCI_Chess960')) options.UCI_Chess960 = chess960 ? 'true' : 'false';
-  return options;
 }
 
 // The last move of a node as chessground's lastMove.
