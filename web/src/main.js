@@ -8,6 +8,7 @@
 import { Engine, threadSupport, settingNotice } from './engine.js';
 import { Board } from './view/board.js';
 import { Play } from './play.js';
+import { PlayView, playChoices } from './view/play.js';
 import { Analysis } from './analyse.js';
 import { AnalyseView, analyseChoices } from './view/analyse.js';
 import { Review } from './review.js';
@@ -43,7 +44,7 @@ const engine = new Engine({
   },
   ready: () => {
     $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
-    play.showStrengthChoice();
+    playView.showStrengthChoice();
   },
 });
 
@@ -88,11 +89,12 @@ $('hash').addEventListener('change', () => {
 // into its calls.
 
 const board = new Board($('board'), $('promotion'));
-const play = new Play({ engine, board });
+const play = new Play({ engine, choices: playChoices });
+const playView = new PlayView(play, board);
 const analysis = new Analysis({ engine, choices: analyseChoices });
 const review = new Review({ engine, board });
 const views = [
-  { controller: play, view: play },
+  { controller: play, view: playView },
   { controller: analysis, view: new AnalyseView(analysis, board) },
   { controller: review, view: review },
 ];
@@ -146,7 +148,8 @@ function openLink() {
 window.troskav = {
   engine,
   showView,
-  play,
+  // Play's move list is its view's now; the old browser tests count it here.
+  play: new Proxy(play, { get: (c, key) => (key === 'moveList' ? playView.moveList : Reflect.get(c, key)) }),
   analysis,
   review,
   board,
@@ -156,5 +159,5 @@ window.troskav = {
 };
 offerThreads();
 engine.start();
-play.newGame();
+playView.newGame();
 if (!openLink()) showView('play');
