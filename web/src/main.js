@@ -12,6 +12,7 @@ import { PlayView, playChoices } from './view/play.js';
 import { Analysis } from './analyse.js';
 import { AnalyseView, analyseChoices } from './view/analyse.js';
 import { Review } from './review.js';
+import { ReviewView, reviewChoices } from './view/review.js';
 import { $, isTyping } from './view/dom.js';
 
 // ---- the engine and its log ----
@@ -92,11 +93,12 @@ const board = new Board($('board'), $('promotion'));
 const play = new Play({ engine, choices: playChoices });
 const playView = new PlayView(play, board);
 const analysis = new Analysis({ engine, choices: analyseChoices });
-const review = new Review({ engine, board });
+const review = new Review({ engine, choices: reviewChoices });
+const reviewView = new ReviewView(review, board);
 const views = [
   { controller: play, view: playView },
   { controller: analysis, view: new AnalyseView(analysis, board) },
-  { controller: review, view: review },
+  { controller: review, view: reviewView },
 ];
 
 function showView(name) {
@@ -131,8 +133,7 @@ document.addEventListener('keydown', (e) => {
 function openLink() {
   const hash = new URLSearchParams(location.hash.slice(1));
   if (hash.has('pgn')) {
-    $('review-pgn').value = hash.get('pgn');
-    review.offerGames();
+    reviewView.open(hash.get('pgn'));
     showView('review');
     review.run();
     return true;
