@@ -5,7 +5,8 @@
 //
 // Each WEB_DIR is a web folder of some checkout whose page is built (its
 // dist/), this one by default. Round after round, each page is served and
-// loaded in turn and runs the engine's bench `runs` times; at the end the
+// loaded in turn and runs the engine's bench `runs` times, in a worker of
+// the page's one-thread build as the page starts it; at the end the
 // median and mean nodes per second of each page are printed. The page's
 // bench varies by several percent from run to run, so compare pages only
 // within one call, on an idle machine.
@@ -36,9 +37,25 @@ async function benchPage(browser, dir, runs) {
   page.setDefaultTimeout(600000);
   try {
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.waitForFunction(() => window.troskav && window.troskav.engine.ready);
     const nps = [];
-    for (let i = 0; i < runs; ++i) nps.push((await page.evaluate(() => window.troskav.engine.bench())).nps);
+    for (let i = 0; i < runs; ++i)
+      nps.push(
+        await page.evaluate(
+          () =>
+            new Promise((resolve, reject) => {
+              const worker = new Worker('engine-worker.js?build=troskav.js');
+              worker.onmessage = (e) => {
+                const done = /^\d+ nodes (\d+) nps$/.exec(e.data.line || '');
+                if (done) {
+                  worker.terminate();
+                  resolve(Number(done[1]));
+                }
+              };
+              worker.onerror = (e) => reject(new Error(e.message));
+              worker.postMessage('bench');
+            })
+        )
+      );
     return nps;
   } finally {
     await page.close();

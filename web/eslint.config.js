@@ -49,6 +49,8 @@ module.exports = [
   { files: ['*.js', 'test/**/*.js'], languageOptions: { sourceType: 'commonjs', globals: globals.node } },
   { files: ['bench.js', 'test/**/*.js'], languageOptions: { globals: { ...globals.node, ...globals.browser } } },
   { files: ['test/**/*.mjs'], languageOptions: { sourceType: 'module', globals: globals.node } },
+  // The engine's test page is a module of the page's kind, served only by the tests.
+  { files: ['test/engine-page/**/*.js'], languageOptions: { sourceType: 'module', globals: globals.browser } },
   // troskav-annotate runs under Node; its build defines TROSKAV_VERSION.
   {
     files: ['annotate/**/*.js'],

@@ -167,7 +167,6 @@ export class Engine {
     this.tickets = 0;
     this.settings = new Map();
     this.owner = null;
-    this.sent = [];
   }
 
   start() {
@@ -265,9 +264,6 @@ export class Engine {
 
   send(line) {
     this.events.line?.(line, false);
-    // The last lines sent, for the page's tests.
-    this.sent.push(line);
-    if (this.sent.length > 2000) this.sent.splice(0, 1000);
     this.worker.post(line);
   }
 

@@ -146,18 +146,6 @@ function openLink() {
   return false;
 }
 
-window.troskav = {
-  engine,
-  showView,
-  // Play's move list is its view's now; the old browser tests count it here.
-  play: new Proxy(play, { get: (c, key) => (key === 'moveList' ? playView.moveList : Reflect.get(c, key)) }),
-  analysis,
-  review,
-  board,
-  get view() {
-    return shown?.controller;
-  },
-};
 offerThreads();
 engine.start();
 playView.newGame();

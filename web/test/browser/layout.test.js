@@ -10,16 +10,20 @@
 // Play. Screenshots go to SCREENSHOTS/layout (default
 // ../build-wasm/screenshots/layout).
 'use strict';
-const path = require('path');
-const { check, expect, run, startBrowser, pageTools, clickSquares, noticeOf } = require('./harness.js');
-const { shortGame, operaGame } = require('./games.js');
+const { describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const {
+  browserSession,
+  boardPlacement,
+  clickSquares,
+  newGame,
+  noticeOf,
+  playedGame,
+  waitForStatus,
+  waitYourMove,
+} = require('../harness.js');
+const { shortGame, operaGame } = require('../games.js');
 
-const shots = path.join(
-  path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots')),
-  'layout'
-);
-// Bounds for a cold, busy two-core machine.
-const long = 180000;
 // What the page may add to a keystroke in a long text, over the browser's
 // own cost of editing it (the chooser re-reading a 1 MB text added 300 ms).
 const keystrokeBound = 100;
@@ -79,99 +83,68 @@ const widest = (page) =>
     return { scroll: document.documentElement.scrollWidth, right: Math.round(right), what, width: innerWidth };
   });
 
-// ONLY=pattern runs the checks whose names match it (the others' state is not needed).
-const chosen = (name) => !process.env.ONLY || new RegExp(process.env.ONLY).test(name);
-const checkIf = (name, body) => (chosen(name) ? check(name, body) : null);
+const notice = noticeOf;
+const marked = '#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder';
+const over = /wins|draw|lost on time/;
 
-async function main() {
-  const { browser, url, close } = await startBrowser();
-  const { watch, shot, report } = pageTools({ shots, timeout: long });
-  const open = async (width, height) => {
-    const page = await browser.newPage();
-    watch(page);
-    await page.setViewportSize({ width, height });
-    await page.goto(url);
-    await page.evaluate(() => window.troskav.engine.ready);
-    return page;
-  };
-  const notice = noticeOf;
-  const waitYourMove = (page) =>
-    page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
-  // Plays `plies` half-moves against the engine from the start: the person
-  // makes a quiet move of a list that does not repeat (or the first legal
-  // move when none of it can be made).
-  async function playGame(page, plies) {
-    await page.click('#tab-play');
-    await page.fill('#play-fen', '');
-    await page.selectOption('#play-side', 'w');
-    await page.selectOption('#play-clock', '');
-    await page.fill('#play-time', '0.1');
-    await page.click('#play-new');
-    const quiet = [
-      'a2a3',
-      'h2h3',
-      'b2b3',
-      'g2g3',
-      'g1f3',
-      'b1c3',
-      'a3a4',
-      'h3h4',
-      'd2d3',
-      'e2e3',
-      'c1d2',
-      'f1e2',
-      'e1g1',
-      'd1e1',
-      'a1b1',
-      'f1e1',
-      'b1a1',
-    ];
-    const ready = () =>
-      page.waitForFunction(
-        () => window.troskav.play.over() || document.getElementById('play-status').textContent === 'Your move.'
-      );
-    for (;;) {
-      await ready();
-      const state = await page.evaluate(() => ({
-        over: window.troskav.play.over(),
-        plies: window.troskav.play.moveList.elements.size,
-      }));
-      if (state.over || state.plies >= plies) break;
-      const move = await page.evaluate((wanted) => {
-        const dests = window.troskav.board.ground.state.movable.dests;
-        const m = wanted.find((w) => dests.get(w.slice(0, 2))?.includes(w.slice(2)));
-        if (m) return m;
-        const [from, tos] = [...dests][0];
-        return from + tos[0];
-      }, quiet);
-      if (quiet.includes(move)) quiet.splice(quiet.indexOf(move), 1);
-      await clickSquares(page, move.slice(0, 2), move.slice(2));
-      await page.waitForFunction((n) => window.troskav.play.moveList.elements.size > n, state.plies);
-    }
+// Plays `plies` half-moves against the engine from the start: the person
+// makes a quiet move of a list that does not repeat (or the first legal
+// move of the position when none of it can be made).
+async function playGame(page, plies) {
+  const { Rules } = await import('../../src/rules.js');
+  await page.click('#tab-play');
+  await page.fill('#play-time', '0.1');
+  await newGame(page, '', { side: 'w' });
+  const quiet = ['a2a3', 'h2h3', 'b2b3', 'g2g3', 'g1f3', 'b1c3', 'a3a4', 'h3h4', 'd2d3', 'e2e3'];
+  quiet.push('c1d2', 'f1e2', 'e1g1', 'd1e1', 'a1b1', 'f1e1', 'b1a1');
+  const ready = () => waitForStatus(page, 'play', new RegExp(`^Your move\\.$|${over.source}`));
+  const listed = () => page.$$eval('#play-moves .move.main', (m) => m.length);
+  for (;;) {
     await ready();
-    const made = await page.evaluate(() => window.troskav.play.moveList.elements.size);
-    // The engine may mate the list's quiet moves early; two thirds of the
-    // game still fill the lines to measure.
-    expect(made >= Math.ceil((plies * 2) / 3), `the game ended after ${made} half-moves`);
-  }
-  async function review(page, pgn, { game } = {}) {
-    await page.click('#tab-review');
-    await page.fill('#review-pgn', pgn);
-    if (game !== undefined) {
-      await page.waitForFunction((n) => document.getElementById('review-game').options.length > n, game);
-      await page.selectOption('#review-game', String(game));
+    const made = await listed();
+    if (over.test(await page.textContent('#play-status')) || made >= plies) break;
+    const dests = new Rules((await playedGame(page)).fen).dests();
+    const legal = (w) => [...(dests.get(w.slice(0, 2)) || [])].includes(w.slice(2));
+    let move = quiet.find(legal);
+    if (move) quiet.splice(quiet.indexOf(move), 1);
+    else {
+      const [from, tos] = [...dests][0];
+      move = from + [...tos][0];
     }
-    await page.selectOption('#review-limit', 'depth');
-    await page.fill('#review-amount', '6');
-    await page.click('#review-go');
-    await page.waitForFunction(() => /^Review complete/.test(document.getElementById('review-status').textContent));
+    await clickSquares(page, move.slice(0, 2), move.slice(2));
+    await page.waitForFunction((n) => document.querySelectorAll('#play-moves .move.main').length > n, made);
   }
-  const marked = '#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder';
+  await ready();
+  const made = await listed();
+  // The engine may mate the list's quiet moves early; two thirds of the
+  // game still fill the lines to measure.
+  assert.ok(made >= Math.ceil((plies * 2) / 3), `the game ended after ${made} half-moves`);
+}
 
-  try {
-    const desk = await open(1366, 768);
+async function review(page, pgn, { game } = {}) {
+  await page.click('#tab-review');
+  await page.fill('#review-pgn', pgn);
+  if (game !== undefined) {
+    await page.waitForFunction((n) => document.getElementById('review-game').options.length > n, game);
+    await page.selectOption('#review-game', String(game));
+  }
+  await page.selectOption('#review-limit', 'depth');
+  await page.fill('#review-amount', '6');
+  await page.click('#review-go');
+  await waitForStatus(page, 'review', /^Review complete/);
+}
 
-    await checkIf(
+describe('the layout', () => {
+  const session = browserSession({ folder: 'layout' });
+  const shot = session.shot;
+
+  describe('at 1366×768', () => {
+    let desk;
+    before(async () => {
+      desk = await session.open({ width: 1366, height: 768 });
+    });
+    after(() => desk.close());
+    session.test(
       "at 1366×768 Play's move list wraps in its box, and the board and the list are seen together",
       async () => {
         await playGame(desk, 26);
@@ -180,12 +153,12 @@ async function main() {
         console.log(
           `      Play's list: ${list.scrollWidth} px of content in a ${list.clientWidth} px box, ${list.height} px high at ${list.top}`
         );
-        expect(
+        assert.ok(
           list.scrollWidth <= list.clientWidth + 1,
           `the list's moves are ${list.scrollWidth} px wide in a ${list.clientWidth} px box`
         );
-        expect(list.height > 60, `the list is one line (${list.height} px high)`);
-        expect(
+        assert.ok(list.height > 60, `the list is one line (${list.height} px high)`);
+        assert.ok(
           inView(b['#board'], b) && inView(list, b),
           `board at ${where(b['#board'])}, list at ${where(list)} in ${b.width}×${b.height}`
         );
@@ -193,7 +166,7 @@ async function main() {
       }
     );
 
-    await checkIf(
+    session.test(
       'at 1366×768 the board and the move list are seen together in Analyse and in a review, also after a mark is clicked',
       async () => {
         await desk.click('#tab-analyse');
@@ -216,7 +189,7 @@ async function main() {
         await desk.waitForFunction(() => document.querySelector('#analyse-terms tr.total'), null, { timeout: 30000 });
         let b = await boxes(desk, ['#board', '#analyse-moves']);
         console.log(`      Analyse: the board at ${where(b['#board'])}, the list at ${where(b['#analyse-moves'])}`);
-        expect(
+        assert.ok(
           inView(b['#board'], b) && inView(b['#analyse-moves'], b),
           `Analyse: board at ${where(b['#board'])}, list at ${where(b['#analyse-moves'])}`
         );
@@ -229,15 +202,15 @@ async function main() {
         console.log(
           `      Review: the board at ${where(b['#board'])}, the list at ${where(b['#review-moves'])}, the graph at ${where(b['#review-graph'])}`
         );
-        expect(
+        assert.ok(
           inView(b['#board'], b) && inView(b['#review-moves'], b),
           `Review: board at ${where(b['#board'])}, list at ${where(b['#review-moves'])}`
         );
         const marks = await desk.$$(marked);
-        expect(marks.length >= 1, `${marks.length} marks in the Opera game`);
+        assert.ok(marks.length >= 1, `${marks.length} marks in the Opera game`);
         await marks[marks.length - 1].click();
         b = await boxes(desk, ['#board', '#review-moves', '#review-comment']);
-        expect(
+        assert.ok(
           b.scrollY === 0 && inView(b['#board'], b) && inView(b['#review-moves'], b) && inView(b['#review-comment'], b),
           `after a click on a mark: board at ${where(b['#board'])}, list at ${where(b['#review-moves'])}, comment at ${where(b['#review-comment'])}, scrolled ${b.scrollY}`
         );
@@ -245,7 +218,7 @@ async function main() {
       }
     );
 
-    await checkIf("the evaluation bar turns with the board: White's share is on White's side", async () => {
+    session.test("the evaluation bar turns with the board: White's share is on White's side", async () => {
       await desk.click('#tab-analyse');
       // White a pawn up: the bar is neither empty nor full.
       await desk.fill('#analyse-fen', 'rnbqkbnr/pppp1ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1');
@@ -264,27 +237,27 @@ async function main() {
       const whiteBelow = await desk.evaluate(
         () => !document.querySelector('#board').classList.contains('orientation-black')
       );
-      expect(whiteBelow, 'the board starts turned');
+      assert.ok(whiteBelow, 'the board starts turned');
       const before = await sides();
-      expect(
+      assert.ok(
         before.bottom && !before.top,
         `White below: White's share (${before.white} of ${before.bar} px) is not at the bottom`
       );
       await desk.click('#flip');
       const after = await sides();
-      expect(
+      assert.ok(
         after.top && !after.bottom,
         `White above: White's share (${after.white} of ${after.bar} px) is not at the top`
       );
       await desk.keyboard.press('f');
-      expect((await sides()).bottom, "turned back, White's share is not at the bottom");
+      assert.ok((await sides()).bottom, "turned back, White's share is not at the bottom");
       await desk.click('#analyse-stop');
     });
 
-    await checkIf('a new review and a refused PGN leave nothing of the old one, the export included', async () => {
+    session.test('a new review and a refused PGN leave nothing of the old one, the export included', async () => {
       await review(desk, shortGame);
       await desk.click('#review-export');
-      expect(/Qxf7#/.test(await desk.inputValue('#review-export-text')), 'no export of the first game');
+      assert.ok(/Qxf7#/.test(await desk.inputValue('#review-export-text')), 'no export of the first game');
       await review(desk, operaGame);
       const shown = await desk.evaluate(() => ({
         exported: document.getElementById('review-export-text').checkVisibility()
@@ -292,16 +265,16 @@ async function main() {
           : '',
         moves: document.querySelectorAll('#review-moves .move').length,
       }));
-      expect(
+      assert.ok(
         !/Qxf7#/.test(shown.exported),
         `the first game's export stays under the second's review: ${shown.exported.slice(0, 80)}`
       );
-      expect(shown.moves === 33, `${shown.moves} moves listed for the Opera game`);
+      assert.ok(shown.moves === 33, `${shown.moves} moves listed for the Opera game`);
       await desk.click(`${marked} >> nth=0`);
       await desk.click('#review-export');
       await desk.fill('#review-pgn', '[Event "x"]\n\n1. e4 e5\n2. Ke3 Nc6 *');
       await desk.click('#review-go');
-      expect(
+      assert.ok(
         /2\. Ke3 is not a legal move/.test(await notice(desk, 'review')),
         `no refusal: "${await notice(desk, 'review')}"`
       );
@@ -319,31 +292,30 @@ async function main() {
           opening: seen('review-opening'),
           exported: seen('review-export-text'),
           status: document.getElementById('review-status').textContent,
-          board: window.troskav.board.ground.getFen(),
           bar: document.getElementById('eval-number').textContent,
         };
       });
+      const board = await boardPlacement(desk);
       const stale = Object.entries({
         ...left,
-        board: left.board === 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR' ? '' : left.board,
+        board: board === 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR' ? '' : board,
       }).filter(([, v]) => v !== '' && v !== 0);
-      expect(!stale.length, `left of the old review after a refusal: ${JSON.stringify(Object.fromEntries(stale))}`);
+      assert.ok(!stale.length, `left of the old review after a refusal: ${JSON.stringify(Object.fromEntries(stale))}`);
     });
 
-    await checkIf('a Hash the browser cannot give is told in MB', async () => {
+    session.test('a Hash the browser cannot give is told in MB', async () => {
       await desk.click('#tab-play');
       await desk.click('#settings summary');
       await desk.selectOption('#hash', '2048');
       await desk.waitForFunction(() => /2048 MB/.test(document.getElementById('play-notice').textContent));
       const text = await notice(desk, 'play');
       console.log(`      the notice: "${text}"`);
-      expect(/2048 MB.* \d+ MB/.test(text) && !/KB/.test(text), `the notice says "${text}"`);
+      assert.ok(/2048 MB.* \d+ MB/.test(text) && !/KB/.test(text), `the notice says "${text}"`);
       await desk.selectOption('#hash', '64');
       await desk.click('#settings summary');
-      await desk.evaluate(() => window.troskav.engine.isReady());
     });
 
-    await checkIf(
+    session.test(
       "typing stays instant after a 1 MB paste into the review's box: the page adds little to what the browser's own box costs",
       async () => {
         const games = [];
@@ -396,11 +368,11 @@ async function main() {
           await page.waitForTimeout(500);
           const k = await page.evaluate(() => window.keystrokes);
           const sorted = [...k.times].sort((a, b) => a - b);
-          expect(k.times.length === typed.length, `${k.times.length} keystrokes measured of ${typed.length}`);
+          assert.ok(k.times.length === typed.length, `${k.times.length} keystrokes measured of ${typed.length}`);
           return { median: sorted[sorted.length >> 1], longest: k.longest, all: sorted.map(Math.round).join(' ') };
         };
         // What the browser's own box costs with this text, the floor.
-        const bare = await browser.newPage();
+        const bare = await session.browser.newPage();
         await bare.setViewportSize({ width: 1366, height: 768 });
         await bare.setContent(
           '<textarea id="box" rows="4" spellcheck="false" style="width: 640px; font: 13px monospace"></textarea>'
@@ -417,11 +389,11 @@ async function main() {
           `      ${games.length} games, ${(text.length / 1048576).toFixed(2)} MB: a keystroke ${Math.round(own.median)} ms in the page ` +
             `(${own.all}; longest task ${Math.round(own.longest)} ms), ${Math.round(floor.median)} ms in a bare box (${floor.all}; longest task ${Math.round(floor.longest)} ms)`
         );
-        expect(
+        assert.ok(
           own.median < floor.median + keystrokeBound,
           `a keystroke takes ${Math.round(own.median)} ms, ${Math.round(floor.median)} ms in a bare box`
         );
-        expect(
+        assert.ok(
           own.longest < floor.longest + keystrokeBound,
           `a task of ${Math.round(own.longest)} ms while typing, ${Math.round(floor.longest)} ms in a bare box`
         );
@@ -429,17 +401,13 @@ async function main() {
       }
     );
 
-    await checkIf(
+    session.test(
       "a running clock runs on while the person is away from Play; the engine's waits, and the page says so",
       async () => {
-        await desk.click('#tab-play');
-        await desk.fill('#play-fen', '');
-        await desk.selectOption('#play-side', 'w');
-        await desk.selectOption('#play-clock', '1+0');
-        await desk.click('#play-new');
+        await newGame(desk, '', { side: 'w', clock: '1+0' });
         await waitYourMove(desk);
         await clickSquares(desk, 'e2', 'e4');
-        await desk.waitForFunction(() => window.troskav.play.last.parent?.parent === window.troskav.play.root);
+        await desk.waitForFunction(() => document.querySelectorAll('#play-moves .move.main').length === 2);
         await waitYourMove(desk);
         const seconds = (text) => {
           const [m, s] = text.split(' ')[1].split(':').map(Number);
@@ -451,21 +419,21 @@ async function main() {
         await desk.click('#tab-play');
         const after = seconds(await desk.textContent('#play-clock-w'));
         console.log(`      White's clock ${before} s on leaving, ${after} s 4 s later on return`);
-        expect(after <= before - 3, `White's clock showed ${before} s on leaving and ${after} s 4 s later`);
+        assert.ok(after <= before - 3, `White's clock showed ${before} s on leaving and ${after} s 4 s later`);
         // The engine's turn: it cannot think while away, so its clock waits.
         await desk.selectOption('#play-clock', '30+0');
         await desk.click('#play-new');
         await waitYourMove(desk);
         await clickSquares(desk, 'd2', 'd4');
-        await desk.waitForFunction(() => window.troskav.play.thinking);
+        await waitForStatus(desk, 'play', /thinking/);
         await desk.click('#tab-analyse');
         await desk.waitForTimeout(3000);
         await desk.click('#tab-play');
         const engine = seconds(await desk.textContent('#play-clock-b'));
         const said = await notice(desk, 'play');
         console.log(`      Black's (the engine's) clock ${engine} s on return; the notice: "${said}"`);
-        expect(engine >= 1798, `the engine's clock ran while it could not think: ${engine} s`);
-        expect(
+        assert.ok(engine >= 1798, `the engine's clock ran while it could not think: ${engine} s`);
+        assert.ok(
           /clock/.test(said) && /away/.test(said),
           `the page does not say that the engine's clock waited: "${said}"`
         );
@@ -473,27 +441,31 @@ async function main() {
         await desk.click('#play-new');
       }
     );
+  });
 
-    await desk.close();
-
-    for (const [width, height] of [
-      [360, 740],
-      [390, 844],
-    ]) {
-      const size = `${width}×${height}`;
-      const phone = await open(width, height);
-      await checkIf(
+  for (const [width, height] of [
+    [360, 740],
+    [390, 844],
+  ]) {
+    const size = `${width}×${height}`;
+    describe(`at ${size}`, () => {
+      let phone;
+      before(async () => {
+        phone = await session.open({ width, height });
+      });
+      after(() => phone.close());
+      session.test(
         `on a ${size} phone the board and the move list are seen together in every view, and the board stays in view when a mark is tapped`,
         async () => {
           await playGame(phone, 8);
           await phone.evaluate(() => scrollTo(0, 0));
           let b = await boxes(phone, ['#board', '#play-moves']);
           console.log(`      Play: the board at ${where(b['#board'])}, the list at ${where(b['#play-moves'])}`);
-          expect(
+          assert.ok(
             inView(b['#board'], b) && inView(b['#play-moves'], b),
             `Play: board at ${where(b['#board'])}, list at ${where(b['#play-moves'])}`
           );
-          expect(b['#play-moves'].scrollWidth <= b['#play-moves'].clientWidth + 1, "Play's list does not wrap");
+          assert.ok(b['#play-moves'].scrollWidth <= b['#play-moves'].clientWidth + 1, "Play's list does not wrap");
           await shot(phone, `phone-${width}-play.png`);
           await phone.click('#tab-analyse');
           await phone.evaluate(() => scrollTo(0, 0));
@@ -504,7 +476,7 @@ async function main() {
               document.querySelectorAll('#analyse-moves .move').length === 1
           );
           b = await boxes(phone, ['#board', '#analyse-moves']);
-          expect(
+          assert.ok(
             inView(b['#board'], b) && inView(b['#analyse-moves'], b),
             `Analyse: board at ${where(b['#board'])}, list at ${where(b['#analyse-moves'])}`
           );
@@ -513,7 +485,7 @@ async function main() {
           await review(phone, operaGame);
           await phone.evaluate(() => scrollTo(0, 0));
           const marks = await phone.$$(marked);
-          expect(marks.length >= 1, `${marks.length} marks`);
+          assert.ok(marks.length >= 1, `${marks.length} marks`);
           for (const m of [marks[0], marks[marks.length - 1]]) {
             await m.click();
             b = await boxes(phone, ['#board', '#review-moves .move.current']);
@@ -521,7 +493,7 @@ async function main() {
             console.log(
               `      Review, a mark tapped: the board at ${where(b['#board'])}, the move at ${where(move)} (scrolled ${b.scrollY})`
             );
-            expect(
+            assert.ok(
               inView(b['#board'], b) && inView(move, b),
               `after a tap on a mark: board at ${where(b['#board'])}, the move at ${where(move)} in ${size}`
             );
@@ -530,7 +502,7 @@ async function main() {
         }
       );
 
-      await checkIf(
+      session.test(
         `on a ${size} phone nothing is wider than the screen, whatever the chooser's titles, the names or a comment hold`,
         async () => {
           await review(phone, longNames, { game: 0 });
@@ -542,7 +514,7 @@ async function main() {
             if (view === 'analyse') await phone.click('#analyse-go');
             const w = await widest(phone);
             seen.push(`${view} ${w.scroll}/${w.right} (${w.what})`);
-            expect(
+            assert.ok(
               w.scroll <= width && w.right <= width + 1,
               `${view}: the page is ${w.scroll} px wide, ${w.what} reaches ${w.right} px, in ${width}`
             );
@@ -550,19 +522,13 @@ async function main() {
           await phone.click('#analyse-stop');
           await phone.click('#tab-review');
           const list = (await boxes(phone, ['#review-moves']))['#review-moves'];
-          expect(
+          assert.ok(
             list.scrollWidth <= list.clientWidth + 1,
             `the move list with a long comment is ${list.scrollWidth} px wide in ${list.clientWidth}`
           );
           console.log(`      widths (document / furthest element): ${seen.join(', ')}`);
         }
       );
-      await phone.close();
-    }
-    report();
-  } finally {
-    await close();
+    });
   }
-}
-
-run('browser layout', main);
+});

@@ -8,14 +8,20 @@
 // apart in the chooser; and a link with a game that runs its review.
 // Screenshots go to SCREENSHOTS (default ../build-wasm/screenshots).
 'use strict';
-const fs = require('fs');
-const path = require('path');
-const { check, expect, run, results, startBrowser, clickSquares, noticeOf } = require('./harness.js');
-const { shortGame, operaGame } = require('./games.js');
-
-const shots = path.resolve(process.env.SCREENSHOTS || path.join(__dirname, '..', '..', 'build-wasm', 'screenshots'));
-// Bounds for a cold, busy two-core machine.
-const long = 180000;
+const { describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const {
+  browserSession,
+  boardPlacement,
+  clickSquares,
+  currentMove,
+  engineLog,
+  noticeOf,
+  playedGame,
+  waitForMoves,
+  waitYourMove,
+} = require('../harness.js');
+const { shortGame, operaGame } = require('../games.js');
 
 // Both sides may castle both ways; White's king stays on c1 when it
 // castles with the a-rook.
@@ -34,33 +40,22 @@ const lichessAnalysed = `[Event "Rated Blitz game"]
 1. e4 { [%eval 0.3] [%clk 0:03:00] } 1... e5 { [%eval 0.2] [%clk 0:03:00] } 2. Qh5?! { [%eval -0.3] } { Inaccuracy. Nf3 was best. } (2. Nf3 Nc6) 2... Nc6 { [%eval -0.2] } { A second comment } 3. Bc4 { [%eval -0.3] } 3... Nf6?? { [%eval #1] } { Checkmate is now unavoidable. g6 was best. } (3... g6 4. Qf3 Nf6) 4. Qxf7# 1-0`;
 const nullGame = '[White "passer"]\n[Black "other"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 -- 4. Qxf7# 1-0';
 
-async function main() {
-  const { importPgn, mainLine } = await import('../src/pgn.js');
-  const { browser, url, close } = await startBrowser();
-  fs.mkdirSync(shots, { recursive: true });
-  const taken = [];
-  const errors = [];
-  try {
-    for (const size of [
-      { name: 'desktop', width: 1366, height: 768 },
-      { name: 'phone', width: 390, height: 844 },
-    ]) {
-      const page = await browser.newPage();
-      page.on('console', (m) => {
-        if (m.type() === 'error') errors.push(`${size.name}: ${m.text()}`);
+describe('the rules and PGN of the page', () => {
+  const session = browserSession();
+  const sizes = [
+    { name: 'desktop', width: 1366, height: 768 },
+    { name: 'phone', width: 390, height: 844 },
+  ];
+  for (const size of sizes) {
+    describe(`at ${size.width}×${size.height}`, () => {
+      let page, log, importPgn, mainLine;
+      before(async () => {
+        ({ importPgn, mainLine } = await import('../../src/pgn.js'));
+        page = await session.open(size);
+        log = await engineLog(page);
       });
-      page.on('pageerror', (e) => errors.push(`${size.name}: ${e.message}`));
-      page.setDefaultTimeout(long);
-      await page.setViewportSize({ width: size.width, height: size.height });
-      const shot = async (name) => {
-        await page.waitForTimeout(300); // the board's last move has ended its slide
-        await page.screenshot({ path: path.join(shots, `${size.name}-${name}.png`) });
-        taken.push(`${size.name}-${name}.png`);
-      };
+      after(() => page.close());
       const notice = (view) => noticeOf(page, view);
-      const state = (expr) => page.evaluate(expr);
-      const sentSince = (start) => state((s) => window.troskav.engine.sent.slice(s), start);
-      const sentCount = () => state(() => window.troskav.engine.sent.length);
       // The options the engine had when it was last told to go.
       const chess960At = (lines) => {
         const go = lines.map((l) => l.startsWith('go ')).lastIndexOf(true);
@@ -81,7 +76,7 @@ async function main() {
         await page.fill('#review-amount', amount);
         await page.click('#review-go');
       };
-      const reviewDone = (timeout = long) =>
+      const reviewDone = (timeout = 180000) =>
         page
           .waitForFunction(() => /^Review complete/.test(document.getElementById('review-status').textContent), null, {
             timeout,
@@ -96,10 +91,7 @@ async function main() {
         return page.inputValue('#review-export-text');
       };
 
-      await page.goto(url);
-      await state(() => window.troskav.engine.ready);
-
-      await check(
+      session.test(
         `${size.name}: Play starts a Chess960 game from a FEN and castles when the king is moved onto its rook`,
         async () => {
           await page.click('#tab-play');
@@ -107,41 +99,35 @@ async function main() {
           await page.selectOption('#play-side', 'w');
           await page.fill('#play-time', '0.3');
           await page.click('#play-new');
-          expect((await notice('play')) === '', `refused: "${await notice('play')}"`);
-          await page.waitForFunction(() => document.getElementById('play-status').textContent === 'Your move.');
-          const start = await sentCount();
+          assert.ok((await notice('play')) === '', `refused: "${await notice('play')}"`);
+          await waitYourMove(page);
+          const start = await log.mark();
           await clickSquares(page, 'c1', 'e1');
-          await page
-            .waitForFunction(() => window.troskav.play.last.parent?.parent === window.troskav.play.root, null, {
-              timeout: 60000,
-            })
-            .catch(() => {
-              throw new Error('the king moved onto its rook did not castle, or the engine did not answer');
-            });
-          const first = await state(() => ({
-            san: window.troskav.play.root.children[0].san,
-            fen: window.troskav.play.root.children[0].fen,
-          }));
-          expect(
+          await waitForMoves(page, 'play', 2, 60000).catch(() => {
+            throw new Error('the king moved onto its rook did not castle, or the engine did not answer');
+          });
+          const game = await playedGame(page);
+          const first = { san: game.moves[0], fen: game.fens[0] };
+          assert.ok(
             first.san === 'O-O' && first.fen.startsWith('r1k1r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b'),
             `the castling gave ${JSON.stringify(first)}`
           );
-          expect(
-            chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true',
+          assert.ok(
+            chess960At(await log.sent(start)) === 'setoption name UCI_Chess960 value true',
             'the engine played on without UCI_Chess960'
           );
           const pgn = await page.inputValue('#play-pgn');
-          expect(
+          assert.ok(
             /\[Variant "Chess960"\]/.test(pgn) &&
               /\[FEN "r1k1r3\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/R1K1R3 w EAea - 0 1"\]/.test(pgn) &&
               /1\. O-O /.test(pgn),
             `the game's PGN: ${pgn}`
           );
-          await shot('play-chess960');
+          await session.shot(page, `${size.name}-play-chess960.png`);
         }
       );
 
-      await check(
+      session.test(
         `${size.name}: Analyse takes a Chess960 FEN, searches it as Chess960, and castles the king onto the a-rook`,
         async () => {
           await page.click('#tab-analyse');
@@ -152,101 +138,100 @@ async function main() {
           await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
           await page.click('#analyse-terms-box summary');
           await page.waitForFunction(() => document.querySelector('#analyse-terms tr.total'));
-          const start = await sentCount();
+          const standard = await page.textContent('#analyse-terms');
+          const start = await log.mark();
           const fen = castlingFen.replace('KQkq', 'EAea');
           await page.fill('#analyse-fen', fen);
           await page.click('#analyse-set');
-          expect((await notice('analyse')) === '', `refused: "${await notice('analyse')}"`);
+          assert.ok((await notice('analyse')) === '', `refused: "${await notice('analyse')}"`);
           await page.waitForFunction(() => document.querySelectorAll('#analyse-lines li').length > 0);
           await page
             .waitForFunction(
-              (f) =>
-                document.getElementById('analyse-terms').dataset.fen === f &&
-                document.querySelector('#analyse-terms tr.total'),
-              fen,
+              (old) =>
+                document.querySelector('#analyse-terms tr.total') &&
+                document.getElementById('analyse-terms').textContent !== old,
+              standard,
               { timeout: 30000 }
             )
             .catch(async () => {
               throw new Error(
-                `no breakdown of the Chess960 position; notice "${await notice('analyse')}"; the engine said ${await state(() => window.troskav.engine.lastLines.join(' | '))}; sent ${(await sentSince(start)).join(' | ')}`
+                `no breakdown of the Chess960 position; notice "${await notice('analyse')}"; the engine said ${(await log.received(start)).slice(-20).join(' | ')}; sent ${(await log.sent(start)).join(' | ')}`
               );
             });
-          expect((await notice('analyse')) === '', `the breakdown ended the engine: "${await notice('analyse')}"`);
+          assert.ok((await notice('analyse')) === '', `the breakdown ended the engine: "${await notice('analyse')}"`);
           await page.click('#analyse-terms-box summary');
-          expect(
-            chess960At(await sentSince(start)) === 'setoption name UCI_Chess960 value true',
+          assert.ok(
+            chess960At(await log.sent(start)) === 'setoption name UCI_Chess960 value true',
             'the analysis runs without UCI_Chess960'
           );
           await clickSquares(page, 'c1', 'a1');
           await page
-            .waitForFunction(() => window.troskav.analysis.current.san === 'O-O-O')
+            .waitForFunction(() => document.querySelector('#analyse-moves .move.current .san')?.textContent === 'O-O-O')
             .catch(async () => {
-              throw new Error(`the board shows ${await state(() => window.troskav.board.ground.getFen())}`);
+              throw new Error(`the board shows ${await boardPlacement(page)}`);
             });
-          expect(
-            (await state(() => window.troskav.board.ground.getFen())).endsWith('/2KRR3'),
-            'the board does not show the castled position'
-          );
+          assert.equal((await currentMove(page, 'analyse')).index, 0);
+          assert.ok((await boardPlacement(page)).endsWith('/2KRR3'), 'the board does not show the castled position');
           const listed = await page.$$eval('#analyse-moves .move', (m) => m.map((x) => x.textContent));
-          expect(listed.length === 1 && /O-O-O/.test(listed[0]), `the list shows ${listed}`);
+          assert.ok(listed.length === 1 && /O-O-O/.test(listed[0]), `the list shows ${listed}`);
           await page.waitForFunction(
             () =>
               document.querySelectorAll('#analyse-lines li').length > 0 &&
               /^Analysing: depth/.test(document.getElementById('analyse-status').textContent)
           );
-          await shot('analyse-chess960');
+          await session.shot(page, `${size.name}-analyse-chess960.png`);
           await page.click('#analyse-stop');
         }
       );
 
-      await check(
+      session.test(
         `${size.name}: a Chess960 game is reviewed to its end, its marks named in SAN, and exported as Chess960`,
         async () => {
           await page.click('#tab-review');
           await paste(opera960);
           await startReview({ amount: '40000' });
           await reviewDone(90000);
-          expect((await notice('review')) === '', `notice "${await notice('review')}"`);
+          assert.ok((await notice('review')) === '', `notice "${await notice('review')}"`);
           const marks = await page.$$eval(
             '#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder',
             (m) => m.map((x) => x.title)
           );
-          expect(marks.length >= 1, 'no move is marked');
+          assert.ok(marks.length >= 1, 'no move is marked');
           for (const t of marks)
-            expect(
+            assert.ok(
               /better was (O-O(-O)?|[KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?[+#]?)$/.test(t),
               `a mark names its move as "${t}"`
             );
           const text = await exported();
-          expect(/\[Variant "Chess960"\]/.test(text) && /12\. O-O-O/.test(text), `export: ${text}`);
+          assert.ok(/\[Variant "Chess960"\]/.test(text) && /12\. O-O-O/.test(text), `export: ${text}`);
           const back = importPgn(text).tree;
-          expect(
+          assert.ok(
             back.chess960 && mainLine(back.root).length === 33,
             'the export does not read back as the Chess960 game'
           );
           await page.click('#review-moves .move.inaccuracy, #review-moves .move.mistake, #review-moves .move.blunder');
-          await shot('review-chess960');
+          await session.shot(page, `${size.name}-review-chess960.png`);
         }
       );
 
-      await check(
+      session.test(
         `${size.name}: a pasted lichess export with a byte-order mark is exported with one evaluation a move, its own lines and comments, and the better line at each mark`,
         async () => {
           await page.click('#tab-review');
           await paste(`\uFEFF${lichessAnalysed}\n`);
           await startReview({ amount: '100000' });
           await reviewDone();
-          expect((await notice('review')) === '', `notice "${await notice('review')}"`);
+          assert.ok((await notice('review')) === '', `notice "${await notice('review')}"`);
           const titles = await page.$$eval('#review-moves .move.main', (m) => m.map((x) => x.title));
           // The review's marks stand in place of lichess's verdicts, on the page as in the export.
           const shown = await page.$$eval('#review-moves .comment', (c) => c.map((x) => x.textContent));
-          expect(
+          assert.ok(
             shown.includes('A second comment') && !shown.some((c) => /was best|Inaccuracy|unavoidable/.test(c)),
             `comments shown: ${shown}`
           );
           const text = await exported();
-          expect(!/Inaccuracy|Checkmate is now unavoidable|was best/.test(text), `lichess's verdicts stay: ${text}`);
-          expect(
+          assert.ok(!/Inaccuracy|Checkmate is now unavoidable|was best/.test(text), `lichess's verdicts stay: ${text}`);
+          assert.ok(
             /A second comment/.test(text) && (text.match(/\[%clk /g) || []).length === 2,
             `the file's comments are lost: ${text}`
           );
@@ -255,55 +240,55 @@ async function main() {
           // One evaluation on every move but the mate, whose position is over.
           moves.forEach((m, k) => {
             const evals = (m.comment.match(/\[%eval /g) || []).length;
-            expect(evals === (k === moves.length - 1 ? 0 : 1), `${m.san} has ${evals} evaluations: ${text}`);
+            assert.ok(evals === (k === moves.length - 1 ? 0 : 1), `${m.san} has ${evals} evaluations: ${text}`);
           });
           // lichess's own lines stay; every mark has its better line beside it.
-          expect(
+          assert.ok(
             moves[2].parent.children.some((n) => n.san === 'Nf3'),
             `lichess's line 2. Nf3 is lost: ${text}`
           );
-          expect(
+          assert.ok(
             moves[5].parent.children.some((n) => n.san === 'g6'),
             `lichess's line 3... g6 is lost: ${text}`
           );
           let marked = 0;
           moves.forEach((m, k) => {
             const judged = m.nags.filter((n) => n >= 1 && n <= 6);
-            expect(judged.length <= 1, `${m.san} has the NAGs ${m.nags}`);
+            assert.ok(judged.length <= 1, `${m.san} has the NAGs ${m.nags}`);
             if (!judged.some((n) => n === 2 || n === 4 || n === 6)) return;
             marked += 1;
             const better = /better was (\S+)$/.exec(titles[k])?.[1];
-            expect(
+            assert.ok(
               better && m.parent.children.slice(1).some((n) => n.san === better),
               `${m.san} (${titles[k]}) has no variation with ${better}: ${text}`
             );
           });
-          expect(marked >= 1 && /Nf6 \$4/.test(text), `the blunder 3... Nf6 is not marked: ${text}`);
+          assert.ok(marked >= 1 && /Nf6 \$4/.test(text), `the blunder 3... Nf6 is not marked: ${text}`);
           await page.$eval('#review-export-text', (e) => e.scrollIntoView());
-          await shot('review-export');
+          await session.shot(page, `${size.name}-review-export.png`);
         }
       );
 
-      await check(`${size.name}: a null move is never judged, and exports as --`, async () => {
+      session.test(`${size.name}: a null move is never judged, and exports as --`, async () => {
         await paste(nullGame);
         await startReview({ amount: '100000' });
         await reviewDone();
         const pass = await page.$$eval('#review-moves .move.main', (m) =>
           m.map((x) => ({ text: x.textContent, cls: x.className })).find((x) => /--/.test(x.text))
         );
-        expect(
+        assert.ok(
           pass && !/inaccuracy|mistake|blunder/.test(pass.cls) && !/[?!]/.test(pass.text),
           `the null move is shown as ${JSON.stringify(pass)}`
         );
         const second = await exported();
-        expect(
+        assert.ok(
           /\[White "passer"\]/.test(second) && /--\s\{ \[%eval [^\]]+\] \}\s4\. Qxf7#/.test(second),
           `the null move exports as: ${second}`
         );
-        expect(mainLine(importPgn(second).tree.root)[5].uci === '0000', 'the null move does not read back');
+        assert.ok(mainLine(importPgn(second).tree.root)[5].uci === '0000', 'the null move does not read back');
       });
 
-      await check(
+      session.test(
         `${size.name}: the chooser tells six games of one match apart by round, date and result`,
         async () => {
           await page.click('#tab-review');
@@ -326,9 +311,9 @@ async function main() {
           // The chooser is drawn once the typing pauses.
           await page.waitForFunction(() => document.getElementById('review-game').options.length === 6);
           const games = await page.$$eval('#review-game option', (o) => o.map((x) => x.textContent));
-          expect(games.length === 6 && new Set(games).size === 6, `the chooser offers ${JSON.stringify(games)}`);
+          assert.ok(games.length === 6 && new Set(games).size === 6, `the chooser offers ${JSON.stringify(games)}`);
           games.forEach((g, i) =>
-            expect(
+            assert.ok(
               g.includes(`round ${rounds[i][0]}`) && g.includes(rounds[i][1]) && g.includes('1997.05'),
               `game ${i + 1} is "${g}"`
             )
@@ -336,14 +321,10 @@ async function main() {
         }
       );
 
-      await check(`${size.name}: a link with a game opens the review and runs it`, async () => {
-        const other = await browser.newPage();
+      session.test(`${size.name}: a link with a game opens the review and runs it`, async () => {
+        const other = await session.open(size, `#pgn=${encodeURIComponent(shortGame)}`);
         try {
-          other.on('pageerror', (e) => errors.push(`${size.name} link: ${e.message}`));
-          other.setDefaultTimeout(long);
-          await other.setViewportSize({ width: size.width, height: size.height });
-          await other.goto(`${url}#pgn=${encodeURIComponent(shortGame)}`);
-          await other.waitForFunction(() => window.troskav.view?.name === 'review');
+          assert.ok(await other.isVisible('#view-review'), 'the link does not open the review');
           await other
             .waitForFunction(
               () => /^Review complete/.test(document.getElementById('review-status').textContent),
@@ -354,27 +335,15 @@ async function main() {
               throw new Error(`the review did not run: "${await other.textContent('#review-status')}"`);
             });
           const marked = await other.$$eval('#review-moves .move.blunder', (m) => m.map((x) => x.textContent));
-          expect(
+          assert.ok(
             marked.some((m) => /Nf6/.test(m)),
             `marks: ${marked}`
           );
-          await other.waitForTimeout(300);
-          await other.screenshot({ path: path.join(shots, `${size.name}-review-link.png`) });
-          taken.push(`${size.name}-review-link.png`);
+          await session.shot(other, `${size.name}-review-link.png`);
         } finally {
           await other.close();
         }
       });
-      await page.close();
-    }
-    if (errors.length) {
-      results.failures += 1;
-      console.log(`FAIL  console errors during the tests: ${errors.join(' | ')}`);
-    }
-    console.log(`screenshots: ${taken.map((f) => path.join(shots, f)).join(' ')}`);
-  } finally {
-    await close();
+    });
   }
-}
-
-run('browser rules', main);
+});
