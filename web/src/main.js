@@ -2,9 +2,11 @@
 // The page: play against the engine, analyse a position, review a game.
 // The rules (legal moves, SAN, FEN, PGN) come from chessops, the board from
 // chessground; the engine runs in a Web Worker (engine.js). Each view is a
-// controller of its own (play.js, analyse.js, review.js) with its own
-// position and search; this module starts the engine, holds the settings
-// and hands the board and the keys to the view on show.
+// controller (play.js, analyse.js, review.js: its state and engine calls,
+// no element of the page) and a view (view/: it draws the controller and
+// turns the person's clicks and keys into its calls). This module wires
+// them, the engine and its menu, shows one view at a time and gives it the
+// board, the keys and the engine's messages.
 import { Engine, threadSupport, settingNotice } from './engine.js';
 import { Board } from './view/board.js';
 import { Play } from './play.js';
@@ -13,26 +15,39 @@ import { Analysis } from './analyse.js';
 import { AnalyseView, analyseChoices } from './view/analyse.js';
 import { Review } from './review.js';
 import { ReviewView, reviewChoices } from './view/review.js';
+import { EngineMenu } from './view/engine-menu.js';
 import { $, isTyping } from './view/dom.js';
 
-// ---- the engine and its log ----
+// ---- the engine and its menu ----
 
-const logLines = [];
-function log(text, fromEngine) {
-  logLines.push((fromEngine ? '< ' : '> ') + text);
-  if (logLines.length > 400) logLines.splice(0, logLines.length - 400);
-  if ($('log-box').open) $('log').textContent = logLines.join('\n');
-}
-$('log-box').addEventListener('toggle', () => {
-  $('log').textContent = logLines.join('\n');
-});
-
-let threadText = 'one thread';
 // The view on show: { controller, view }.
 let shown = null;
-const threads = threadSupport();
+const menu = new EngineMenu({
+  threads: threadSupport(),
+  // One thread by default. More need the threaded build, which runs only
+  // where the page is cross-origin isolated.
+  onThreads: (n) => {
+    engine.settings.set('Threads', n);
+    if (n > 1 !== engine.threads) {
+      // The other build: whatever ran ends with the old worker.
+      engine.threads = n > 1;
+      engine.restart();
+      for (const v of views) v.controller.restarted(v === shown);
+    } else {
+      engine.setOption('Threads', n);
+      menu.showEngine(engine.name);
+    }
+  },
+  // The table's size: the engine takes what the browser grants and says so
+  // when that is less (the notice shows it).
+  onHash: (mb) => {
+    shown.controller.say('');
+    engine.stop();
+    engine.setOption('Hash', mb);
+  },
+});
 const engine = new Engine({
-  line: log,
+  line: (text, fromEngine) => menu.log(text, fromEngine),
   status: (text) => {
     // The engine says when it could not have the memory or threads asked for.
     const words = settingNotice(text);
@@ -44,44 +59,9 @@ const engine = new Engine({
     for (const { controller } of views) controller.restarted(false);
   },
   ready: () => {
-    $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
+    menu.showEngine(engine.name);
     playView.showStrengthChoice();
   },
-});
-
-// One thread by default. More need the threaded build, which runs only where
-// the page is cross-origin isolated; otherwise the page says why not.
-function offerThreads() {
-  const select = $('threads');
-  const most = Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 16));
-  for (let n = 1; n <= most; n *= 2) select.add(new Option(String(n), String(n)));
-  if (!threads.ok) {
-    select.disabled = true;
-    select.title = threads.why;
-    $('threads-note').textContent = `(${threads.why})`;
-  }
-  select.addEventListener('change', () => {
-    const n = Number(select.value);
-    engine.settings.set('Threads', n);
-    threadText = n > 1 ? `${n} threads` : 'one thread';
-    if (n > 1 !== engine.threads) {
-      // The other build: whatever ran ends with the old worker.
-      engine.threads = n > 1;
-      engine.restart();
-      for (const v of views) v.controller.restarted(v === shown);
-    } else {
-      engine.setOption('Threads', n);
-      $('engine-state').textContent = `${engine.name || 'TROSKAV'} · ${threadText}`;
-    }
-  });
-}
-
-// The table's size: the engine takes what the browser grants and says so
-// when that is less (the notice shows it).
-$('hash').addEventListener('change', () => {
-  shown.controller.say('');
-  engine.stop();
-  engine.setOption('Hash', $('hash').value);
 });
 
 // ---- the views ----
@@ -146,7 +126,6 @@ function openLink() {
   return false;
 }
 
-offerThreads();
 engine.start();
 playView.newGame();
 if (!openLink()) showView('play');
