@@ -5,8 +5,8 @@
 // the status, the breakdown by term; the FEN box and the page's address
 // follow the position. Clicks, the board's moves and the settings become the
 // controller's calls.
-import { MoveList } from './movelist.js';
-import { $, notify, lastMoveOf } from './dom.js';
+import { View } from './view.js';
+import { $, lastMoveOf } from './dom.js';
 import { sanMoves, numbered } from '../san.js';
 import { whiteView, whiteWdl, scoreText } from '../score.js';
 import { evalTerms } from '../engine.js';
@@ -36,13 +36,11 @@ export const analyseChoices = () => ({
   terms: $('analyse-terms-box').open,
 });
 
-export class AnalyseView {
+export class AnalyseView extends View {
   constructor(analysis, board) {
+    super(analysis, board, 'analyse-moves');
     this.analysis = analysis;
-    this.board = board;
-    this.moveList = new MoveList($('analyse-moves'), (node) => analysis.goTo(node));
     this.moveList.render(analysis.root);
-    analysis.onChange((what) => this.update(what));
     $('analyse-set').addEventListener('click', () => analysis.setPosition($('analyse-fen').value));
     $('analyse-go').addEventListener('click', () => analysis.start());
     $('analyse-stop').addEventListener('click', () => analysis.stop());
@@ -50,15 +48,9 @@ export class AnalyseView {
     $('analyse-terms-box').addEventListener('toggle', () => analysis.termsToggled($('analyse-terms-box').open));
   }
 
-  enter() {
-    this.board.activate(this);
-    this.analysis.enter();
-  }
-
   update(what) {
     if (what === 'tree') this.moveList.render(this.analysis.root);
     else if (what === 'terms') this.drawTerms();
-    else if (what === 'notice') notify(this.analysis.name, this.analysis.notice.text, this.analysis.notice.kind);
     else if (what === 'status') $('analyse-status').textContent = this.analysis.status;
     else this.draw();
   }

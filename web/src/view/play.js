@@ -3,8 +3,8 @@
 // Play section and the board while it owns it: the moves, the status, the
 // clocks, the PGN; turns the buttons, the board's moves and the settings
 // into the controller's calls, and offers the strength the engine can play at.
-import { MoveList } from './movelist.js';
-import { $, notify, lastMoveOf } from './dom.js';
+import { View } from './view.js';
+import { $, lastMoveOf } from './dom.js';
 import { Rules } from '../rules.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
@@ -20,12 +20,10 @@ export const playChoices = () => ({
   seconds: $('play-time').value,
 });
 
-export class PlayView {
+export class PlayView extends View {
   constructor(play, board) {
+    super(play, board, 'play-moves');
     this.play = play;
-    this.board = board;
-    this.moveList = new MoveList($('play-moves'), (node) => play.goTo(node));
-    play.onChange((what) => this.update(what));
     $('play-new').addEventListener('click', () => this.newGame());
     $('play-takeback').addEventListener('click', () => play.takeback());
     $('play-mode').addEventListener('change', () => this.showModeInputs());
@@ -44,13 +42,7 @@ export class PlayView {
     this.play.newGame({ fen: $('play-fen').value, side: $('play-side').value, clock: $('play-clock').value });
   }
 
-  enter() {
-    this.board.activate(this);
-    this.play.enter();
-  }
-
   update(what) {
-    if (what === 'notice') return notify(this.play.name, this.play.notice.text, this.play.notice.kind);
     if (what === 'clock') return this.drawClock();
     if (what === 'restarted' && this.board.owner !== this) return;
     if (what === 'game') {

@@ -5,8 +5,8 @@
 // the marked move's comment, the summary, the progress and the export box;
 // turns the buttons, the text box, the graph and the move list into the
 // controller's calls. Everything is drawn as it arrives.
-import { MoveList } from './movelist.js';
-import { $, notify, lastMoveOf } from './dom.js';
+import { View } from './view.js';
+import { $, lastMoveOf } from './dom.js';
 import { Rules, DEFAULT_POSITION } from '../rules.js';
 import { summary } from '../verdicts.js';
 import { scoreText, whiteWin } from '../score.js';
@@ -27,14 +27,12 @@ export const reviewChoices = () => ({
   amount: $('review-amount').value,
 });
 
-export class ReviewView {
+export class ReviewView extends View {
   constructor(review, board) {
+    super(review, board, 'review-moves');
     this.review = review;
-    this.board = board;
     this.dots = [];
     this.currentDot = null;
-    this.moveList = new MoveList($('review-moves'), (node) => review.goTo(node));
-    review.onChange((what, detail) => this.update(what, detail));
     $('review-go').addEventListener('click', () => review.run());
     $('review-stop').addEventListener('click', () => review.stop());
     $('review-pgn').addEventListener('input', () => review.offerGamesSoon());
@@ -47,11 +45,6 @@ export class ReviewView {
       const ply = e.target?.dataset?.ply;
       if (ply !== undefined) review.goToPly(Number(ply));
     });
-  }
-
-  enter() {
-    this.board.activate(this);
-    this.review.enter();
   }
 
   // A game given to the page (a link): put in the box and its games offered.
@@ -78,8 +71,6 @@ export class ReviewView {
   update(what, detail) {
     const r = this.review;
     switch (what) {
-      case 'notice':
-        return notify(r.name, r.notice.text, r.notice.kind);
       case 'games':
         return this.drawGames();
       case 'clear':
