@@ -25,8 +25,23 @@ module.exports = [
       'no-useless-escape': 'off',
     },
   },
-  // The page's modules run in the browser.
-  { files: ['src/**/*.js'], languageOptions: { sourceType: 'module', globals: globals.browser } },
+  // The page's modules run in the browser; only the views, main.js and the
+  // engine's worker wrapper reach the page and the browser. The controllers
+  // and the modules under them draw nothing: they have the timers, no
+  // element, and import no view.
+  {
+    files: ['src/**/*.js'],
+    languageOptions: {
+      sourceType: 'module',
+      globals: { setTimeout: 'readonly', clearTimeout: 'readonly', setInterval: 'readonly', clearInterval: 'readonly' },
+    },
+  },
+  { files: ['src/view/**/*.js', 'src/main.js', 'src/engine.js'], languageOptions: { globals: globals.browser } },
+  {
+    files: ['src/*.js'],
+    ignores: ['src/main.js'],
+    rules: { 'no-restricted-imports': ['error', { patterns: ['./view/*'] }] },
+  },
   // The engine's worker is a classic worker script.
   { files: ['public/**/*.js'], languageOptions: { sourceType: 'script', globals: globals.worker } },
   // The build, server, bench and browser tests are Node scripts; the tests and

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One game's annotation: the page's review (its reading of PGN, its loop
 // of searches and verdicts, its reasons and its export) run on one engine.
-import { importPgn, mainLine, exportPgn } from '../src/pgn.js';
+import { importPgn, exportPgn } from '../src/pgn.js';
+import { mainLine } from '../src/tree.js';
 import { summary } from '../src/verdicts.js';
 import { Reviewer, reasonsFor } from '../src/reviewer.js';
 

@@ -29,6 +29,16 @@ export function settingNotice(text) {
   return /could be started/.test(text) ? text : null;
 }
 
+// The options of a search at the engine's full strength, with the
+// win/draw/loss figures, whatever a game against it set before.
+export function fullStrength(engine, { chess960 = false } = {}) {
+  const options = {};
+  if (engine.has('UCI_LimitStrength')) options.UCI_LimitStrength = 'false';
+  if (engine.has('UCI_ShowWDL')) options.UCI_ShowWDL = 'true';
+  if (engine.has('UCI_Chess960')) options.UCI_Chess960 = chess960 ? 'true' : 'false';
+  return options;
+}
+
 // Reads one "info" line into { depth, multipv, score: { cp } | { mate }, bound, nodes, nps, time, pv: [uci] }.
 export function parseInfo(line) {
   const t = line.split(' ');

@@ -11,6 +11,7 @@ import { PgnParser, makePgn, parseComment, makeComment, ChildNode } from 'chesso
 import { Rules, DEFAULT_POSITION } from './rules.js';
 import { checkFen } from './fen-check.js';
 import { moveNumberOf } from './san.js';
+import { rootNode, appendChild, mainLine } from './tree.js';
 
 // The games of a PGN text: [{ headers, game, firstLine, lastLine }], with
 // `game` chessops's and the lines those the game's text spans.
@@ -98,11 +99,9 @@ const oldVerdicts =
 // file's own verdict sentences, which the review's marks replace.
 const shownComment = (comments) => comments.join(' ').replace(oldVerdicts, '').trim();
 
-// Reads one game of splitGames into a tree: { headers, chess960, root }.
-// A node is { san, uci, from, to, fen, color, number, white, nags, comment,
-// comments, startingComments, parent, children } (the root has only fen,
-// comment, comments, children); children[0] continues the line, the others
-// are variations; `comments` are as read, `comment` is them as one text
+// Reads one game of splitGames into a tree (tree.js): { headers, chess960,
+// root }, whose nodes also keep `comments` and `startingComments`
+// (the root: `comments`); `comments` are as read, `comment` is them as one text
 // without a lichess export's verdict sentences (shownComment). Throws an
 // Error whose message names the move and, given the text the game came
 // from, the line it is on; with `partial`, an illegal move ends its line
@@ -122,7 +121,7 @@ export function readGame(game, text, { partial = false } = {}) {
     chess960 = check.chess960;
   }
   const comments = game.game.comments || [];
-  const root = { fen: startFen, children: [], comment: comments.join(' '), comments, nags: [], parent: null };
+  const root = rootNode(startFen, { comment: comments.join(' '), comments });
   // What is still to read, in the order of the text: a chessops node, the
   // page's node it follows, the rules of that node's position, and the
   // node's siblings when it is the first of them (its variations follow it).
@@ -159,17 +158,12 @@ export function readGame(game, text, { partial = false } = {}) {
           stack.push({ from: siblings[i], parent, rules: i === 1 ? variations : variations.clone() });
       continue;
     }
-    const node = {
-      ...move,
-      ...before,
+    const node = appendChild(parent, move, {
       nags: [...(data.nags || [])],
       comment: shownComment(data.comments || []),
       comments: data.comments || [],
       startingComments: data.startingComments || [],
-      parent,
-      children: [],
-    };
-    parent.children.push(node);
+    });
     // The text goes on with this move's variations, then its continuation.
     if (from.children[0]) stack.push({ from: from.children[0], parent: node, rules, siblings: from.children, main });
     if (variations)
@@ -180,12 +174,8 @@ export function readGame(game, text, { partial = false } = {}) {
   return stopped ? { headers, chess960, root, stopped } : { headers, chess960, root };
 }
 
-// The main line of a tree: its moves in order.
-export function mainLine(root) {
-  const out = [];
-  for (let n = root.children[0]; n; n = n.children[0]) out.push(n);
-  return out;
-}
+// The main line of a read game's tree, for those who read games (tree.js).
+export { mainLine };
 
 // Reads PGN text: { games, tree } with the game at `index` read (`options`
 // as readGame's).

@@ -1,52 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The play view: a game against the engine from the start or a FEN, at a
-// time a move or a strength, with an optional clock, takeback and the moves
-// as a list and as PGN. Leaving the view stops the engine's thinking (the
-// move is asked for again on return). The person's clock runs on while they
-// are away, as over the board; the engine's waits, since it cannot think
-// while away, and the page says so on return.
-import { Rules, DEFAULT_POSITION } from './rules.js';
+// The play view's controller: a game against the engine from the start or a
+// FEN, at a time a move or a strength, with an optional clock, takeback and
+// the game as PGN. Leaving the view stops the engine's thinking (the move is
+// asked for again on return). The person's clock runs on while they are
+// away, as over the board; the engine's waits, since it cannot think while
+// away, and the notice says so on return. view/play.js draws it.
+import { Rules, DEFAULT_POSITION, personMove } from './rules.js';
 import { checkFen } from './fen-check.js';
-import { MoveList, stepFrom } from './movelist.js';
 import { exportPgn } from './pgn.js';
-import { $, notify, addChild, lastMoveOf } from './view.js';
+import { rootNode, addChild, cut, pathTo, step } from './tree.js';
+import { Controller } from './controller.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
-const clockText = (ms) => {
-  const s = Math.max(0, Math.ceil(ms / 1000));
-  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
-};
 
-export class Play {
-  constructor({ engine, board }) {
-    this.name = 'play';
-    this.engine = engine;
-    this.board = board;
+export class Play extends Controller {
+  // `choices()`: { strength, elo, seconds }, how the engine is to play: at
+  // a strength (`elo`) or for a time a move (`seconds`).
+  // Besides 'tree', 'position' and 'notice' it tells of 'game' (a new game
+  // or a takeback) and 'clock' (the clocks ticked).
+  constructor({ engine, choices }) {
+    super('play', { engine, choices });
     this.generation = 0;
     this.thinking = false;
     this.halted = false;
     this.active = false;
-    this.moveList = new MoveList($('play-moves'), (node) => {
-      this.viewing = node;
-      this.redraw();
-    });
-    this.root = { fen: DEFAULT_POSITION, children: [], comment: '', nags: [], parent: null };
+    this.root = rootNode(DEFAULT_POSITION);
     this.last = this.root;
+    // The node looked at while looking back over the game (null: the last).
+    this.viewing = null;
     this.chess960 = false;
     this.person = 'w';
-    this.orientation = 'white';
     this.headers = {};
-    $('play-new').addEventListener('click', () => this.newGame());
-    $('play-takeback').addEventListener('click', () => this.takeback());
-    $('play-mode').addEventListener('change', () => this.showModeInputs());
-    $('play-copy').addEventListener('click', () =>
-      navigator.clipboard?.writeText($('play-pgn').value).then(
-        () => {
-          $('play-status').textContent = 'PGN copied.';
-        },
-        () => {}
-      )
-    );
+    // { w, b, increment, since } in ms, or null; the timer while one runs.
+    this.clock = null;
+    this.timer = null;
   }
 
   get rules() {
@@ -55,15 +42,10 @@ export class Play {
 
   enter() {
     this.active = true;
-    this.board.activate(this);
     if (this.clockWaited)
-      notify(
-        this.name,
-        "The engine's clock waited while you were away: it thinks only while Play is shown.",
-        'warning'
-      );
+      this.say("The engine's clock waited while you were away: it thinks only while Play is shown.", 'warning');
     this.clockWaited = false;
-    this.redraw();
+    this.changed('position');
     this.tick();
     if (this.engineToMove()) this.engineMove();
   }
@@ -81,39 +63,26 @@ export class Play {
     }
   }
 
-  flip() {
-    this.orientation = this.orientation === 'white' ? 'black' : 'white';
-    this.redraw();
+  // Looks at `node` of the game (a move is made from its end only).
+  goTo(node) {
+    this.viewing = node;
+    this.changed('position');
   }
 
-  // ← → Home End look back over the game; a move is made from its end only.
-  key(key) {
-    const next = stepFrom(this.viewing || this.last, this.root, key);
+  // ← → Home End look back over the game: 'back', 'forward', 'start', 'end'.
+  step(where) {
+    const next = step(this.viewing || this.last, this.root, where);
     if (next) {
       this.viewing = next === this.last ? null : next;
-      this.redraw();
+      this.changed('position');
     }
   }
 
-  showStrengthChoice() {
+  // The engine's UCI_Elo option ({ min, max, default }) when it can play at
+  // a strength; null otherwise.
+  strengthRange() {
     const elo = this.engine.option('UCI_Elo');
-    const usable = elo && this.engine.has('UCI_LimitStrength');
-    $('play-mode-strength').hidden = !usable;
-    if (usable) {
-      const input = $('play-elo');
-      input.min = elo.min;
-      input.max = elo.max;
-      if (!input.value) input.value = elo.default;
-    } else if ($('play-mode').value === 'strength') {
-      $('play-mode').value = 'time';
-    }
-    this.showModeInputs();
-  }
-
-  showModeInputs() {
-    const strength = $('play-mode').value === 'strength';
-    $('play-time-label').hidden = strength;
-    $('play-elo-label').hidden = !strength;
+    return elo && this.engine.has('UCI_LimitStrength') ? elo : null;
   }
 
   over() {
@@ -132,9 +101,7 @@ export class Play {
   repeated() {
     const key = (fen) => fen.split(' ').slice(0, 4).join(' ');
     const k = key(this.last.fen);
-    let n = 0;
-    for (let node = this.last; node; node = node.parent) if (key(node.fen) === k) n += 1;
-    return n >= 3;
+    return pathTo(this.last).filter((node) => key(node.fen) === k).length >= 3;
   }
 
   result() {
@@ -144,44 +111,25 @@ export class Play {
     return this.over() ? '1/2-1/2' : '*';
   }
 
+  // The game so far as PGN, with its result.
+  pgn() {
+    this.headers.Result = this.result();
+    return exportPgn(this.headers, this.root, { chess960: this.chess960 });
+  }
+
   engineToMove() {
     return (
       this.active && !this.thinking && !this.halted && !this.over() && this.rules.turn() !== this.person && this.started
     );
   }
 
-  redraw() {
-    const node = this.viewing || this.last;
-    const atEnd = node === this.last;
-    const over = this.over();
-    const personToMove = this.rules.turn() === this.person;
-    this.headers.Result = this.result();
-    $('play-pgn').value = exportPgn(this.headers, this.root, { chess960: this.chess960 });
-    $('play-status').textContent =
-      over ||
-      (this.thinking
-        ? 'TROSKAV is thinking…'
-        : personToMove
-          ? 'Your move.'
-          : this.halted
-            ? 'The engine cannot play on from this position: start a new game.'
-            : '');
-    $('play-takeback').disabled = !this.root.children.length || !!over;
-    this.board.show(this, new Rules(node.fen, { chess960: this.chess960 }), {
-      movable: atEnd && !over && personToMove && !this.thinking ? colourOf(this.person) : null,
-      lastMove: lastMoveOf(node),
-      orientation: this.orientation,
-      onMove: (from, to) => this.personMove(from, to),
-    });
-    this.moveList.highlight(node === this.root ? null : node);
-    this.drawClock();
-  }
-
-  async personMove(from, to) {
+  // The person's move on the board from `from` to `to`; `choosePiece` asks
+  // for a promotion piece (rules.js personMove).
+  async move(from, to, choosePiece) {
     const at = this.last,
       generation = this.generation;
-    const move = await this.board.personMove(this, this.rules, from, to);
-    if (!move || at !== this.last || generation !== this.generation) return this.redraw();
+    const move = await personMove(this.rules, from, to, choosePiece);
+    if (!move || at !== this.last || generation !== this.generation) return this.changed('position');
     this.append(move);
     if (this.engineToMove()) this.engineMove();
   }
@@ -192,20 +140,20 @@ export class Play {
     if (this.clock) this.clock[mover] += this.clock.increment;
     this.last = addChild(this.last, move);
     this.viewing = null;
-    this.moveList.render(this.root);
-    this.redraw();
+    this.changed('tree');
     this.tick();
   }
 
   async engineMove() {
     const generation = ++this.generation;
     this.thinking = true;
-    this.redraw();
+    this.changed('position');
     this.tick();
-    const strength = $('play-mode').value === 'strength' && this.engine.has('UCI_Elo');
+    const choices = this.choices();
+    const strength = choices.strength && this.engine.has('UCI_Elo');
     const options = { MultiPV: 1 };
     if (this.engine.has('UCI_LimitStrength')) options.UCI_LimitStrength = strength ? 'true' : 'false';
-    if (strength) options.UCI_Elo = $('play-elo').value;
+    if (strength) options.UCI_Elo = choices.elo;
     if (this.engine.has('UCI_ShowWDL')) options.UCI_ShowWDL = 'false';
     // Whatever a review or an analysis set before, the engine plays this game's chess.
     if (this.engine.has('UCI_Chess960')) options.UCI_Chess960 = this.chess960 ? 'true' : 'false';
@@ -214,7 +162,7 @@ export class Play {
       const c = this.clock;
       go = `wtime ${Math.round(c.w)} btime ${Math.round(c.b)} winc ${c.increment} binc ${c.increment}`;
     } else {
-      const seconds = Math.max(0.1, Number($('play-time').value) || 1);
+      const seconds = Math.max(0.1, Number(choices.seconds) || 1);
       go = strength ? 'movetime 1000' : `movetime ${Math.round(seconds * 1000)}`;
     }
     this.engine.owner = this;
@@ -227,31 +175,33 @@ export class Play {
     if (generation !== this.generation) return;
     this.thinking = false;
     const move = result && result.bestmove && this.rules.playUci(result.bestmove);
-    if (!move) return this.redraw();
+    if (!move) return this.changed('position');
     this.append(move);
   }
 
-  newGame() {
-    const check = checkFen($('play-fen').value);
+  // A new game from `fen` (empty: the start position), the person playing
+  // `side` ('w', 'b', or 'auto': the side to move), on `clock` ('5+3', or
+  // empty: none). A position that cannot start a game is refused in plain
+  // words.
+  newGame({ fen: text = '', side = 'auto', clock = '' } = {}) {
+    const check = checkFen(text);
     if (!check.ok) {
-      notify(this.name, `A game cannot start from this position: ${check.error}.`);
+      this.say(`A game cannot start from this position: ${check.error}.`);
       return;
     }
-    notify(this.name, '');
-    this.board.cancelPromotion();
+    this.say('');
     this.generation += 1;
     if (this.thinking) this.engine.stop();
     this.engine.send('ucinewgame');
     const fen = check.fen;
     this.chess960 = check.chess960;
-    this.root = { fen, children: [], comment: '', nags: [], parent: null };
+    this.root = rootNode(fen);
     this.last = this.root;
     this.viewing = null;
     this.thinking = false;
     this.halted = false;
     this.flag = null;
     this.started = true;
-    const side = $('play-side').value;
     const turn = fen.split(' ')[1];
     this.person = side === 'auto' ? turn : side;
     this.orientation = colourOf(this.person);
@@ -265,34 +215,25 @@ export class Play {
     };
     if (fen !== DEFAULT_POSITION) Object.assign(this.headers, { SetUp: '1', FEN: fen });
     if (this.chess960) this.headers.Variant = 'Chess960';
-    const [minutes, increment] = ($('play-clock').value || '').split('+').map(Number);
+    const [minutes, increment] = (clock || '').split('+').map(Number);
     this.clock = minutes ? { w: minutes * 60000, b: minutes * 60000, increment: increment * 1000, since: null } : null;
-    $('play-clocks').hidden = !this.clock;
-    this.moveList.render(this.root);
-    this.redraw();
+    this.changed('game');
     if (this.engineToMove()) this.engineMove();
   }
 
   // Takes back the last move of the person (and the engine's answer).
   takeback() {
     if (!this.root.children.length || this.over()) return;
-    this.board.cancelPromotion();
     if (this.thinking) {
       this.generation += 1;
       this.thinking = false;
       this.engine.stop();
     }
     this.chargeClock(this.rules.turn());
-    const drop = () => {
-      const parent = this.last.parent;
-      parent.children = parent.children.filter((c) => c !== this.last);
-      this.last = parent;
-    };
-    drop();
-    if (this.last !== this.root && this.rules.turn() !== this.person) drop();
+    this.last = cut(this.last);
+    if (this.last !== this.root && this.rules.turn() !== this.person) this.last = cut(this.last);
     this.viewing = null;
-    this.moveList.render(this.root);
-    this.redraw();
+    this.changed('game');
     if (this.engineToMove()) this.engineMove();
   }
 
@@ -309,7 +250,7 @@ export class Play {
     if (!c) return;
     if (this.over() || !this.root.children.length) {
       this.stopClock();
-      this.drawClock();
+      this.changed('clock');
       return;
     }
     if (c.since === null) c.since = Date.now();
@@ -326,9 +267,9 @@ export class Play {
           this.engine.stop();
         }
         this.stopClock();
-        this.redraw();
+        this.changed('position');
       }
-      this.drawClock();
+      this.changed('clock');
     }, 100);
   }
 
@@ -341,16 +282,6 @@ export class Play {
     }
   }
 
-  drawClock() {
-    if (!this.clock || this.board.owner !== this) return;
-    const turn = this.rules.turn();
-    for (const side of ['w', 'b']) {
-      const el = $(`play-clock-${side}`);
-      el.textContent = `${side === 'w' ? 'White' : 'Black'} ${clockText(this.clock[side])}`;
-      el.classList.toggle('running', !!this.timer && side === turn);
-    }
-  }
-
   // The engine ended: a new build goes on (`resume`); an engine that ended
   // on this game's position would end again, so the game halts.
   restarted(resume) {
@@ -358,7 +289,7 @@ export class Play {
     this.thinking = false;
     this.generation += 1;
     this.halted = this.halted || (!resume && mine);
-    if (this.board.owner === this) this.redraw();
+    this.changed('restarted');
     if (resume && this.engineToMove()) this.engineMove();
   }
 }

@@ -1,36 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The review view: a game read from PGN, its main line evaluated at full
-// strength and every move judged by the review's loop (reviewer.js: a first
-// pass, then a deeper look where it found a swing), a graph of White's
-// chances and each side's accuracy, and beside each marked move the reasons
-// (reasons.js) from the engine's breakdown of the two lines' ends.
-// Everything is drawn as it arrives. Leaving the view pauses the review;
-// coming back goes on where it was, with the same results as if it had not
-// paused.
-import { Rules, DEFAULT_POSITION } from './rules.js';
-import { importPgn, gameTitles, mainLine, exportPgn } from './pgn.js';
+// The review view's controller: a game read from PGN, its main line
+// evaluated at full strength and every move judged by the review's loop
+// (reviewer.js: a first pass, then a deeper look where it found a swing),
+// each side's accuracy, and for each marked move the reasons (reasons.js)
+// from the engine's breakdown of the two lines' ends. It says what arrives
+// as it arrives, and view/review.js draws it. Leaving the view pauses the
+// review; coming back goes on where it was, with the same results as if it
+// had not paused.
+import { importPgn, gameTitles, exportPgn } from './pgn.js';
+import { mainLine, step } from './tree.js';
 import { gamesOf } from './chooser.js';
-import { MoveList, stepFrom } from './movelist.js';
-import { summary } from './verdicts.js';
 import { Reviewer, reasonsFor } from './reviewer.js';
-import { scoreText, whiteWin } from './score.js';
-import { sanLine, sanOf } from './san.js';
 import { openingName } from './openings.js';
-import { $, notify, fullStrength, lastMoveOf } from './view.js';
+import { fullStrength } from './engine.js';
+import { Controller } from './controller.js';
 
-const svgNs = 'http://www.w3.org/2000/svg';
-const svg = (name, attributes) => {
-  const el = document.createElementNS(svgNs, name);
-  for (const [k, v] of Object.entries(attributes)) el.setAttribute(k, v);
-  return el;
-};
-
-export class Review {
-  constructor({ engine, board }) {
-    this.name = 'review';
-    this.engine = engine;
-    this.board = board;
-    this.orientation = 'white';
+export class Review extends Controller {
+  // `choices()`: { text, game, limit, amount }: the PGN text, the index of
+  // the game chosen in it, and the effort per position (reviewer.js).
+  // Besides 'position' and 'notice' it tells of 'games' (the games in the
+  // text), 'clear' (no results), 'game' (a game read), 'evaluation' ({ i,
+  // again }), 'verdict' (k), 'graph' (all figures replaced), 'reasons' (i),
+  // 'progress' (the status and how far the review is) and 'export'.
+  constructor({ engine, choices }) {
+    super('review', { engine, choices });
     this.tree = null;
     this.moves = [];
     this.evals = [];
@@ -39,23 +32,19 @@ export class Review {
     this.running = false;
     this.paused = false;
     this.generation = 0;
-    this.moveList = new MoveList($('review-moves'), (node) => this.goTo(node));
-    $('review-go').addEventListener('click', () => this.run());
-    $('review-stop').addEventListener('click', () => this.stop());
-    $('review-pgn').addEventListener('input', () => this.offerGamesSoon());
-    $('review-export').addEventListener('click', () => this.exportGame());
-    $('review-link').addEventListener('click', () => this.link());
-    $('review-graph').addEventListener('click', (e) => {
-      const ply = e.target?.dataset?.ply;
-      if (ply !== undefined) this.goTo(Number(ply) === 0 ? this.tree.root : this.moves[Number(ply) - 1]);
-    });
+    // The titles of the games in the text, for a choice of one.
+    this.titles = [];
+    this.status = '';
+    this.progress = { value: 0, max: 1 };
+    this.opening = '';
+    // The text in the export box: the exported game or a link ('': none).
+    this.exported = '';
   }
 
   enter() {
-    this.board.activate(this);
     this.paused = false;
     this.wake?.();
-    this.redraw();
+    this.changed('position');
   }
 
   leave() {
@@ -65,31 +54,23 @@ export class Review {
     }
   }
 
-  flip() {
-    this.orientation = this.orientation === 'white' ? 'black' : 'white';
-    this.redraw();
-  }
-
-  key(key) {
+  step(where) {
     if (!this.tree) return;
-    const next = stepFrom(this.current, this.tree.root, key);
+    const next = step(this.current, this.tree.root, where);
     if (next && next !== this.current) this.goTo(next);
   }
 
-  // Several games pasted: a choice of which to review, from the games' tags
-  // alone (chooser.js), the choice kept while it is there.
+  // Several games pasted: their titles for a choice of which to review,
+  // from the games' tags alone (chooser.js).
   offerGames() {
     clearTimeout(this.offerTimer);
     this.offerTimer = null;
-    const select = $('review-game');
-    const chosen = Number(select.value) || 0;
-    const titles = gameTitles(gamesOf($('review-pgn').value));
+    const titles = gameTitles(gamesOf(this.choices().text));
     // Typing in a game's moves changes no title: the list stays as it is.
-    if (titles.join('\n') === this.titles) return;
-    this.titles = titles.join('\n');
-    select.replaceChildren(...titles.map((t, i) => new Option(t, String(i))));
-    if (chosen < titles.length) select.value = String(chosen);
-    $('review-game-label').hidden = titles.length < 2;
+    if (titles.join('\n') === this.titlesKey) return;
+    this.titlesKey = titles.join('\n');
+    this.titles = titles;
+    this.changed('games');
   }
 
   // The same once the typing pauses: a keystroke in a long text stays instant.
@@ -106,78 +87,33 @@ export class Review {
     this.evals = [];
     this.verdicts = [];
     this.current = null;
-    this.moveList.render({ children: [], comment: '' });
-    $('review-graph').replaceChildren();
-    this.dots = [];
-    this.currentDot = null;
-    for (const id of ['review-summary', 'review-reasons']) $(id).replaceChildren();
-    for (const id of ['review-opening', 'review-comment', 'review-status']) $(id).textContent = '';
-    $('review-export-text').value = '';
-    $('review-export-text').hidden = true;
-    $('review-progress').value = 0;
-    this.redraw();
+    this.opening = '';
+    this.status = '';
+    this.progress.value = 0;
+    this.exported = '';
+    this.changed('clear');
   }
 
   // A text that cannot be reviewed: what ran stops, and the old results go.
   refuse(why) {
     this.stop();
     this.clearResults();
-    notify(this.name, `This game cannot be read: ${why}.`);
+    this.say(`This game cannot be read: ${why}.`);
   }
 
+  // The position of `node` on the main line (0: the start), 0 off it.
   indexOf(node) {
     return node === this.tree.root ? 0 : this.moves.indexOf(node) + 1;
   }
 
   goTo(node) {
     this.current = node;
-    this.redraw();
+    this.changed('position');
   }
 
-  redraw() {
-    if (this.board.owner !== this) return;
-    const node = this.current;
-    const fen = node ? node.fen : DEFAULT_POSITION;
-    this.board.show(this, new Rules(fen, { chess960: !!this.tree?.chess960 }), {
-      lastMove: lastMoveOf(node),
-      orientation: this.orientation,
-    });
-    if (!this.tree) return this.board.showEval(this, null);
-    const i = this.indexOf(node);
-    const onMain = i > 0 || node === this.tree.root;
-    this.board.showEval(this, onMain ? this.evals[i] || null : null);
-    this.moveList.highlight(node === this.tree.root ? null : node);
-    this.currentDot?.classList.remove('current');
-    this.currentDot = onMain ? this.dots[i] : null;
-    this.currentDot?.classList.add('current');
-    this.showComment(onMain ? i : -1);
-  }
-
-  // The verdict on the move that led to position `i`, with the better move and its line.
-  showComment(i) {
-    const box = $('review-comment');
-    const v = i > 0 ? this.verdicts[i - 1] : null;
-    if (!v) {
-      box.textContent = '';
-      $('review-reasons').replaceChildren();
-      return;
-    }
-    const move = this.moves[i - 1];
-    const before = this.evals[i - 1],
-      after = this.evals[i];
-    let text = `${move.white ? `${move.number}.` : `${move.number}…`} ${move.san}: ${scoreText(before.score)} → ${scoreText(after.score)}, `;
-    // The engine's own choice and a move of theory lose nothing by the
-    // review's reckoning, whatever the figures of the two searches say.
-    if (v.choice) text += "the engine's choice";
-    else if (v.theory) text += 'opening theory';
-    else text += `${v.drop.toFixed(1)} points of win chance lost`;
-    if (v.mark)
-      text = `${text}, ${v.mark.name}. Better was ${sanOf(move.parent.fen, v.better)}: ${sanLine(move.parent.fen, v.line)}`;
-    box.textContent = `${text}.`;
-    const reasons = v.mark ? v.reasons || [] : [];
-    $('review-reasons').replaceChildren(
-      ...reasons.map((r) => Object.assign(document.createElement('li'), { textContent: r }))
-    );
+  // Shows the position after `ply` moves of the main line.
+  goToPly(ply) {
+    this.goTo(ply === 0 ? this.tree.root : this.moves[ply - 1]);
   }
 
   // Finds the reasons for the mark on the move that led to position i:
@@ -204,32 +140,31 @@ export class Review {
     }
     if (this.verdicts[i - 1] !== v) return;
     v.reasons = reasons;
-    this.moveList.note(move, reasons.join('; '));
-    if (this.indexOf(this.current) === i) this.redraw();
+    this.changed('reasons', i);
   }
 
-  // Reviews the game in the box; whatever fails is said in the view's notice.
+  // Reviews the game in the text; whatever fails is said in the view's notice.
   run() {
     return this.start().catch((e) => {
       this.stop();
-      notify(this.name, `The review stopped: ${e.message}.`);
+      this.say(`The review stopped: ${e.message}.`);
     });
   }
 
   // Reads the game and starts evaluating its positions.
   async start() {
     if (this.offerTimer) this.offerGames();
-    const text = $('review-pgn').value;
+    const { text, game, limit, amount } = this.choices();
     let tree;
     try {
       if (!text.trim()) throw new Error('the box is empty');
-      tree = importPgn(text, Number($('review-game').value || 0)).tree;
+      tree = importPgn(text, Number(game || 0)).tree;
     } catch (e) {
       return this.refuse(e.message);
     }
     const moves = mainLine(tree.root);
     if (!moves.length) return this.refuse('it has no moves');
-    notify(this.name, '');
+    this.say('');
     if (this.running) this.engine.stop();
     const generation = ++this.generation;
     this.clearResults();
@@ -240,18 +175,12 @@ export class Review {
     this.current = tree.root;
     this.running = true;
     this.paused = false;
-    this.moveList.render(tree.root);
-    $('review-opening').textContent = openingName(this.moves[this.moves.length - 1]);
-    this.drawGraphFrame();
-    this.redraw();
+    this.opening = openingName(this.moves[this.moves.length - 1]);
     const positions = [tree.root, ...this.moves];
-    const progress = $('review-progress');
-    progress.max = positions.length;
-    progress.value = 0;
-    const effort = { limit: $('review-limit').value, amount: $('review-amount').value };
+    this.progress = { value: 0, max: positions.length };
+    this.changed('game');
     const threads = Number(this.engine.settings.get('Threads') || 1);
-    notify(
-      this.name,
+    this.say(
       threads > 1
         ? `With ${threads} threads a review can differ from one run to the next; choose one thread in the engine menu (⚙) for results that repeat.`
         : '',
@@ -260,7 +189,7 @@ export class Review {
     const reviewer = new Reviewer({
       positions: positions.map((node) => ({ fen: node.fen, move: node === tree.root ? undefined : node })),
       search: (request) => this.search(request, generation, tree.chess960),
-      effort,
+      effort: { limit, amount },
       chess960: tree.chess960,
     });
     const started = Date.now();
@@ -271,12 +200,13 @@ export class Review {
         verdict: (k, v) => this.settle(k, v),
         progress: ({ pass, done, total }) => {
           if (pass === 'first') {
-            $('review-status').textContent = `Reviewing position ${done + 1} of ${total}…`;
-            progress.value = done;
+            this.status = `Reviewing position ${done + 1} of ${total}…`;
+            this.progress.value = done;
           } else if (pass === 'deeper') {
-            $('review-status').textContent = `Looking again at position ${done + 1} of ${total}…`;
-            progress.value = positions.length;
+            this.status = `Looking again at position ${done + 1} of ${total}…`;
+            this.progress.value = positions.length;
           }
+          this.changed('progress');
         },
       });
     } catch (e) {
@@ -288,19 +218,20 @@ export class Review {
     if (generation !== this.generation) return;
     this.evals = result.evals;
     this.verdicts = result.verdicts;
-    this.drawGraph();
+    this.changed('graph');
     for (let i = 1; i < positions.length; ++i) {
       if (this.verdicts[i - 1]?.mark) await this.explainMark(i);
       if (generation !== this.generation) return;
     }
-    progress.value = positions.length;
+    this.progress.value = positions.length;
     this.seconds = (Date.now() - started) / 1000;
     this.finish(true);
   }
 
   finish(complete) {
     this.running = false;
-    $('review-status').textContent = complete ? `Review complete (${this.seconds.toFixed(1)} s).` : 'Review stopped.';
+    this.status = complete ? `Review complete (${this.seconds.toFixed(1)} s).` : 'Review stopped.';
+    this.changed('progress');
   }
 
   // One of the reviewer's searches, from a cleared table: { bestmove, lines }
@@ -335,105 +266,17 @@ export class Review {
     }
   }
 
-  // Stores position i's evaluation and draws it: its point on the graph
-  // (the whole graph again when a deeper look replaced a figure).
+  // Stores position i's evaluation (`again`: a deeper look replaced it).
   record(i, evaluation) {
     const again = !!this.evals[i];
     this.evals[i] = evaluation;
-    if (again) this.drawGraph();
-    else this.drawPoint(i);
-    if (this.indexOf(this.current) === i || this.indexOf(this.current) === i - 1) this.redraw();
+    this.changed('evaluation', { i, again });
   }
 
-  // Stores the verdict on move k (from position k to k + 1) and draws it:
-  // its mark in the move list and on the graph, and the summary.
+  // Stores the verdict on move k (from position k to k + 1).
   settle(k, verdict) {
     this.verdicts[k] = verdict;
-    const move = this.moves[k];
-    const mark = verdict?.mark || null;
-    this.moveList.mark(move, mark, mark ? `${mark.name}: better was ${sanOf(move.parent.fen, verdict.better)}` : ' ');
-    const dot = this.dots[k + 1];
-    dot?.classList.remove('inaccuracy', 'mistake', 'blunder');
-    if (mark) dot?.classList.add(mark.name);
-    this.drawSummary();
-    if (this.indexOf(this.current) === k + 1) this.redraw();
-  }
-
-  x(i) {
-    return this.moves.length ? (i / this.moves.length) * 590 + 5 : 300;
-  }
-  // White's chances on the curve the verdicts use.
-  y(e) {
-    return 5 + (1 - whiteWin(e.score) / 100) * 150;
-  }
-
-  drawGraph() {
-    this.drawGraphFrame();
-    this.evals.forEach((e, i) => {
-      if (e) this.drawPoint(i);
-    });
-    this.verdicts.forEach((v, k) => {
-      if (v?.mark) this.dots[k + 1]?.classList.add(v.mark.name);
-    });
-    if (this.current) {
-      const i = this.indexOf(this.current);
-      this.currentDot = this.dots[i] || null;
-      this.currentDot?.classList.add('current');
-    }
-  }
-
-  drawGraphFrame() {
-    const graph = $('review-graph');
-    graph.replaceChildren(svg('line', { x1: 0, x2: 600, y1: 80, y2: 80, class: 'axis' }));
-    this.segments = svg('g', { class: 'curve' });
-    this.dotLayer = svg('g', {});
-    graph.append(this.segments, this.dotLayer);
-    this.dots = [];
-    this.currentDot = null;
-  }
-
-  drawPoint(i) {
-    const e = this.evals[i];
-    if (i > 0 && this.evals[i - 1])
-      this.segments.append(
-        svg('line', {
-          x1: this.x(i - 1).toFixed(1),
-          y1: this.y(this.evals[i - 1]).toFixed(1),
-          x2: this.x(i).toFixed(1),
-          y2: this.y(e).toFixed(1),
-        })
-      );
-    const dot = svg('circle', { cx: this.x(i).toFixed(1), cy: this.y(e).toFixed(1), r: 4, 'data-ply': i });
-    const title = svg('title', {});
-    title.textContent = `${i === 0 ? 'start' : `after ${this.moves[i - 1].san}`}: ${scoreText(e.score)}`;
-    dot.append(title);
-    this.dots[i] = dot;
-    this.dotLayer.append(dot);
-  }
-
-  drawSummary() {
-    const s = summary(this.moves, this.verdicts);
-    const table = document.createElement('table');
-    table.innerHTML =
-      '<tr><th></th><th>accuracy</th><th title="inaccuracies">?!</th><th title="mistakes">?</th><th title="blunders">??</th></tr>';
-    for (const [c, name] of [
-      ['w', 'White'],
-      ['b', 'Black'],
-    ]) {
-      const tr = document.createElement('tr');
-      tr.dataset.side = c;
-      const side = s[c];
-      for (const cell of [
-        name,
-        side.accuracy === null ? '–' : `${Math.round(side.accuracy)}%`,
-        side.inaccuracy,
-        side.mistake,
-        side.blunder,
-      ])
-        tr.append(Object.assign(document.createElement('td'), { textContent: String(cell) }));
-      table.append(tr);
-    }
-    $('review-summary').replaceChildren(table);
+    this.changed('verdict', k);
   }
 
   stop() {
@@ -442,35 +285,32 @@ export class Review {
     this.paused = false;
     this.wake?.();
     this.engine.stop();
-    this.running = false;
-    $('review-status').textContent = 'Review stopped.';
+    this.finish(false);
   }
 
   restarted() {
     if (!this.running) return;
     this.generation += 1;
-    this.running = false;
-    $('review-status').textContent = 'Review stopped.';
+    this.finish(false);
   }
 
-  // A link to the page that opens the game in the box in this view.
-  link() {
-    const text = `${location.origin}${location.pathname}#pgn=${encodeURIComponent($('review-pgn').value.trim())}`;
-    $('review-export-text').value = text;
-    $('review-export-text').hidden = false;
-    navigator.clipboard?.writeText(text).catch(() => {});
+  // Puts `text` in the export box (a link to the game).
+  showExport(text) {
+    this.exported = text;
+    this.changed('export');
   }
 
-  // The game with the review's evaluations and marks, as PGN.
+  // The game with the review's evaluations and marks, as PGN, put in the
+  // export box ('' before a game is read).
   exportGame() {
-    if (!this.tree) return;
-    const text = exportPgn(this.tree.headers, this.tree.root, {
-      evals: this.evals,
-      verdicts: this.verdicts,
-      chess960: this.tree.chess960,
-    });
-    $('review-export-text').value = text;
-    $('review-export-text').hidden = false;
-    navigator.clipboard?.writeText(text).catch(() => {});
+    if (!this.tree) return '';
+    this.showExport(
+      exportPgn(this.tree.headers, this.tree.root, {
+        evals: this.evals,
+        verdicts: this.verdicts,
+        chess960: this.tree.chess960,
+      })
+    );
+    return this.exported;
   }
 }

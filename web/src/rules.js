@@ -174,3 +174,15 @@ export class Rules {
     return { san: '--', uci: '0000', from: null, to: null, fen: this.fen(), color };
   }
 }
+
+// The move a person makes from `from` to `to` on `rules`, asking
+// `choosePiece(colour)` (a promise of 'q', 'r', 'b', 'n', or null for a
+// cancel) when the move promotes: the move, or null.
+export async function personMove(rules, from, to, choosePiece) {
+  let promotion = '';
+  if (rules.isPromotion(from, to)) {
+    promotion = await choosePiece(rules.turn());
+    if (!promotion) return null;
+  }
+  return rules.playUci(from + to + promotion);
+}

@@ -3,7 +3,8 @@
 // the move and the line.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { importPgn, mainLine, exportPgn, gameTitles } from '../../src/pgn.js';
+import { importPgn, exportPgn, gameTitles } from '../../src/pgn.js';
+import { mainLine } from '../../src/tree.js';
 
 const sans = (tree) =>
   mainLine(tree.root)

@@ -7,7 +7,7 @@
 // the mover's pieces and a cancel; and the evaluation bar beside it turns
 // with it.
 import { Chessground } from '@lichess-org/chessground';
-import { scoreText, whitePercent } from './score.js';
+import { scoreText, whitePercent } from '../score.js';
 
 const colourOf = (c) => (c === 'w' ? 'white' : 'black');
 
@@ -111,16 +111,5 @@ export class Board {
 
   cancelPromotion() {
     if (this.pendingPromotion) this.endPromotion(null);
-  }
-
-  // The person's move from `from` to `to` on `rules`, asking for the
-  // promotion piece when there is a choice: the move, or null.
-  async personMove(owner, rules, from, to) {
-    let promotion = '';
-    if (rules.isPromotion(from, to)) {
-      promotion = await this.askPromotion(owner, rules.turn());
-      if (!promotion) return null;
-    }
-    return rules.playUci(from + to + promotion);
   }
 }

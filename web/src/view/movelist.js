@@ -4,7 +4,7 @@
 // Drawn once per change of the tree; marks and the highlight then change
 // one element at a time, so a long game costs no more per update than a
 // short one.
-import { numberLabel } from './san.js';
+import { numberLabel } from '../san.js';
 
 const commentText = (c) => c.replace(/\[%[^\]]*\]/g, '').trim();
 
@@ -18,13 +18,14 @@ export class MoveList {
     this.current = null;
   }
 
-  // Draws the tree below `root`, without recursion: the stack holds what is
+  // Draws the tree below `root` (none: an empty list), without recursion: the stack holds what is
   // still to be written, in order.
   render(root) {
     this.elements = new Map();
     this.notes = new Map();
     this.current = null;
     const out = document.createDocumentFragment();
+    if (!root) return this.container.replaceChildren();
     if (root.comment && commentText(root.comment)) out.append(this.comment(root.comment), ' ');
     const stack = [{ node: root.children[0], number: true, main: true }];
     while (stack.length) {
@@ -113,18 +114,4 @@ export class MoveList {
     }
     n.textContent = text;
   }
-}
-
-// Where a key takes the current node of a tree: ← back, → on the line,
-// Home to the start, End to the end of the line. Null for other keys.
-export function stepFrom(node, root, key) {
-  if (key === 'ArrowLeft') return node === root ? root : node.parent;
-  if (key === 'ArrowRight') return node.children[0] || node;
-  if (key === 'Home') return root;
-  if (key === 'End') {
-    let n = node;
-    while (n.children[0]) n = n.children[0];
-    return n;
-  }
-  return null;
 }
