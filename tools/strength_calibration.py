@@ -173,7 +173,7 @@ def match_command(args, level, pgn):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--levels", default="1350,1600,1850,2100,2200,2300")
+    ap.add_argument("--levels", default="1350,1600,1850,2100,2200,2250")
     ap.add_argument("--games", type=int, default=40)
     ap.add_argument("--tc", default="10+0.1")
     ap.add_argument("--concurrency", type=int, default=2)

@@ -15,7 +15,7 @@ namespace search {
 // full strength as measured there (rounded down to 50), and no level is
 // above it (strength.h).
 constexpr int MinElo = 1000;
-constexpr int MaxElo = 2300;
+constexpr int MaxElo = 2250;
 constexpr int DefaultElo = 1500;
 
 struct Settings {

@@ -18,9 +18,9 @@ namespace {
 // level errs by its choice among several lines; above, where searching more
 // lines costs more than the errors they allow, it searches one line under a
 // node cap. A node cap plays about the same at any time control: about
-// 100,000 nodes plays near 2000, and each doubling of the cap is worth about
-// 60 points, up to 50 below the top; from there the cap rises to none at the
-// top. Full strength searches about 2 million nodes in a typical move at
+// 100,000 nodes plays near 2000 and about 1.7 million near 2200, 50 below
+// the top (each doubling of the cap worth about 50 points between them);
+// from there the cap rises to none at the top. Full strength searches about 2 million nodes in a typical move at
 // 60 s + 0.6 s, but less at shorter time controls, where the upper levels all
 // play at that control's full strength. Below 1350, where the reference has
 // no levels, the figures are extrapolated. (Halfway between 1350 and 1850
@@ -36,7 +36,7 @@ constexpr i64 NoNodeCap = i64(1) << 30;
 constexpr Anchor Anchors[] = {
     {1000, {6, 1, 33000, 180, 650}},     {1350, {5, 4, 33000, 105, 355}},
     {1600, {4, 7, 49400, 67, 227}},      {1850, {4, 8, 60000, 50, 170}},
-    {2000, {1, 250, 96000, 0, 0}},       {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // 96,000 nodes doubled 250 / 60 times
+    {2000, {1, 250, 96000, 0, 0}},       {MaxElo - 50, {1, 250, 1724000, 0, 0}},  // a cap measured near 2200
     {MaxElo, {1, 250, NoNodeCap, 0, 0}},
 };
 static_assert(Anchors[0].elo == MinElo && Anchors[std::size(Anchors) - 1].elo == MaxElo);

@@ -140,7 +140,7 @@ describe('Review', () => {
     const min = await page.getAttribute('#play-elo', 'min');
     const max = await page.getAttribute('#play-elo', 'max');
     // The range ends at full strength as measured (doc/strength.md).
-    assert.deepEqual([min, max], ['1000', '2300'], 'the page offers another UCI_Elo range');
+    assert.deepEqual([min, max], ['1000', '2250'], 'the page offers another UCI_Elo range');
     await page.fill('#play-elo', min);
     await newGame(page, '', { side: 'b' });
     await waitForMoves(page, 'play', 1);
