@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/movetext.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "board/tables.h"
 
 namespace board {
 
@@ -63,6 +66,19 @@ const char* moveText(Move move, char* out) {
     out[4] = kind >= 4 ? "0123nbrq"[kind] : 0;
     out[5] = 0;
     return out;
+}
+
+int squareList(Bitboard squares, const char* separator, char* out, std::size_t size) {
+    if (size) out[0] = 0;
+    std::size_t n = 0;
+    for (; squares; squares &= squares - 1) {
+        const int sq = lowestSquare(squares);
+        const int w =
+            std::snprintf(out + n, size - n, "%s%c%c", separator, char('a' + fileOf(sq)), char('1' + rankOf(sq)));
+        if (w < 0 || n + std::size_t(w) >= size) break;
+        n += std::size_t(w);
+    }
+    return int(n);
 }
 
 }  // namespace board

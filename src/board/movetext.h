@@ -45,4 +45,9 @@ MoveWord readMove(const Position& pos, const char* word);
 // stores it: the king's two steps, or in Chess960 the king taking its rook.
 const char* moveText(Move move, char* out);
 
+// Writes the name of every square of `squares` ("a1" .. "h8", a1 first), each
+// after `separator`, into `out` (`size` characters with the end) and returns
+// the number of characters written; a list that does not fit is cut short.
+int squareList(Bitboard squares, const char* separator, char* out, std::size_t size);
+
 }  // namespace board

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "board/movetext.h"
 #include "eval/evaluate.h"
 #include "protocol/io.h"
 #include "protocol/session.h"
@@ -17,17 +18,6 @@ constexpr const char* keywords[eval::TermCount] = {"material", "imbalance", "psq
 
 constexpr const char* factKeywords[eval::FactCount] = {"passed", "isolated", "doubled", "backward", "outposts"};
 
-// Appends the separator and the square's name for every square of the set,
-// a1 first; returns the number of characters written.
-int appendSquares(char* out, std::size_t size, Bitboard squares, const char* separator) {
-    int n = 0;
-    for (; squares; squares &= squares - 1) {
-        const int sq = lowestSquare(squares);
-        n += std::snprintf(out + n, size - n, "%s%c%c", separator, char('a' + fileOf(sq)), char('1' + rankOf(sq)));
-    }
-    return n;
-}
-
 // "info string evalfacts white <kind> <squares>... black ...": every kind for
 // each side, in the order of eval::Fact, then "trapped" with each shut-in
 // piece as its square and the squares of what shuts it in, joined by "/".
@@ -39,12 +29,12 @@ void showFacts(const eval::Breakdown& b) {
         n += std::snprintf(data + n, sizeof data - n, " %s", c == White ? "white" : "black");
         for (int k = 0; k < eval::FactCount; ++k) {
             n += std::snprintf(data + n, sizeof data - n, " %s", factKeywords[k]);
-            n += appendSquares(data + n, sizeof data - n, f.squares[k], " ");
+            n += board::squareList(f.squares[k], " ", data + n, sizeof data - n);
         }
         n += std::snprintf(data + n, sizeof data - n, " trapped");
         for (int t = 0; t < f.trapCount; ++t) {
-            n += appendSquares(data + n, sizeof data - n, bit(f.traps[t].square), " ");
-            n += appendSquares(data + n, sizeof data - n, f.traps[t].by, "/");
+            n += board::squareList(bit(f.traps[t].square), " ", data + n, sizeof data - n);
+            n += board::squareList(f.traps[t].by, "/", data + n, sizeof data - n);
         }
     }
     io::say("%s\n", data);

@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "board/movetext.h"
 #include "movegen/movegen.h"
 #include "protocol/bench.h"
 #include "protocol/evalbench.h"
@@ -51,15 +52,8 @@ void showPosition(Session& session) {
     io::say("Fen: %s\n", fen);
     io::say("Key: %016llX\n", static_cast<unsigned long long>(pos.curPly->key));
     Bitboard checkers = pos.whiteToMove ? board::checkersOf<White>(*pos.curPly) : board::checkersOf<Black>(*pos.curPly);
-    char list[64 * 3 + 1] = "";
-    int n = 0;
-    for (; checkers; checkers &= checkers - 1) {
-        const int sq = __builtin_ctzll(checkers);
-        list[n++] = ' ';
-        list[n++] = char('a' + fileOf(sq));
-        list[n++] = char('1' + rankOf(sq));
-    }
-    list[n] = 0;
+    char list[64 * 3 + 1];
+    const int n = board::squareList(checkers, " ", list, sizeof list);
     io::say("Checkers:%s\n", n ? list : " none");
 }
 
